@@ -1,0 +1,30 @@
+# Product settings. Each is a cache variable with a documented default; override with -D<NAME>=<value>.
+set(VELQUIST_UPDATE_HOST "www.brellik.com" CACHE STRING
+    "Host (or host:port) that serves ftp/velquist.ver and ftp/bin/Velquist; the environment variable of the same name overrides it at run time")
+set(VELQUIST_SUPPORT_EMAIL "support@brellik.com" CACHE STRING "Address of the bug-report and feature-request mails")
+set(VELQUIST_DONATE_HOST "www.paypal.com" CACHE STRING "Host of the donation page")
+set(VELQUIST_DONATE_BUTTON_ID "QXPGJUBHL6RWN" CACHE STRING "Hosted button id of the donation page")
+set(VELQUIST_CREDENTIAL_KEY "Velquist-Brellik-2008-key!" CACHE STRING
+    "Key of the earlier, scrambled form of stored proxy credentials (26 printable bytes)")
+set(VELQUIST_UPDATE_PUBLIC_KEY "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3" CACHE STRING
+    "Base64 line of the minisign public key that signs releases")
+set(VELQUIST_APP_TITLE "Velquist by Brellik Software" CACHE STRING "Application title: the product name followed by an author credit")
+
+string(LENGTH "${VELQUIST_CREDENTIAL_KEY}" _keylen)
+if(NOT _keylen EQUAL 26)
+    message(FATAL_ERROR "VELQUIST_CREDENTIAL_KEY must be 26 printable bytes, it has ${_keylen}")
+endif()
+if(NOT VELQUIST_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
+    message(FATAL_ERROR "VELQUIST_VERSION must have four fields, like 1.0.0.6")
+endif()
+set(VELQUIST_VERSION_MAJOR ${CMAKE_MATCH_1})
+set(VELQUIST_VERSION_MINOR ${CMAKE_MATCH_2})
+set(VELQUIST_VERSION_BUILD ${CMAKE_MATCH_3})
+set(VELQUIST_VERSION_REVISION ${CMAKE_MATCH_4})
+foreach(_f MAJOR MINOR BUILD REVISION)
+    if(VELQUIST_VERSION_${_f} GREATER 65535)
+        message(FATAL_ERROR "VELQUIST_VERSION field ${_f} is above 65535")
+    endif()
+endforeach()
+
+configure_file(${CMAKE_CURRENT_LIST_DIR}/VelquistConfig.h.in ${CMAKE_BINARY_DIR}/generated/VelquistConfig.h @ONLY)

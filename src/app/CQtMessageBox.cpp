@@ -1,0 +1,74 @@
+#include "CQtMessageBox.h"
+
+#include "settings/Profile.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QThread>
+
+namespace velquist {
+
+int CQtMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
+{
+    if (QThread::currentThread() == qApp->thread()) {
+        return ShowNow(text, caption, buttons, icon);
+    }
+    int result = IDCANCEL;
+    QMetaObject::invokeMethod(
+        qApp, [&] { result = ShowNow(text, caption, buttons, icon); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
+{
+    QWidget* owner = QApplication::activeModalWidget();
+    if (owner == nullptr) {
+        owner = m_owner;
+    }
+    if (owner != nullptr && !owner->isVisible()) {
+        owner = nullptr;
+    }
+    QMessageBox box(owner);
+    box.setWindowTitle(QString::fromStdString(caption.empty() ? ApplicationName() : caption));
+    box.setText(QString::fromStdString(text));
+    box.setTextFormat(Qt::PlainText);
+    switch (icon) {
+    case MbIcon::Error:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MbIcon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MbIcon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case MbIcon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MbIcon::None:
+        break;
+    }
+    switch (buttons) {
+    case MbButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MbButtons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MbButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
+    }
+}
+
+} // namespace velquist

@@ -1,0 +1,38 @@
+#include "CVelquistApp.h"
+
+#include "platform/IFileSystem.h"
+#include "scheduler/CVelquistDlg.h"
+#include "settings/CUtilityClass.h"
+#include "settings/Profile.h"
+#include "settings/Registry.h"
+
+namespace velquist {
+
+CVelquistApp::CVelquistApp(int argc, const char* const* argv)
+    : m_strAppName(ApplicationNameFromPath(ProgramPath().empty() && argc > 0 ? argv[0] : ProgramPath())),
+      m_strCommandLine(JoinCommandLine(argc, argv))
+{
+}
+
+bool CVelquistApp::InitInstance()
+{
+    SetApplicationName(m_strAppName);
+    SetProfileLocation("Velquist", m_strAppName);
+    UtilityObject().m_strRegistryName = "Brellik";
+
+    CVelquistDlg dlg;
+    m_pMainWnd = &dlg;
+
+    m_runMode = DecideRunMode(m_strAppName, m_strCommandLine);
+    if (m_runMode == RunMode::Normal) {
+        const std::string stale = ReadRegistryText(kSettingsKey, kDownloadLocation, kPathBufferSize);
+        if (FileExists(stale)) {
+            DeleteFileAt(stale);
+        }
+        dlg.exec();
+    }
+    m_pMainWnd = nullptr;
+    return false;
+}
+
+} // namespace velquist

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velquist {
+
+enum class RunMode { Normal, Updater };
+
+// Updater mode when the application name is "VelquistDownload" exactly, or the command line holds
+// "-download" anywhere (case-sensitive, also inside a longer word).
+RunMode DecideRunMode(std::string_view applicationName, std::string_view commandLine);
+
+// The command line as the process received it after the program's path: the arguments joined by blanks.
+std::string JoinCommandLine(int argc, const char* const* argv);
+
+} // namespace velquist

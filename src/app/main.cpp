@@ -1,0 +1,69 @@
+#include "CQtMessageBox.h"
+#include "CVelquistApp.h"
+#include "platform/IRegistryStore.h"
+#include "platform/linux/CIniRegistryStore.h"
+#include "scheduler/CVelquistDlg.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminateSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// SIGTERM closes the main window as its close box does, so that the program ends normally.
+void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) {
+        return;
+    }
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [&app] {
+        char drain[16];
+        while (::read(g_signalPipe[0], drain, sizeof drain) > 0) { }
+        if (velquist::CVelquistDlg* window = app.MainWindow()) {
+            window->close();
+        } else {
+            QCoreApplication::exit(0);
+        }
+    });
+    struct sigaction action { };
+    action.sa_handler = OnTerminateSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QApplication qtApp(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Velquist"));
+    QApplication::setDesktopFileName(QStringLiteral("velquist"));
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    velquist::CIniRegistryStore store(velquist::CIniRegistryStore::DefaultConfigDir());
+    velquist::SetRegistryStore(&store);
+    velquist::CQtMessageBox messageBoxes;
+    velquist::SetMessageBoxes(&messageBoxes);
+
+    velquist::CVelquistApp app(argc, argv);
+    InstallTerminateHandler(app, &qtApp);
+    app.InitInstance();
+
+    velquist::SetMessageBoxes(nullptr);
+    velquist::SetRegistryStore(nullptr);
+    return 0;
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "platform/IRegistryStore.h"
+#include "settings/Registry.h"
+
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+namespace velquist {
+
+// An in-memory store with the same reading rules as the real one. Raw values may be planted as bytes.
+class CFakeRegistryStore final : public IRegistryStore {
+public:
+    long QueryValue(std::string_view subkey, std::string_view name, char* buffer, std::size_t size) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_values.find(Key(subkey, name));
+        if (it == m_values.end()) {
+            return kStoreNotFound;
+        }
+        if (it->second.size() > size) {
+            return kStoreMoreData;
+        }
+        std::memcpy(buffer, it->second.data(), it->second.size());
+        return kStoreOk;
+    }
+    long SetString(std::string_view subkey, std::string_view name, std::string_view text) override
+    {
+        std::string bytes(text);
+        bytes.push_back('\0');
+        SetRaw(subkey, name, std::move(bytes));
+        return kStoreOk;
+    }
+    long SetDword(std::string_view subkey, std::string_view name, std::uint32_t value) override
+    {
+        std::string bytes(4, '\0');
+        for (unsigned i = 0; i < 4; ++i) {
+            bytes[i] = static_cast<char>((value >> (8U * i)) & 0xFFU);
+        }
+        SetRaw(subkey, name, std::move(bytes));
+        return kStoreOk;
+    }
+    void SetRaw(std::string_view subkey, std::string_view name, std::string bytes)
+    {
+        std::lock_guard lock(m_mutex);
+        m_values[Key(subkey, name)] = std::move(bytes);
+    }
+    bool Has(std::string_view subkey, std::string_view name)
+    {
+        std::lock_guard lock(m_mutex);
+        return m_values.count(Key(subkey, name)) != 0;
+    }
+    std::string Text(std::string_view subkey, std::string_view name) { return ReadRegistryText(subkey, name, 32768); }
+
+private:
+    static std::pair<std::string, std::string> Key(std::string_view subkey, std::string_view name)
+    {
+        return {std::string(subkey), std::string(name)};
+    }
+    std::mutex m_mutex;
+    std::map<std::pair<std::string, std::string>, std::string> m_values;
+};
+
+// Installs a store for the lifetime of a test and removes it after.
+class CScopedRegistryStore {
+public:
+    explicit CScopedRegistryStore(IRegistryStore& store) { SetRegistryStore(&store); }
+    CScopedRegistryStore(const CScopedRegistryStore&) = delete;
+    CScopedRegistryStore& operator=(const CScopedRegistryStore&) = delete;
+    ~CScopedRegistryStore() { SetRegistryStore(nullptr); }
+};
+
+} // namespace velquist

@@ -1,0 +1,267 @@
+#include "CVelquistDlg.h"
+
+#include "Schedule.h"
+#include "VelquistConfig.h"
+#include "platform/IMessageBox.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velquist {
+
+namespace {
+
+CivilDate ToCivil(const QDate& date)
+{
+    if (!date.isValid()) {
+        return {};
+    }
+    return {date.year(), date.month(), date.day()};
+}
+
+} // namespace
+
+CVelquistDlg::CVelquistDlg(const IClock* clock, QWidget* parent)
+    : QDialog(parent), m_pClock(clock != nullptr ? clock : &m_systemClock),
+      m_hIcon(QStringLiteral(":/icons/velquist.png"))
+{
+    setObjectName(QStringLiteral("VelquistMainWindow"));
+    setWindowTitle(QStringLiteral("Velquist"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* menuBar = new QMenuBar(this);
+    BuildMenu(menuBar);
+    layout->setMenuBar(menuBar);
+
+    // Laid out as the dialog template: date, time, Start, Stop on one row, the status line below.
+    auto* row = new QHBoxLayout;
+    m_datePicker = new QDateEdit(this);
+    m_datePicker->setObjectName(QStringLiteral("datePicker"));
+    m_datePicker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    m_datePicker->setCalendarPopup(true);
+    m_datePicker->setAlignment(Qt::AlignRight);
+    m_datePicker->setMinimumWidth(
+        m_datePicker->fontMetrics().horizontalAdvance(QStringLiteral("Wednesday, 30 September 2026")) + 40);
+
+    m_timePicker = new QDateTimeEdit(this);
+    m_timePicker->setObjectName(QStringLiteral("timePicker"));
+    // The locale's long time form, without a time-zone name.
+    QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    m_timePicker->setDisplayFormat(timeFormat.trimmed());
+    m_timePicker->setAlignment(Qt::AlignRight);
+
+    m_startButton = new QPushButton(QStringLiteral("&Start Timer"), this);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_startButton->setFocusPolicy(Qt::ClickFocus);
+    m_startButton->setAutoDefault(false);
+    m_stopButton = new QPushButton(QStringLiteral("Stop Timer"), this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_stopButton->setAutoDefault(false);
+
+    row->addWidget(m_datePicker, 2);
+    row->addWidget(m_timePicker, 1);
+    row->addWidget(m_startButton);
+    row->addWidget(m_stopButton);
+    layout->addLayout(row);
+
+    m_statusLine = new QLabel(QStringLiteral("Static"), this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_statusLine);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop).
+    setTabOrder(m_timePicker, m_stopButton);
+    setTabOrder(m_stopButton, m_datePicker);
+
+    for (int id = 0; id < 3; ++id) {
+        m_timers[id] = new QTimer(this);
+        connect(m_timers[id], &QTimer::timeout, this, [this, id] { OnTimer(static_cast<TimerId>(id)); });
+    }
+    m_timers[kUpdateTimer]->setSingleShot(true);
+    m_timers[kShutdownTimer]->setSingleShot(true);
+
+    connect(m_startButton, &QPushButton::clicked, this, &CVelquistDlg::OnStartTimer);
+    connect(m_stopButton, &QPushButton::clicked, this, &CVelquistDlg::OnStopTimer);
+
+    OnInitDialog();
+}
+
+CVelquistDlg::~CVelquistDlg() = default;
+
+void CVelquistDlg::BuildMenu(QMenuBar* menuBar)
+{
+    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    auto add = [this](QMenu* menu, const char* name, const QString& text, void (CVelquistDlg::*handler)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, handler);
+    };
+    add(help, "actionHelpDocument", QStringLiteral("Help Document"), &CVelquistDlg::OnHelpDocument);
+    add(help, "actionDonate", QStringLiteral("Donate"), &CVelquistDlg::OnDonate);
+    add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &CVelquistDlg::OnBugReport);
+    add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &CVelquistDlg::OnFeatureRequest);
+    help->addSeparator();
+    add(help, "actionAbout", QStringLiteral("About Velquist"), &CVelquistDlg::OnAbout);
+    QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
+    add(tools, "actionOptions", QStringLiteral("Options"), &CVelquistDlg::OnOptions);
+}
+
+void CVelquistDlg::OnInitDialog()
+{
+    setWindowIcon(m_hIcon);
+    setWindowTitle(QString::fromUtf8(config::kAppTitle));
+    m_timers[kUpdateTimer]->start(200);
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(m_pClock->Now());
+    m_datePicker->setDate(now.date());
+    m_timePicker->setDateTime(now.addSecs(60));
+    m_timePicker->setEnabled(true);
+    m_datePicker->setEnabled(true);
+    m_strStatus = QStringLiteral("Choose the shutdown date and time then click 'Start Timer'");
+    UpdateData();
+}
+
+void CVelquistDlg::UpdateData()
+{
+    m_statusLine->setText(m_strStatus);
+}
+
+bool CVelquistDlg::IsTimerActive(TimerId id) const
+{
+    return m_timers[id]->isActive();
+}
+
+std::time_t CVelquistDlg::ChosenMomentFromPickers() const
+{
+    const QDateTime t = m_timePicker->dateTime();
+    const std::time_t timeOfDay = t.isValid() ? static_cast<std::time_t>(t.toSecsSinceEpoch()) : 0;
+    return ChosenMoment(ToCivil(m_datePicker->date()), timeOfDay);
+}
+
+void CVelquistDlg::OnStartTimer()
+{
+    const CivilDate date = ToCivil(m_datePicker->date());
+    const std::time_t moment = ChosenMomentFromPickers();
+    switch (CheckStart(moment, date, m_pClock->Now())) {
+    case StartCheck::DateRefused:
+        MessageBoxes().Show("Error,  date chosen is earlier than the current date,", "Incorrect Date", MbButtons::Ok,
+                            MbIcon::Error);
+        return;
+    case StartCheck::TimeRefused:
+        MessageBoxes().Show("Error,  time chosen is earlier than the current time,", "Incorrect Time", MbButtons::Ok,
+                            MbIcon::Error);
+        return;
+    case StartCheck::Accepted:
+        break;
+    }
+    m_timers[kScheduleTimer]->start(10000);
+    m_bTimerRunning = true;
+    m_timePicker->setEnabled(false);
+    m_datePicker->setEnabled(false);
+    m_startButton->setEnabled(false);
+    m_stopButton->setEnabled(true);
+    m_strStatus = QStringLiteral("Shutdown scheduled for specified time.");
+    UpdateData();
+    HideToTray();
+}
+
+void CVelquistDlg::OnStopTimer()
+{
+    if (!m_bTimerRunning) {
+        return;
+    }
+    m_timers[kShutdownTimer]->stop();
+    m_timers[kScheduleTimer]->stop();
+    m_bTimerRunning = false;
+    m_timePicker->setEnabled(true);
+    m_datePicker->setEnabled(true);
+    m_startButton->setEnabled(true);
+    m_stopButton->setEnabled(false);
+    m_strStatus = QStringLiteral("Shutdown timer stopped as requested.");
+    UpdateData();
+}
+
+void CVelquistDlg::OnTimer(TimerId id)
+{
+    switch (id) {
+    case kUpdateTimer:
+        m_timers[kUpdateTimer]->stop();
+        break;
+    case kScheduleTimer:
+        if (HasArrived(ChosenMomentFromPickers(), ToCivil(m_datePicker->date()), m_pClock->Now())) {
+            m_timers[kScheduleTimer]->stop();
+            StartShutdownWarning();
+        }
+        break;
+    case kShutdownTimer:
+        m_timers[kShutdownTimer]->stop();
+        break;
+    }
+}
+
+void CVelquistDlg::StartShutdownWarning()
+{
+    m_timers[kShutdownTimer]->start(100);
+}
+
+void CVelquistDlg::HideToTray()
+{
+    // Without a notification area nothing would bring a hidden window back: minimise it instead.
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        hide();
+    } else {
+        showMinimized();
+    }
+}
+
+void CVelquistDlg::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            hide();
+        });
+    }
+}
+
+void CVelquistDlg::OnClose()
+{
+    if (m_bTimerRunning) {
+        m_timers[kScheduleTimer]->stop();
+        m_bTimerRunning = false;
+    }
+}
+
+void CVelquistDlg::closeEvent(QCloseEvent* event)
+{
+    OnClose();
+    event->accept();
+    done(QDialog::Rejected); // also when hidden, so that the program ends
+}
+
+void CVelquistDlg::OnHelpDocument() { }
+void CVelquistDlg::OnDonate() { }
+void CVelquistDlg::OnBugReport() { }
+void CVelquistDlg::OnFeatureRequest() { }
+void CVelquistDlg::OnAbout() { }
+void CVelquistDlg::OnOptions() { }
+
+} // namespace velquist

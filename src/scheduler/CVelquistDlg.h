@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/IClock.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QString>
+
+#include <memory>
+
+class QDateEdit;
+class QDateTimeEdit;
+class QLabel;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+namespace velquist {
+
+// The main window: the two pickers, Start and Stop, the status line, and the timers of a schedule.
+class CVelquistDlg final : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit CVelquistDlg(const IClock* clock = nullptr, QWidget* parent = nullptr);
+    ~CVelquistDlg() override;
+
+    // Timer ids of the window.
+    enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2 };
+
+    bool IsTimerRunning() const { return m_bTimerRunning; }
+    const QString& Status() const { return m_strStatus; }
+    bool IsTimerActive(TimerId id) const;
+
+    void OnStartTimer();
+    void OnStopTimer();
+    void OnTimer(TimerId id);
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void OnInitDialog();
+    void OnClose();
+    void UpdateData();
+    void HideToTray();
+    void StartShutdownWarning();
+    void OnHelpDocument();
+    void OnDonate();
+    void OnBugReport();
+    void OnFeatureRequest();
+    void OnAbout();
+    void OnOptions();
+    void BuildMenu(QMenuBar* menuBar);
+    std::time_t ChosenMomentFromPickers() const;
+
+    CSystemClock m_systemClock;
+    const IClock* m_pClock;
+    QIcon m_hIcon;
+    bool m_bTimerRunning = false;
+    QDateTimeEdit* m_timePicker = nullptr;
+    QDateEdit* m_datePicker = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QString m_strStatus;
+    QTimer* m_timers[3] = {};
+};
+
+} // namespace velquist

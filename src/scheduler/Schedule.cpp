@@ -1,0 +1,83 @@
+#include "Schedule.h"
+
+#include <algorithm>
+
+namespace velquist {
+
+namespace {
+
+bool ToLocal(std::time_t value, std::tm& out)
+{
+    return localtime_r(&value, &out) != nullptr;
+}
+
+} // namespace
+
+CivilDate LocalDate(std::time_t value)
+{
+    std::tm fields {};
+    if (!ToLocal(value, fields)) {
+        return {};
+    }
+    return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday};
+}
+
+std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay)
+{
+    std::tm clock {};
+    if (!ToLocal(timeOfDay, clock)) {
+        clock = std::tm {};
+    }
+    std::tm wanted {};
+    wanted.tm_year = date.year - 1900;
+    wanted.tm_mon = date.month - 1;
+    wanted.tm_mday = date.day;
+    wanted.tm_hour = clock.tm_hour;
+    wanted.tm_min = clock.tm_min;
+    wanted.tm_sec = clock.tm_sec;
+
+    // Read the wall clock as standard time and as daylight-saving time. Where both readings give back the
+    // same wall clock the time occurs twice and the earlier counts; where neither does, it lies in a gap
+    // and the later reading moves it forward past the change.
+    std::time_t earliest = 0;
+    std::time_t latest = 0;
+    bool real = false;
+    bool any = false;
+    for (const int dst : {0, 1}) {
+        std::tm probe = wanted;
+        probe.tm_isdst = dst;
+        const std::time_t candidate = std::mktime(&probe);
+        std::tm back {};
+        if (!ToLocal(candidate, back)) {
+            continue;
+        }
+        latest = any ? std::max(latest, candidate) : candidate;
+        any = true;
+        if (back.tm_hour == wanted.tm_hour && back.tm_min == wanted.tm_min && back.tm_mday == wanted.tm_mday) {
+            earliest = real ? std::min(earliest, candidate) : candidate;
+            real = true;
+        }
+    }
+    if (real) {
+        return earliest;
+    }
+    return latest;
+}
+
+StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now)
+{
+    if (date < LocalDate(now)) {
+        return StartCheck::DateRefused;
+    }
+    if (now > moment) {
+        return StartCheck::TimeRefused;
+    }
+    return StartCheck::Accepted;
+}
+
+bool HasArrived(std::time_t moment, const CivilDate& date, std::time_t now)
+{
+    return !(date < LocalDate(now)) && now >= moment;
+}
+
+} // namespace velquist

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <ctime>
+
+namespace velquist {
+
+// A calendar date in local time; {0, 0, 0} when a time value has no calendar date.
+struct CivilDate {
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    friend auto operator<=>(const CivilDate&, const CivilDate&) = default;
+};
+
+enum class StartCheck { Accepted, DateRefused, TimeRefused };
+
+// The local calendar date of a time value.
+CivilDate LocalDate(std::time_t value);
+
+// The chosen moment: the calendar date D joined to the local time of day of T. A time of day that the
+// daylight-saving change skips on D moves forward by the length of the gap; one that occurs twice is taken
+// at its first occurrence, so the power-off is never an hour late.
+std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay);
+
+// The start check: the date refusal when D is before today, else the time refusal when now is past M.
+StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now);
+
+// The arrival test: D is not before today and now has reached M.
+bool HasArrived(std::time_t moment, const CivilDate& date, std::time_t now);
+
+} // namespace velquist

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace velquist {
+
+// What the operating system reports of its version; empty when it could not be asked.
+struct OsVersionInfo {
+    enum Platform { kWin32Windows = 1, kWin32Nt = 2, kOther = 99 };
+    int platformId = kOther;
+    int major = 0;
+    int minor = 0;
+};
+
+// The operating-system version code of the classification table (-1 when the query failed).
+int ClassifyOsVersion(const std::optional<OsVersionInfo>& info);
+
+// The process-wide utility object.
+class CUtilityClass {
+public:
+    CUtilityClass() = default;
+    CUtilityClass(const CUtilityClass&) = delete;
+    CUtilityClass& operator=(const CUtilityClass&) = delete;
+    virtual ~CUtilityClass() = default;
+
+    // The folder last used by the save-path chooser; empty when none, or when no section name is set
+    // (then the user is told so).
+    std::string GetLastDirectory() const;
+
+    // The code of the running operating system; 10 on every platform that is not Windows.
+    int GetOSVersionCode() const;
+
+    // Name of the profile section that holds "Last Directory". Written only on the GUI thread.
+    std::string m_strRegistryName;
+};
+
+CUtilityClass& UtilityObject();
+
+} // namespace velquist

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velquist {
+
+// Keys of the program, all per user.
+inline constexpr std::string_view kSettingsKey = "Software\\Brellik\\Velquist\\";
+inline constexpr std::string_view kProxyKey = "Software\\Brellik\\Proxy\\";
+
+// Values of the settings key and the proxy key.
+inline constexpr std::string_view kCheckWarn = "CheckWarn";
+inline constexpr std::string_view kEditWarn = "EditWarn";
+inline constexpr std::string_view kRunLocation = "RunLocation";
+inline constexpr std::string_view kDownloadLocation = "DownloadLocation";
+inline constexpr std::string_view kProxyUsername = "ProxyUsername";
+inline constexpr std::string_view kProxyPassword = "ProxyPassword";
+inline constexpr std::string_view kLastDirectory = "Last Directory";
+
+// Buffer sizes of the readers.
+inline constexpr std::size_t kEditWarnBufferSize = 10;
+inline constexpr std::size_t kPathBufferSize = 32768;
+
+// True for the values that the store keeps as 32-bit numbers; every other value is a text.
+bool IsDwordValue(std::string_view name);
+
+// Zero-fills size bytes of buffer and queries the value into it. Returns the store's result code;
+// callers rely on the zero fill, so an absent value reads as empty text or 0.
+long ReadRegistryValue(std::string_view subkey, std::string_view valueName, char* buffer, std::size_t size);
+
+// Convenience forms of the reading and writing conventions.
+std::string ReadRegistryText(std::string_view subkey, std::string_view valueName, std::size_t bufferSize);
+std::uint32_t ReadRegistryDword(std::string_view subkey, std::string_view valueName);
+void WriteRegistryText(std::string_view subkey, std::string_view valueName, std::string_view text);
+void WriteRegistryDword(std::string_view subkey, std::string_view valueName, std::uint32_t value);
+
+// The C library's atoi, without its undefined behaviour on overflow (the result saturates).
+int Atoi(std::string_view text);
+
+// The warning length in seconds as stored in EditWarn; an empty text or one that begins with a blank counts as "20".
+int GetWarnSeconds();
+
+} // namespace velquist

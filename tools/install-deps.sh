@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Installs what Velquist needs to build, run and test, from Debian 12 packages.
+# Idempotent: packages already present are skipped. Usage: tools/install-deps.sh [build|run|test|bench]...
+set -euo pipefail
+
+if [ "$(id -u)" -ne 0 ]; then
+    echo "install-deps: run this as root (for example: sudo $0 $*); it installs Debian packages with apt-get." >&2
+    exit 1
+fi
+
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libcurl4-openssl-dev libsodium-dev
+       libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core)
+test=(xvfb xauth x11-utils xdotool trayer dbus dbus-x11 python3 python3-dbusmock python3-dbus python3-gi
+      gnome-keyring libsecret-tools nginx-light squid apache2-utils minisign curl procps imagemagick)
+bench=(kshutdown curl hyperfine)
+
+want=()
+[ $# -eq 0 ] && set -- build
+for group in "$@"; do
+    case "$group" in
+        build) want+=("${build[@]}") ;;
+        run) want+=("${build[@]}") ;;
+        test) want+=("${build[@]}" "${test[@]}") ;;
+        bench) want+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
+        *) echo "install-deps: unknown group '$group' (build, run, test, bench)" >&2; exit 2 ;;
+    esac
+done
+
+missing=()
+for p in $(printf '%s\n' "${want[@]}" | sort -u); do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# Services (nginx, squid) are started by the tests themselves, never by the package scripts.
+own_policy=0
+if [ ! -e /usr/sbin/policy-rc.d ]; then
+    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d && own_policy=1
+fi
+trap '[ $own_policy -eq 1 ] && rm -f /usr/sbin/policy-rc.d' EXIT
+apt_opts=(-o DPkg::Lock::Timeout=300 -y --no-install-recommends)
+if ! apt-get "${apt_opts[@]}" install "${missing[@]}"; then
+    apt-get -o DPkg::Lock::Timeout=300 update
+    apt-get "${apt_opts[@]}" install "${missing[@]}"
+fi
