@@ -6,13 +6,16 @@ set(VELQUIST_DONATE_HOST "www.paypal.com" CACHE STRING "Host of the donation pag
 set(VELQUIST_DONATE_BUTTON_ID "QXPGJUBHL6RWN" CACHE STRING "Hosted button id of the donation page")
 set(VELQUIST_CREDENTIAL_KEY "Velquist-Brellik-2008-key!" CACHE STRING
     "Key of the earlier, scrambled form of stored proxy credentials (26 printable bytes)")
-set(VELQUIST_UPDATE_PUBLIC_KEY "RWQf6LRCGA9i53mlYecO4IzT51TGPpvWucNSCh1CBM0QTaLn73Y7GFO3" CACHE STRING
-    "Base64 line of the minisign public key that signs releases")
+set(VELQUIST_UPDATE_PUBLIC_KEY "RWRxsxIfmqs+W1P8N2PjBRPi2L3wf9yknLm3aE9JFig86Fajc2rp9da5" CACHE STRING
+    "Base64 line of the minisign public key that signs releases (the second line of the file minisign -G writes)")
 set(VELQUIST_APP_TITLE "Velquist by Brellik Software" CACHE STRING "Application title: the product name followed by an author credit")
 
 string(LENGTH "${VELQUIST_CREDENTIAL_KEY}" _keylen)
 if(NOT _keylen EQUAL 26)
     message(FATAL_ERROR "VELQUIST_CREDENTIAL_KEY must be 26 printable bytes, it has ${_keylen}")
+endif()
+if(NOT VELQUIST_UPDATE_PUBLIC_KEY MATCHES "^RW[A-Za-z0-9+/]+$")
+    message(FATAL_ERROR "VELQUIST_UPDATE_PUBLIC_KEY must be the base64 line of a minisign public key (RW...)")
 endif()
 if(NOT VELQUIST_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "VELQUIST_VERSION must have four fields, like 1.0.0.6")

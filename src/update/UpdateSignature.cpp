@@ -1,0 +1,274 @@
+#include "UpdateSignature.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <sodium.h>
+#include <vector>
+
+namespace velquist {
+
+namespace {
+
+constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
+constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+
+// Strict base64 (with padding, no blanks) of exactly size bytes.
+bool DecodeExact(std::string_view text, unsigned char* out, std::size_t size)
+{
+    if (text.empty() || text.size() > 4 * ((size + 2) / 3)) {
+        return false;
+    }
+    std::size_t decoded = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(out, size, text.data(), text.size(), nullptr, &decoded, &end, sodium_base64_VARIANT_ORIGINAL)
+        != 0) {
+        return false;
+    }
+    return decoded == size && end == text.data() + text.size();
+}
+
+// Splits text into lines at "\n", dropping a "\r" before it.
+std::vector<std::string_view> Lines(std::string_view text)
+{
+    std::vector<std::string_view> lines;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        if (end == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+std::string VersionLabel(int version)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "V%d.%03d", version / 1000, version % 1000);
+    return text;
+}
+
+bool Sodium()
+{
+    static const bool ready = sodium_init() >= 0;
+    return ready;
+}
+
+} // namespace
+
+std::optional<MinisignPublicKey> ParseMinisignPublicKey(std::string_view text)
+{
+    std::vector<std::string_view> lines = Lines(text);
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    if (lines.size() == 2 && lines[0].starts_with(kUntrustedPrefix)) {
+        lines.erase(lines.begin());
+    }
+    if (lines.size() != 1) {
+        return std::nullopt;
+    }
+    std::array<unsigned char, 42> raw {};
+    if (!DecodeExact(lines[0], raw.data(), raw.size()) || raw[0] != 'E' || raw[1] != 'd') {
+        return std::nullopt;
+    }
+    MinisignPublicKey key;
+    std::memcpy(key.keyId.data(), raw.data() + 2, key.keyId.size());
+    std::memcpy(key.key.data(), raw.data() + 10, key.key.size());
+    return key;
+}
+
+std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text)
+{
+    if (text.size() > kMaxSignatureFileSize) {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> lines = Lines(text);
+    while (!lines.empty() && lines.back().empty()) {
+        lines.pop_back();
+    }
+    if (lines.size() != 4 || !lines[0].starts_with(kUntrustedPrefix) || !lines[2].starts_with(kTrustedPrefix)) {
+        return std::nullopt;
+    }
+    std::array<unsigned char, 74> raw {};
+    MinisignSignature signature;
+    if (!DecodeExact(lines[1], raw.data(), raw.size())
+        || !DecodeExact(lines[3], signature.globalSignature.data(), signature.globalSignature.size())) {
+        return std::nullopt;
+    }
+    signature.algorithm = {static_cast<char>(raw[0]), static_cast<char>(raw[1])};
+    std::memcpy(signature.keyId.data(), raw.data() + 2, signature.keyId.size());
+    std::memcpy(signature.signature.data(), raw.data() + 10, signature.signature.size());
+    signature.trustedComment = std::string(lines[2].substr(kTrustedPrefix.size()));
+    return signature;
+}
+
+std::optional<int> TrustedVersion(std::string_view trustedComment)
+{
+    std::optional<int> version;
+    std::size_t pos = 0;
+    while (pos < trustedComment.size()) {
+        while (pos < trustedComment.size() && IsBlank(trustedComment[pos])) {
+            ++pos;
+        }
+        std::size_t end = pos;
+        while (end < trustedComment.size() && !IsBlank(trustedComment[end])) {
+            ++end;
+        }
+        const std::string_view field = trustedComment.substr(pos, end - pos);
+        pos = end;
+        constexpr std::string_view kKey = "version=";
+        if (!field.starts_with(kKey)) {
+            continue;
+        }
+        const std::string_view digits = field.substr(kKey.size());
+        if (version || digits.empty() || digits.size() > 9) {
+            return std::nullopt; // a second version field, or one that is not a plain number
+        }
+        int value = 0;
+        for (const char c : digits) {
+            if (c < '0' || c > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (c - '0');
+        }
+        version = value;
+    }
+    return version;
+}
+
+SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_view signatureText,
+                                      std::string_view publicKey, int expectedVersion, int runningVersion)
+{
+    SignatureResult result;
+    const std::optional<MinisignPublicKey> key = ParseMinisignPublicKey(publicKey);
+    if (!key || !Sodium()) {
+        result.status = SignatureCheck::BadPublicKey;
+        return result;
+    }
+    const std::optional<MinisignSignature> signature = ParseMinisignSignature(signatureText);
+    if (!signature) {
+        result.status = SignatureCheck::Malformed;
+        return result;
+    }
+    if (signature->algorithm != std::array<char, 2> {'E', 'D'}) {
+        result.status = signature->algorithm == std::array<char, 2> {'E', 'd'} ? SignatureCheck::LegacyAlgorithm
+                                                                               : SignatureCheck::Malformed;
+        return result;
+    }
+    if (signature->keyId != key->keyId) {
+        result.status = SignatureCheck::OtherKey;
+        return result;
+    }
+
+    std::ifstream file(filePath, std::ios::binary);
+    if (!file) {
+        result.status = SignatureCheck::Unreadable;
+        return result;
+    }
+    crypto_generichash_state state;
+    crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
+    std::vector<char> chunk(64 * 1024);
+    while (file) {
+        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+        const std::streamsize got = file.gcount();
+        if (got > 0) {
+            crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()),
+                                      static_cast<unsigned long long>(got));
+        }
+    }
+    if (file.bad()) {
+        result.status = SignatureCheck::Unreadable;
+        return result;
+    }
+    std::array<unsigned char, crypto_generichash_BYTES_MAX> hash {};
+    crypto_generichash_final(&state, hash.data(), hash.size());
+
+    if (crypto_sign_verify_detached(signature->signature.data(), hash.data(), hash.size(), key->key.data()) != 0) {
+        result.status = SignatureCheck::BadSignature;
+        return result;
+    }
+    std::vector<unsigned char> signed_comment(signature->signature.begin(), signature->signature.end());
+    signed_comment.insert(signed_comment.end(), signature->trustedComment.begin(), signature->trustedComment.end());
+    if (crypto_sign_verify_detached(signature->globalSignature.data(), signed_comment.data(), signed_comment.size(),
+                                    key->key.data())
+        != 0) {
+        result.status = SignatureCheck::BadGlobal;
+        return result;
+    }
+
+    const std::optional<int> version = TrustedVersion(signature->trustedComment);
+    if (!version) {
+        result.status = SignatureCheck::NoVersion;
+        return result;
+    }
+    result.trustedVersion = *version;
+    if (*version != expectedVersion) {
+        result.status = SignatureCheck::VersionMismatch;
+    } else if (*version <= runningVersion) {
+        result.status = SignatureCheck::NotNewer;
+    } else {
+        result.status = SignatureCheck::Ok;
+    }
+    return result;
+}
+
+std::optional<std::string> ReadSignatureFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        return std::nullopt;
+    }
+    std::string text(kMaxSignatureFileSize + 1, '\0');
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (file.bad() || static_cast<std::size_t>(file.gcount()) > kMaxSignatureFileSize) {
+        return std::nullopt;
+    }
+    text.resize(static_cast<std::size_t>(file.gcount()));
+    return text;
+}
+
+std::string SignatureCheckText(const SignatureResult& result, int expectedVersion, int runningVersion)
+{
+    switch (result.status) {
+    case SignatureCheck::Ok:
+        return {};
+    case SignatureCheck::BadPublicKey:
+        return "The update key built into this program is not valid, so no update can be verified.";
+    case SignatureCheck::Unreadable:
+        return "The update or its signature could not be read.";
+    case SignatureCheck::Malformed:
+        return "The update's signature is damaged or is not a minisign signature.";
+    case SignatureCheck::LegacyAlgorithm:
+        return "The update is signed in the legacy format, which is not accepted.";
+    case SignatureCheck::OtherKey:
+        return "The update is signed by a key that this program does not trust.";
+    case SignatureCheck::BadSignature:
+        return "The update does not match its signature: the file is damaged or has been altered.";
+    case SignatureCheck::BadGlobal:
+        return "The update's signed comment does not match its signature: it has been altered.";
+    case SignatureCheck::NoVersion:
+        return "The update's signature names no version.";
+    case SignatureCheck::VersionMismatch:
+        return "The update is signed as version " + VersionLabel(result.trustedVersion) + ", but "
+            + VersionLabel(expectedVersion) + " was announced.";
+    case SignatureCheck::NotNewer:
+        return "The update is signed as version " + VersionLabel(result.trustedVersion)
+            + ", which is not newer than this program (" + VersionLabel(runningVersion) + ").";
+    }
+    return {};
+}
+
+} // namespace velquist

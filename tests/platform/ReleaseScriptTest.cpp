@@ -1,0 +1,85 @@
+#include "support/TestSupport.h"
+#include "update/UpdateSignature.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace velquist {
+namespace {
+
+using test::CTempDir;
+using test::ReadFile;
+using test::RunCommand;
+using test::WriteFile;
+
+const std::string kScript = VELQUIST_SOURCE_DIR "/tools/release.sh";
+const std::string kTestKey = VELQUIST_SOURCE_DIR "/tests/keys/test.key";
+const std::string kTestPublic = VELQUIST_SOURCE_DIR "/tests/keys/test.pub";
+
+int Release(const std::string& build, const std::string& version, const std::string& out,
+            const std::string& extra = std::string())
+{
+    int status = -1;
+    RunCommand(kScript + " --build '" + build + "' --key '" + kTestKey + "' --version '" + version + "' --out '" + out
+                   + "' " + extra + " >/dev/null 2>&1",
+               &status);
+    return status;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+TEST(ReleaseScriptTest, WritesASignedTreeThatTheProgramAccepts)
+{
+    if (!test::HaveProgram("minisign")) {
+        GTEST_SKIP() << "minisign is not installed";
+    }
+    CTempDir dir;
+    const std::string build = dir / "Velquist";
+    WriteFile(build, std::string(30000, 'b'), 0755);
+    const std::string www = dir / "www";
+
+    struct Case {
+        const char* version;
+        const char* number;
+    };
+    for (const Case c : {Case {"1.0.0.7", "1007"}, Case {"1.0.10.0", "10100"}, Case {"2000", "2000"}}) {
+        SCOPED_TRACE(c.version);
+        ASSERT_EQ(Release(build, c.version, www, "--public-key '" + kTestPublic + "'"), 0);
+        EXPECT_EQ(ReadFile(www + "/ftp/velquist.ver"), std::string(c.number) + "\n");
+        EXPECT_EQ(ReadFile(www + "/ftp/bin/Velquist"), ReadFile(build));
+        const std::string signature = ReadFile(www + "/ftp/bin/Velquist.minisig");
+        const int number = std::stoi(c.number);
+        EXPECT_EQ(
+            VerifyUpdateSignature(www + "/ftp/bin/Velquist", signature, ReadFile(kTestPublic), number, 1006).status,
+            SignatureCheck::Ok);
+    }
+}
+
+TEST(ReleaseScriptTest, PublishesNothingWhenSomethingIsWrong)
+{
+    if (!test::HaveProgram("minisign")) {
+        GTEST_SKIP() << "minisign is not installed";
+    }
+    CTempDir dir;
+    const std::string build = dir / "Velquist";
+    WriteFile(build, "build", 0755);
+    const std::string www = dir / "www";
+
+    EXPECT_NE(Release(build, "1.0.7", www), 0);
+    EXPECT_NE(Release(build, "v1007", www), 0);
+    EXPECT_NE(Release(build, "0", www), 0);
+    EXPECT_NE(Release(dir / "missing", "1007", www), 0);
+    // Signed with the test key, checked against the release key: refused.
+    EXPECT_NE(Release(build, "1007", www, "--public-key RWRxsxIfmqs+W1P8N2PjBRPi2L3wf9yknLm3aE9JFig86Fajc2rp9da5"), 0);
+    EXPECT_FALSE(Exists(www + "/ftp/velquist.ver"));
+    EXPECT_FALSE(Exists(www + "/ftp/bin/Velquist"));
+    EXPECT_EQ(RunCommand("ls -A '" + www + "/ftp/bin' 2>/dev/null"), "");
+}
+
+} // namespace
+} // namespace velquist
