@@ -1,0 +1,32 @@
+#pragma once
+
+#include "platform/IProgramLauncher.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+// Records the programs it was asked to start; m_onStart runs at the moment of each start.
+class CFakeProgramLauncher final : public IProgramLauncher {
+public:
+    struct Start {
+        std::string program;
+        std::string workingFolder;
+    };
+    bool m_succeeds = true;
+    std::function<void()> m_onStart;
+    std::vector<Start> m_starts;
+
+    bool Start(const std::string& program, const std::string& workingFolder) override
+    {
+        m_starts.push_back({program, workingFolder});
+        if (m_onStart) {
+            m_onStart();
+        }
+        return m_succeeds;
+    }
+};
+
+} // namespace velquist

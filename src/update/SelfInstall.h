@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace velquist {
+
+class IFileInstaller;
+class IProcessFinder;
+class IProgramLauncher;
+
+// File names of the installed program, of its downloaded copy in the private temporary folder, and the
+// suffix of a signature beside either.
+inline constexpr const char* kProgramFileName = "Velquist";
+inline constexpr const char* kDownloadFileName = "VelquistDownload";
+inline constexpr const char* kSignatureSuffix = ".minisig";
+
+using SleepFunction = std::function<void(std::chrono::milliseconds)>;
+
+// How long the updater waits for the running copy: it looks, pauses and looks again; after a number of
+// sightings in a row it closes the copy; it gives up after a number of closes that did not end it.
+struct WaitPlan {
+    std::chrono::milliseconds pause {250};
+    int sightingsBeforeClose = 5;
+    int closeRounds = 3;
+};
+
+// Waits until no running copy is found. False when the copy was still there after every close round.
+bool WaitForRunningCopy(IProcessFinder& finder, const SleepFunction& sleep, const WaitPlan& plan = {});
+
+// The install folder made of a RunLocation value: with one closing slash.
+std::string InstallFolderFrom(const std::string& runLocation);
+
+// What the self-install works with.
+struct SelfInstallContext {
+    IProcessFinder& finder;
+    IFileInstaller& files;
+    IProgramLauncher& launcher;
+    SleepFunction sleep;
+    std::string tempFolder; // the private temporary folder, ending in "/"
+    std::string versionText; // this build's version text, "1007" for 1.0.0.7
+    std::string versionNumber; // the same as the version number is shown, "1.007"
+    std::string publicKey; // the minisign public key that releases are signed with
+    WaitPlan waitPlan {};
+};
+
+// The updater mode: stages the downloaded copy beside the installed program in RunLocation and checks its
+// signature, waits for the running copy to end, swaps the staged copy in, reports, records DownloadLocation
+// and starts the installed program. Every failure is reported and leaves the installed program as it was.
+// Returns 0.
+int InstallDownloadedCopy(SelfInstallContext& context);
+
+} // namespace velquist
