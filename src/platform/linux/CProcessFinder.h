@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/IProcessFinder.h"
+
+#include <chrono>
+#include <string>
+#include <sys/types.h>
+
+namespace velquist {
+
+// Running copies of a program, found in /proc: processes whose real user is this process's, other than this
+// process, whose executable's file name (without folder, " (deleted)" dropped) equals programName without
+// regard to case. A copy is held by a pidfd, so a signal can never reach a process that took over its id.
+class CProcessFinder final : public IProcessFinder {
+public:
+    explicit CProcessFinder(std::string programName,
+                            std::chrono::milliseconds closeTimeout = std::chrono::milliseconds(5000));
+
+    // A pidfd of the first running copy, and its id in processId; -1 when there is none or it cannot be
+    // opened. The caller closes it.
+    int FindProcessByName(pid_t& processId) const;
+
+    bool FindRunningCopy() override;
+
+    // SIGTERM (the program closes its main window on it), up to closeTimeout for it to end, then SIGKILL.
+    bool CloseRunningCopy() override;
+
+private:
+    bool IsRunningCopy(pid_t pid) const;
+
+    std::string m_programName;
+    std::chrono::milliseconds m_closeTimeout;
+};
+
+} // namespace velquist

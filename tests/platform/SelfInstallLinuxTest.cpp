@@ -1,0 +1,289 @@
+#include "platform/linux/CFileInstaller.h"
+#include "platform/linux/CProcessFinder.h"
+#include "platform/linux/CProgramLauncher.h"
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <filesystem>
+#include <random>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace velquist {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CChildProcess;
+using test::CTempDir;
+using test::ReadFile;
+using test::WaitFor;
+using test::WriteFile;
+
+// A program name no other process on the machine has, so that the finder never touches anyone else's.
+std::string UniqueName()
+{
+    std::random_device random;
+    return "VqFinder" + std::to_string(::getpid()) + "x" + std::to_string(random() % 100000);
+}
+
+std::string Lower(std::string text)
+{
+    for (char& c : text) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return text;
+}
+
+CChildProcess::Options Command(std::vector<std::string> args)
+{
+    CChildProcess::Options options;
+    options.args = std::move(args);
+    return options;
+}
+
+// A copy of a system program under another name, so that its process carries that name.
+std::string CopyProgram(const CTempDir& dir, const std::string& from, const std::string& name)
+{
+    const std::string path = dir / name;
+    std::filesystem::copy_file(from, path);
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
+{
+    CTempDir dir;
+    const std::string name = UniqueName();
+    const std::string program = CopyProgram(dir, "/bin/sleep", Lower(name));
+    CChildProcess copy(Command({program, "60"}));
+    CProcessFinder finder(name);
+    ASSERT_TRUE(WaitFor([&] { return finder.FindRunningCopy(); }, 5s));
+
+    pid_t pid = 0;
+    const int pidfd = finder.FindProcessByName(pid);
+    ASSERT_GE(pidfd, 0);
+    ::close(pidfd);
+    EXPECT_EQ(pid, copy.Pid());
+
+    // A copy whose file was deleted or replaced under it is still a running copy.
+    std::filesystem::remove(program);
+    EXPECT_TRUE(finder.FindRunningCopy());
+
+    EXPECT_TRUE(finder.CloseRunningCopy());
+    const std::optional<int> status = copy.Wait(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
+    EXPECT_FALSE(finder.FindRunningCopy());
+    EXPECT_FALSE(finder.CloseRunningCopy());
+}
+
+TEST(ProcessFinderTest, KillsACopyThatIgnoresTheCloseRequest)
+{
+    CTempDir dir;
+    const std::string name = UniqueName();
+    const std::string program = CopyProgram(dir, "/bin/bash", name);
+    const std::string ready = dir / "ready";
+    CChildProcess copy(Command({program, "-c", "trap '' TERM; : >'" + ready + "'; while :; do sleep 1; done"}));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, 5s));
+    CProcessFinder finder(name, 300ms);
+
+    EXPECT_TRUE(finder.CloseRunningCopy());
+    const std::optional<int> status = copy.Wait(5s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
+}
+
+TEST(ProcessFinderTest, LeavesOtherNamesAndOtherUsersAlone)
+{
+    CTempDir dir;
+    ::chmod(dir.Path().c_str(), 0755);
+    const std::string name = UniqueName();
+    CChildProcess longerName(Command({CopyProgram(dir, "/bin/sleep", name + "Download"), "60"}));
+    CChildProcess prefix(Command({CopyProgram(dir, "/bin/sleep", name.substr(0, name.size() - 1)), "60"}));
+    std::optional<CChildProcess> otherUser;
+    if (::geteuid() == 0) {
+        otherUser.emplace(Command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                                   CopyProgram(dir, "/bin/sleep", name), "60"}));
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                std::error_code ec;
+                return std::filesystem::read_symlink("/proc/" + std::to_string(otherUser->Pid()) + "/exe", ec)
+                           .filename()
+                    == name;
+            },
+            5s));
+    }
+    CProcessFinder finder(name, 100ms);
+    EXPECT_FALSE(finder.FindRunningCopy());
+    EXPECT_FALSE(finder.CloseRunningCopy());
+    EXPECT_TRUE(longerName.Running());
+    EXPECT_TRUE(prefix.Running());
+    if (otherUser) {
+        EXPECT_TRUE(otherUser->Running());
+    }
+}
+
+class FileInstallerTest : public ::testing::Test {
+protected:
+    FileInstallerTest()
+    {
+        std::filesystem::create_directories(m_install);
+        WriteFile(m_target, "old program", 0750);
+        WriteFile(m_source, "new program, a little longer", 0600);
+    }
+
+    std::vector<std::string> FolderEntries() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_install)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    CTempDir m_dir;
+    const std::string m_install = m_dir / "install";
+    const std::string m_target = m_install + "/Velquist";
+    const std::string m_source = m_dir / "VelquistDownload";
+    CFileInstaller m_installer;
+};
+
+TEST_F(FileInstallerTest, StagesSwapsAndCommits)
+{
+    std::string error;
+    const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+    ASSERT_FALSE(staged.empty()) << error;
+    EXPECT_EQ(std::filesystem::path(staged).parent_path(), m_install);
+    EXPECT_EQ(ReadFile(staged), ReadFile(m_source));
+    struct stat info { };
+    ASSERT_EQ(::stat(staged.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0750U); // the permissions of the program it replaces
+
+    ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+    EXPECT_EQ(ReadFile(m_target), "new program, a little longer");
+    EXPECT_EQ(ReadFile(CFileInstaller::BackupPath(m_target)), "old program");
+
+    m_installer.Commit(m_target);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
+}
+
+TEST_F(FileInstallerTest, RollBackPutsThePreviousProgramBack)
+{
+    std::string error;
+    const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+    ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+    EXPECT_TRUE(m_installer.RollBack(m_target));
+    EXPECT_EQ(ReadFile(m_target), "old program");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
+}
+
+TEST_F(FileInstallerTest, FirstInstallGetsAProgramsPermissions)
+{
+    std::filesystem::remove(m_target);
+    std::string error;
+    const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+    ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+    m_installer.Commit(m_target);
+    struct stat info { };
+    ASSERT_EQ(::stat(m_target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0755U);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
+}
+
+TEST_F(FileInstallerTest, FailuresLeaveTheInstalledPathAsItWas)
+{
+    std::string error;
+    EXPECT_TRUE(m_installer.StageCopy(m_dir / "missing", m_target, error).empty());
+    EXPECT_EQ(error, "No such file or directory.");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
+
+    // A folder where the program should be cannot be replaced by a file.
+    std::filesystem::remove(m_target);
+    std::filesystem::create_directories(m_target + "/inside");
+    const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+    ASSERT_FALSE(staged.empty()) << error;
+    error.clear();
+    EXPECT_FALSE(m_installer.SwapIn(staged, m_target, error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(std::filesystem::is_directory(m_target + "/inside"));
+    m_installer.Discard(staged);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
+}
+
+TEST_F(FileInstallerTest, TheProgramPathIsCompleteAtEveryMoment)
+{
+    const std::string oldContent(64 * 1024, 'o');
+    const std::string newContent(96 * 1024, 'n');
+    WriteFile(m_target, oldContent, 0755);
+    WriteFile(m_source, newContent, 0755);
+    std::atomic<bool> done {false};
+    std::atomic<int> bad {0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            const std::string seen = ReadFile(m_target);
+            if (seen != oldContent && seen != newContent) {
+                ++bad;
+            }
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        std::string error;
+        const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+        ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+        if (i % 2 == 0) {
+            m_installer.RollBack(m_target);
+        } else {
+            m_installer.Commit(m_target);
+        }
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0);
+}
+
+TEST_F(FileInstallerTest, KnowsWhichFoldersItCanWrite)
+{
+    EXPECT_TRUE(m_installer.CanReplaceFilesIn(m_install));
+    EXPECT_FALSE(m_installer.CanReplaceFilesIn(m_dir / "missing"));
+    EXPECT_FALSE(m_installer.CanReplaceFilesIn(m_target));
+    if (::geteuid() != 0) {
+        EXPECT_FALSE(m_installer.CanReplaceFilesIn("/usr/bin"));
+        return;
+    }
+    // As another user, a folder of root's (as a package manager installs it) is not writable.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const bool ok = ::setgid(65534) == 0 && ::setuid(65534) == 0;
+        CFileInstaller installer;
+        ::_exit(ok && !installer.CanReplaceFilesIn(m_install) && !installer.CanReplaceFilesIn("/usr/bin") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+TEST(ProgramLauncherTest, StartsInTheWorkingFolder)
+{
+    CTempDir dir;
+    const std::string script = dir / "program";
+    WriteFile(script,
+              "#!/bin/sh\npwd > \"" + dir / "out.tmp" + "\" && mv \"" + dir / "out.tmp" + "\" \"" + dir / "out"
+                  + "\"\n",
+              0755);
+    const std::string folder = dir / "work";
+    std::filesystem::create_directories(folder);
+    CProgramLauncher launcher;
+    ASSERT_TRUE(launcher.Start(script, folder));
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "out"); }, 5s));
+    EXPECT_EQ(ReadFile(dir / "out"), folder + "\n");
+    EXPECT_FALSE(launcher.Start(dir / "missing", folder));
+}
+
+} // namespace
+} // namespace velquist
