@@ -24,9 +24,9 @@ protected:
     QString StatusLine() { return Child<QLabel>("statusLine")->text(); }
 
     CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore{m_store};
+    CScopedRegistryStore m_scopedStore {m_store};
     CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes{m_boxes};
+    CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeClock m_clock;
     CVelquistDlg m_dlg;
 };
@@ -50,7 +50,8 @@ TEST_F(MainWindowTest, StartCheckRefusalsChangeNothing)
         const char* caption;
     } cases[] = {
         {QDate(2026, 6, 9), QTime(23, 0), "Error,  date chosen is earlier than the current date,", "Incorrect Date"},
-        {QDate(2026, 6, 10), QTime(13, 59, 59), "Error,  time chosen is earlier than the current time,", "Incorrect Time"},
+        {QDate(2026, 6, 10), QTime(13, 59, 59), "Error,  time chosen is earlier than the current time,",
+         "Incorrect Time"},
     };
     for (const auto& c : cases) {
         Child<QDateEdit>("datePicker")->setDate(c.date);
@@ -82,6 +83,9 @@ TEST_F(MainWindowTest, StartThenStop)
     EXPECT_FALSE(Child<QDateTimeEdit>("timePicker")->isEnabled());
     EXPECT_FALSE(Child<QPushButton>("startButton")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>("stopButton")->isEnabled());
+    // There is no tray here: the window is minimised, never hidden, so that Stop stays within reach.
+    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_TRUE(m_dlg.isMinimized());
 
     // Not yet: the tick before the moment leaves the schedule running.
     m_clock.Advance(59);
