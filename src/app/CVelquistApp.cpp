@@ -1,14 +1,48 @@
 #include "CVelquistApp.h"
 
+#include "VelquistConfig.h"
 #include "platform/IFileSystem.h"
+#include "platform/linux/CFileInstaller.h"
+#include "platform/linux/CProcessFinder.h"
+#include "platform/linux/CProgramLauncher.h"
 #include "scheduler/CVelquistDlg.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
+#include "update/SelfInstall.h"
 
 #include <QEventLoop>
 
+#include <cstdio>
+#include <thread>
+
 namespace velquist {
+
+namespace {
+
+// Updater mode: this process is the downloaded copy and installs itself over the installed program.
+int InstallDownloadedCopy()
+{
+    CProcessFinder finder(kProgramFileName);
+    CFileInstaller files;
+    CProgramLauncher launcher;
+    const std::string versionText = std::to_string(config::kVersionMajor) + std::to_string(config::kVersionMinor)
+        + std::to_string(config::kVersionBuild) + std::to_string(config::kVersionRevision);
+    const int version = Atoi(versionText);
+    char versionNumber[32];
+    std::snprintf(versionNumber, sizeof versionNumber, "%d.%03d", version / 1000, version % 1000);
+    SelfInstallContext context {finder,
+                                files,
+                                launcher,
+                                [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
+                                PrivateTempFolder(),
+                                versionText,
+                                versionNumber,
+                                config::kUpdatePublicKey};
+    return InstallDownloadedCopy(context);
+}
+
+} // namespace
 
 CVelquistApp::CVelquistApp(int argc, const char* const* argv)
     : m_strAppName(ApplicationNameFromPath(ProgramPath().empty() && argc > 0 ? argv[0] : ProgramPath())),
@@ -26,7 +60,9 @@ bool CVelquistApp::InitInstance()
     m_pMainWnd = &dlg;
 
     m_runMode = DecideRunMode(m_strAppName, m_strCommandLine);
-    if (m_runMode == RunMode::Normal) {
+    if (m_runMode == RunMode::Updater) {
+        InstallDownloadedCopy();
+    } else {
         const std::string stale = ReadRegistryText(kSettingsKey, kDownloadLocation, kPathBufferSize);
         if (FileExists(stale)) {
             DeleteFileAt(stale);

@@ -53,8 +53,12 @@ TEST(StartUpE2E, StaleDownloadIsDeletedAtANormalStartOnly)
     ::mkdir((session.ConfigDir() + "/Brellik").c_str(), 0700);
     test::WriteFile(session.ConfigDir() + "/Brellik/Velquist.conf", "[General]\nDownloadLocation=" + stale + "\n");
 
-    // Updater mode reads nothing of it (and, with nothing to install, ends at once).
+    // Updater mode reads nothing of it: with no install folder recorded it says so and ends.
     session.Start({"-download"});
+    const auto error = session.WaitForWindow("^Error installing file$");
+    ASSERT_TRUE(error) << session.Output();
+    session.Focus(*error);
+    session.Keys("Return");
     ASSERT_TRUE(session.Process().Wait(20s));
     EXPECT_TRUE(test::ReadFile(stale) == "old copy");
 
