@@ -1,0 +1,35 @@
+# Two builds of the program for the update's end-to-end tests, both trusting the test key of tests/keys:
+# the "installed" one at this build's version, and a "newer" one whose revision is one higher. They are
+# built from these sources with this build's type and sanitizers, each in a build folder of its own.
+include(ExternalProject)
+
+file(STRINGS ${PROJECT_SOURCE_DIR}/tests/keys/test.pub _test_key REGEX "^RW")
+math(EXPR _newer_revision "${VELQUIST_VERSION_REVISION} + 1")
+set(_newer_version "${VELQUIST_VERSION_MAJOR}.${VELQUIST_VERSION_MINOR}.${VELQUIST_VERSION_BUILD}.${_newer_revision}")
+
+foreach(_variant installed newer)
+    if(_variant STREQUAL "installed")
+        set(_version ${VELQUIST_VERSION})
+    else()
+        set(_version ${_newer_version})
+    endif()
+    set(_dir ${CMAKE_BINARY_DIR}/e2e-builds/${_variant})
+    ExternalProject_Add(velquist_e2e_${_variant}
+        SOURCE_DIR ${PROJECT_SOURCE_DIR}
+        BINARY_DIR ${_dir}
+        CMAKE_GENERATOR Ninja
+        CMAKE_CACHE_ARGS
+            -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
+            -DCMAKE_CXX_COMPILER:FILEPATH=${CMAKE_CXX_COMPILER}
+            -DVELQUIST_SANITIZE:STRING=${VELQUIST_SANITIZE}
+            -DVELQUIST_WERROR:BOOL=${VELQUIST_WERROR}
+            -DVELQUIST_TESTS:BOOL=OFF
+            -DVELQUIST_VERSION:STRING=${_version}
+            -DVELQUIST_UPDATE_PUBLIC_KEY:STRING=${_test_key}
+        BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir} --target Velquist
+        BUILD_ALWAYS ON
+        INSTALL_COMMAND ""
+        BUILD_BYPRODUCTS ${_dir}/bin/Velquist)
+    set(VELQUIST_E2E_${_variant}_PROGRAM ${_dir}/bin/Velquist)
+endforeach()
+set(VELQUIST_E2E_NEWER_VERSION ${_newer_version})
