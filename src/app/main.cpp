@@ -2,6 +2,7 @@
 #include "CVelquistApp.h"
 #include "platform/IRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CLinuxSystemFacts.h"
 #include "scheduler/CVelquistDlg.h"
 
 #include <QApplication>
@@ -58,11 +59,14 @@ int main(int argc, char* argv[])
     velquist::SetRegistryStore(&store);
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
+    velquist::CLinuxSystemFacts systemFacts;
+    velquist::SetSystemFacts(&systemFacts);
 
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
     return 0;
