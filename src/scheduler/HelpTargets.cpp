@@ -76,7 +76,8 @@ std::optional<std::string> PercentDecoded(std::string_view text)
 std::string HelpTopicPath(std::string_view programPath)
 {
     const auto slash = programPath.find_last_of('/');
-    const std::string_view folder = slash == std::string_view::npos ? std::string_view() : programPath.substr(0, slash + 1);
+    const std::string_view folder
+        = slash == std::string_view::npos ? std::string_view() : programPath.substr(0, slash + 1);
     return std::string(folder) + std::string(kHelpTopic);
 }
 
@@ -166,8 +167,9 @@ std::vector<std::string> LinkedHelpObjects(std::string_view html, std::string_vi
                 continue; // a place on the same page, or another scheme (https:, mailto:, ms-its:)
             }
             const auto decoded = PercentDecoded(link);
-            const auto object = decoded ? NormalisedObjectPath(link.front() == '/' ? std::string_view() : folder, *decoded)
-                                        : std::nullopt;
+            const auto object = decoded
+                ? NormalisedObjectPath(link.front() == '/' ? std::string_view() : folder, *decoded)
+                : std::nullopt;
             if (object && std::find(objects.begin(), objects.end(), *object) == objects.end()) {
                 objects.push_back(*object);
             }

@@ -1,5 +1,6 @@
-#include "VelquistConfig.h"
 #include "scheduler/HelpTargets.h"
+
+#include "VelquistConfig.h"
 
 #include <gtest/gtest.h>
 
