@@ -50,6 +50,7 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
 
 int main(int argc, char* argv[])
 {
+    Q_INIT_RESOURCE(velquist); // the icons live in a static library, whose resources are not registered by themselves
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquist"));
     QApplication::setDesktopFileName(QStringLiteral("velquist"));

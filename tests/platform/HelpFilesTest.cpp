@@ -1,12 +1,11 @@
 #include "platform/HelpFiles.h"
 
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 
 namespace velquist {
 namespace {
@@ -16,31 +15,7 @@ namespace fs = std::filesystem;
 const std::string kHelpFile = std::string(VELQUIST_BINARY_DIR) + "/bin/Velquist.chm";
 const std::string kHelpSources = std::string(VELQUIST_SOURCE_DIR) + "/res/help/";
 
-// Sets an environment variable for the lifetime of the object.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name)) {
-            m_old = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-    ~CScopedEnv()
-    {
-        if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
+using test::CScopedEnv;
 
 // A desktop with no applications but those a test adds.
 class ChmViewerTest : public ::testing::Test {
