@@ -1,6 +1,7 @@
 #include "CVelquistApp.h"
 
 #include "VelquistConfig.h"
+#include "diagnostics/DiagnosticLog.h"
 #include "platform/IFileSystem.h"
 #include "platform/linux/CFileInstaller.h"
 #include "platform/linux/CProcessFinder.h"
@@ -9,11 +10,11 @@
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
+#include "settings/Version.h"
 #include "update/SelfInstall.h"
 
 #include <QEventLoop>
 
-#include <cstdio>
 #include <thread>
 
 namespace velquist {
@@ -26,18 +27,15 @@ int InstallDownloadedCopy()
     CProcessFinder finder(kProgramFileName);
     CFileInstaller files;
     CProgramLauncher launcher;
-    const std::string versionText = std::to_string(config::kVersionMajor) + std::to_string(config::kVersionMinor)
-        + std::to_string(config::kVersionBuild) + std::to_string(config::kVersionRevision);
-    const int version = Atoi(versionText);
-    char versionNumber[32];
-    std::snprintf(versionNumber, sizeof versionNumber, "%d.%03d", version / 1000, version % 1000);
+    std::string versionText;
+    GetProgramVersionText(versionText);
     SelfInstallContext context {finder,
                                 files,
                                 launcher,
                                 [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
                                 PrivateTempFolder(),
                                 versionText,
-                                versionNumber,
+                                FormatVersionNumber(versionText),
                                 config::kUpdatePublicKey};
     return InstallDownloadedCopy(context);
 }
@@ -63,6 +61,8 @@ bool CVelquistApp::InitInstance()
     if (m_runMode == RunMode::Updater) {
         InstallDownloadedCopy();
     } else {
+        g_logHolder.Reset();
+        StartDiagnosticLog(PrivateTempFolder()); // a log that does not open changes nothing
         const std::string stale = ReadRegistryText(kSettingsKey, kDownloadLocation, kPathBufferSize);
         if (FileExists(stale)) {
             DeleteFileAt(stale);

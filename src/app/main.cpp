@@ -2,6 +2,7 @@
 #include "CVelquistApp.h"
 #include "platform/IRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CLinuxSystemFacts.h"
 #include "scheduler/CVelquistDlg.h"
 
 #include <QApplication>
@@ -32,7 +33,9 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [&app] {
         char drain[16];
         while (::read(g_signalPipe[0], drain, sizeof drain) > 0) { }
-        if (velquist::CVelquistDlg* window = app.MainWindow()) {
+        // The updater shows no main window: its message boxes end, and with them the updater.
+        if (velquist::CVelquistDlg* window = app.MainWindow();
+            window != nullptr && app.Mode() == velquist::RunMode::Normal) {
             window->close();
         } else {
             QCoreApplication::exit(0);
@@ -49,6 +52,7 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
 
 int main(int argc, char* argv[])
 {
+    Q_INIT_RESOURCE(velquist); // the icons live in a static library, whose resources are not registered by themselves
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquist"));
     QApplication::setDesktopFileName(QStringLiteral("velquist"));
@@ -58,11 +62,14 @@ int main(int argc, char* argv[])
     velquist::SetRegistryStore(&store);
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
+    velquist::CLinuxSystemFacts systemFacts;
+    velquist::SetSystemFacts(&systemFacts);
 
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
     return 0;

@@ -1,8 +1,10 @@
+#include "settings/Version.h"
 #include "support/PidNamespace.h"
 #include "support/ProgramSession.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -17,6 +19,15 @@ using test::CProgramSession;
 using test::ReadFile;
 
 constexpr const char* kMainTitle = "^Velquist by Brellik Software$";
+
+// "1.007" for the newer build's version 1.0.0.7.
+std::string NewerVersionNumber()
+{
+    FileVersion version;
+    std::sscanf(VELQUIST_E2E_NEWER_VERSION, "%u.%u.%u.%u", &version.major, &version.minor, &version.build,
+                &version.revision);
+    return FormatVersionNumber(FormatVersionText(version));
+}
 
 // The installed older build running from its own folder, and the newer build downloaded beside its signature
 // into the private temporary folder, as the download leaves them; each program runs in one process namespace.
@@ -107,6 +118,14 @@ TEST_F(SelfInstallE2E, ReplacesTheRunningBuildAndStartsTheNewOne)
     const std::vector<pid_t> running = m_namespace.ProcessesOf(m_installed);
     ASSERT_EQ(running.size(), 1U);
     EXPECT_NE(running[0], old[0]);
+    // The newer build logged its own version at its start.
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            return ReadFile(m_session.TempFolder() + "Velquist.log").find("\r\nProgram Version " + NewerVersionNumber())
+                != std::string::npos;
+        },
+        10s))
+        << ReadFile(m_session.TempFolder() + "Velquist.log");
     const std::string config = ReadFile(m_session.ConfigDir() + "/Brellik/Velquist.conf");
     EXPECT_NE(config.find("DownloadLocation=" + Download()), std::string::npos) << config;
 }
