@@ -6,6 +6,8 @@
 #include "settings/Profile.h"
 #include "settings/Registry.h"
 
+#include <QEventLoop>
+
 namespace velquist {
 
 CVelquistApp::CVelquistApp(int argc, const char* const* argv)
@@ -29,7 +31,11 @@ bool CVelquistApp::InitInstance()
         if (FileExists(stale)) {
             DeleteFileAt(stale);
         }
-        dlg.exec();
+        // The window's own loop: unlike QDialog::exec(), it goes on while the window hides itself to the tray.
+        QEventLoop loop;
+        QObject::connect(&dlg, &QDialog::finished, &loop, &QEventLoop::quit);
+        dlg.show();
+        loop.exec();
     }
     m_pMainWnd = nullptr;
     return false;
