@@ -1,7 +1,9 @@
 #include "CQtMessageBox.h"
 #include "CVelquistApp.h"
+#include "platform/IPowerOff.h"
 #include "platform/IRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CLogindPowerOff.h"
 #include "scheduler/CVelquistDlg.h"
 
 #include <QApplication>
@@ -58,11 +60,14 @@ int main(int argc, char* argv[])
     velquist::SetRegistryStore(&store);
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
+    velquist::CLogindPowerOff powerOff;
+    velquist::SetPowerOff(&powerOff);
 
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetPowerOff(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
     return 0;
