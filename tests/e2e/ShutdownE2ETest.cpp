@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <ctime>
+#include <sstream>
 #include <sys/wait.h>
 
 namespace velquist {
@@ -48,9 +49,16 @@ protected:
     // (ten seconds after Start) sees it arrive.
     std::string StartScheduleAFewSecondsAhead()
     {
-        // The time picker opens a minute ahead; one minute back and eight seconds forward must not run past
-        // the end of its minute (the picker does not carry seconds into minutes).
-        test::WaitFor([] { return std::time(nullptr) % 60 <= 45; }, 20s);
+        // The time picker opens a minute ahead; one minute back and eight seconds forward must stay within its
+        // fields (the picker neither carries seconds into minutes nor takes minutes below 0).
+        test::WaitFor(
+            [] {
+                const std::time_t now = std::time(nullptr);
+                std::tm local {};
+                localtime_r(&now, &local);
+                return local.tm_sec <= 45 && local.tm_min != 59;
+            },
+            80s);
         m_session->Start();
         const auto window = m_session->WaitForWindow(kMainTitle);
         if (!window) {
@@ -135,6 +143,35 @@ TEST_F(ShutdownE2E, ClickOnTheWarningAbortsAndTheTrayIconBringsTheWindowBack)
     EXPECT_TRUE(m_logind.Calls("PowerOff").empty());
     EXPECT_EQ(notices.Calls("Notify").size(), 1U);
     EXPECT_EQ(test::ReadFile(m_bin / "systemctl.args"), "");
+}
+
+TEST_F(ShutdownE2E, WithoutANotificationServerTheBalloonBesideTheIconIsClickable)
+{
+    Store(2, "60");
+    StartScheduleAFewSecondsAhead();
+
+    // Qt draws the balloon itself beside the XEmbed icon: the program's one visible window besides the icon.
+    std::string balloon;
+    ASSERT_TRUE(test::WaitFor(
+        [&] {
+            std::istringstream ids(m_session->Xdotool("search --onlyvisible --class '^Velquist$'"));
+            for (std::string id; std::getline(ids, id);) {
+                if (m_session->Xdotool("getwindowgeometry " + id).find("Geometry: 22x22") == std::string::npos
+                    && m_session->Xdotool("getwindowname " + id) != "Velquist by Brellik Software\n") {
+                    balloon = id;
+                    return true;
+                }
+            }
+            return false;
+        },
+        30s))
+        << m_session->Output();
+    ASSERT_FALSE(m_session->WaitForWindow(kMainTitle, 0s)) << "the warning showed the hidden window";
+    m_session->Xdotool("mousemove --window " + balloon + " 30 30 click 1");
+    EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 10s)) << "the window did not come back";
+
+    EndProgram();
+    EXPECT_TRUE(m_logind.Calls("PowerOff").empty());
 }
 
 } // namespace
