@@ -64,6 +64,11 @@ CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, std
     m_tray.SetListener([this](TrayEvent event) { OnTrayEvent(event); });
 }
 
+CShutdownWarning::~CShutdownWarning()
+{
+    m_tray.SetListener({});
+}
+
 void CShutdownWarning::AddTrayIcon()
 {
     m_tray.AddTrayIcon(m_strAppTitle.substr(0, 127));

@@ -51,6 +51,7 @@ public:
 class CShutdownWarning final {
 public:
     CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, std::string appTitle);
+    ~CShutdownWarning();
     CShutdownWarning(const CShutdownWarning&) = delete;
     CShutdownWarning& operator=(const CShutdownWarning&) = delete;
 

@@ -2,9 +2,11 @@
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
 #include "scheduler/COptions.h"
+#include "scheduler/CVelquistDlg.h"
 #include "settings/Registry.h"
 #include "support/TestSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
@@ -210,6 +212,26 @@ TEST_F(OptionsTest, TextLongerThanTheBoxAllowsKeepsTheDialogOpenUntilShortened)
               QDialog::Accepted);
     EXPECT_EQ(StoredEditWarn(), "123");
     EXPECT_EQ(m_boxes.Records().size(), 2U);
+}
+
+TEST_F(OptionsTest, ToolsOptionsRunsTheWindowsOwnDialogModally)
+{
+    CVelquistDlg window;
+    window.show();
+    COptions* shown = nullptr;
+    QTimer::singleShot(0, &window, [&] {
+        shown = qobject_cast<COptions*>(QApplication::activeModalWidget());
+        if (shown != nullptr) {
+            shown->reject();
+        }
+    });
+    window.findChild<QAction*>(QStringLiteral("actionOptions"))->trigger();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->parent(), &window);
+    EXPECT_EQ(StoredCheckWarn(), 2U);
+    // The icon's menu stands in for the system menu's About item.
+    EXPECT_EQ(window.findChild<QAction*>(QStringLiteral("actionTrayAbout"))->text(),
+              QStringLiteral("&About Velquist..."));
 }
 
 } // namespace
