@@ -1,5 +1,6 @@
 #include "CVelquistApp.h"
 
+#include "diagnostics/DiagnosticLog.h"
 #include "platform/IFileSystem.h"
 #include "scheduler/CVelquistDlg.h"
 #include "settings/CUtilityClass.h"
@@ -27,6 +28,8 @@ bool CVelquistApp::InitInstance()
 
     m_runMode = DecideRunMode(m_strAppName, m_strCommandLine);
     if (m_runMode == RunMode::Normal) {
+        g_logHolder.Reset();
+        StartDiagnosticLog(PrivateTempFolder()); // a log that does not open changes nothing
         const std::string stale = ReadRegistryText(kSettingsKey, kDownloadLocation, kPathBufferSize);
         if (FileExists(stale)) {
             DeleteFileAt(stale);

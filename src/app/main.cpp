@@ -3,6 +3,7 @@
 #include "platform/IPowerOff.h"
 #include "platform/IRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CLinuxSystemFacts.h"
 #include "platform/linux/CLogindPowerOff.h"
 #include "scheduler/CVelquistDlg.h"
 
@@ -51,6 +52,7 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
 
 int main(int argc, char* argv[])
 {
+    Q_INIT_RESOURCE(velquist); // the icons live in a static library, whose resources are not registered by themselves
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquist"));
     QApplication::setDesktopFileName(QStringLiteral("velquist"));
@@ -62,12 +64,15 @@ int main(int argc, char* argv[])
     velquist::SetMessageBoxes(&messageBoxes);
     velquist::CLogindPowerOff powerOff;
     velquist::SetPowerOff(&powerOff);
+    velquist::CLinuxSystemFacts systemFacts;
+    velquist::SetSystemFacts(&systemFacts);
 
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
     velquist::SetPowerOff(nullptr);
+    velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
     return 0;

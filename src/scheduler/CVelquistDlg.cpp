@@ -1,8 +1,12 @@
 #include "CVelquistDlg.h"
 
+#include "CAboutDlg.h"
 #include "CQtTrayIcon.h"
+#include "HelpDocument.h"
+#include "HelpTargets.h"
 #include "Schedule.h"
 #include "VelquistConfig.h"
+#include "platform/IFileSystem.h"
 #include "platform/IMessageBox.h"
 
 #include <QAction>
@@ -316,11 +320,32 @@ void CVelquistDlg::closeEvent(QCloseEvent* event)
     done(QDialog::Rejected); // also when hidden, so that the program ends
 }
 
-void CVelquistDlg::OnHelpDocument() { }
-void CVelquistDlg::OnDonate() { }
-void CVelquistDlg::OnBugReport() { }
-void CVelquistDlg::OnFeatureRequest() { }
-void CVelquistDlg::OnAbout() { }
+void CVelquistDlg::OnHelpDocument()
+{
+    DisplayHelpTopic(HelpTopicPath(ProgramPath()));
+}
+
+void CVelquistDlg::OnDonate()
+{
+    OpenShellTarget(DonationPage());
+}
+
+void CVelquistDlg::OnBugReport()
+{
+    OpenShellTarget(BugReportTarget());
+}
+
+void CVelquistDlg::OnFeatureRequest()
+{
+    OpenShellTarget(FeatureRequestTarget());
+}
+
+void CVelquistDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
 void CVelquistDlg::OnOptions()
 {
     m_options.exec();

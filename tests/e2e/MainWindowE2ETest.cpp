@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace velquist {
@@ -40,6 +42,27 @@ TEST(MainWindowE2E, StartIsRefusedForAPastDateAndHidesTheWindowWhenValid)
     const auto status = session.Process().Wait(10s);
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+}
+
+TEST(StartUpE2E, StaleDownloadIsDeletedAtANormalStartOnly)
+{
+    CProgramSession session;
+    ASSERT_TRUE(session.Ok());
+    const std::string stale = session.Home() + "/VelquistDownload";
+    test::WriteFile(stale, "old copy", 0755);
+    ::mkdir((session.ConfigDir() + "/Brellik").c_str(), 0700);
+    test::WriteFile(session.ConfigDir() + "/Brellik/Velquist.conf", "[General]\nDownloadLocation=" + stale + "\n");
+
+    // Updater mode reads nothing of it (and, with nothing to install, ends at once).
+    session.Start({"-download"});
+    ASSERT_TRUE(session.Process().Wait(20s));
+    EXPECT_TRUE(test::ReadFile(stale) == "old copy");
+
+    session.Start();
+    ASSERT_TRUE(session.WaitForWindow(kMainTitle)) << session.Output();
+    EXPECT_FALSE(std::ifstream(stale).good());
+    EXPECT_NE(test::ReadFile(session.ConfigDir() + "/Brellik/Velquist.conf").find("DownloadLocation=" + stale),
+              std::string::npos);
 }
 
 } // namespace
