@@ -1,8 +1,10 @@
 #include "CQtMessageBox.h"
 #include "CVelquistApp.h"
+#include "platform/IPowerOff.h"
 #include "platform/IRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
 #include "platform/linux/CLinuxSystemFacts.h"
+#include "platform/linux/CLogindPowerOff.h"
 #include "scheduler/CVelquistDlg.h"
 
 #include <QApplication>
@@ -62,6 +64,8 @@ int main(int argc, char* argv[])
     velquist::SetRegistryStore(&store);
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
+    velquist::CLogindPowerOff powerOff;
+    velquist::SetPowerOff(&powerOff);
     velquist::CLinuxSystemFacts systemFacts;
     velquist::SetSystemFacts(&systemFacts);
 
@@ -69,6 +73,7 @@ int main(int argc, char* argv[])
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetPowerOff(nullptr);
     velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
