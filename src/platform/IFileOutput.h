@@ -11,7 +11,7 @@ class IOutputFile {
 public:
     virtual ~IOutputFile() = default;
     virtual bool Write(const char* data, std::size_t size) = 0;
-    // Flushes and closes; false when what was written may not have reached the disk.
+    // Closes the file; false when the last writes failed.
     virtual bool Close() = 0;
 };
 
