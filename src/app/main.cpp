@@ -1,8 +1,16 @@
 #include "CQtMessageBox.h"
 #include "CVelquistApp.h"
+#include "platform/ICredentialProtector.h"
+#include "platform/IFileOutput.h"
+#include "platform/IHttpClient.h"
 #include "platform/IRegistryStore.h"
+#include "platform/IUpdateDialogs.h"
+#include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CSodiumCredentialProtector.h"
+#include "platform/linux/FileOutput.h"
 #include "scheduler/CVelquistDlg.h"
+#include "update/CQtUpdateDialogs.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -58,11 +66,23 @@ int main(int argc, char* argv[])
     velquist::SetRegistryStore(&store);
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
+    velquist::CCurlHttpClient httpClient;
+    velquist::SetHttpClient(&httpClient);
+    velquist::CSodiumCredentialProtector protector(velquist::CSodiumCredentialProtector::Settings {});
+    velquist::SetCredentialProtector(&protector);
+    velquist::CLinuxFileOutput fileOutput;
+    velquist::SetFileOutput(&fileOutput);
+    velquist::CQtUpdateDialogs updateDialogs;
+    velquist::SetUpdateDialogs(&updateDialogs);
 
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetUpdateDialogs(nullptr);
+    velquist::SetFileOutput(nullptr);
+    velquist::SetCredentialProtector(nullptr);
+    velquist::SetHttpClient(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
     return 0;

@@ -63,9 +63,10 @@ public:
     // message of the last error).
     std::string LastErrorText() const;
 
-    // The progress dialog showing this engine; null when none is open. Set on the GUI thread before the
-    // worker starts.
-    void SetProgressView(IProgressView* view) { m_progressView = view; }
+    // The progress dialog showing this engine. Set on the GUI thread before the worker starts and left alone
+    // while it runs; the view may outlive its window (calls then do nothing).
+    void SetProgressView(std::shared_ptr<IProgressView> view) { m_progressView = std::move(view); }
+    IProgressView* ProgressView() const { return m_progressView.get(); }
     // The status line's text as last set.
     std::string StatusText() const;
     void SetStatusText(const std::string& text);
@@ -106,7 +107,7 @@ private:
     void SetProgressPos(int position);
 
     std::vector<char> m_transferStorage;
-    IProgressView* m_progressView = nullptr;
+    std::shared_ptr<IProgressView> m_progressView;
     DownloadVerdict m_downloadVerdict = DownloadVerdict::CannotStart;
     mutable std::mutex m_mutex; // guards m_statusText and m_lastErrorText, shared by the GUI and the worker
     std::string m_statusText;
