@@ -4,6 +4,8 @@
 #include <cstring>
 #include <curl/curl.h>
 #include <mutex>
+#include <string_view>
+#include <strings.h>
 #include <vector>
 
 namespace velquist {
@@ -231,14 +233,17 @@ private:
     {
         auto* request = static_cast<CCurlRequest*>(self);
         const std::size_t length = size * count;
-        if (length <= 2 && (length == 0 || data[0] == '\r' || data[0] == '\n')) {
-            // End of a header block: the final one unless it is informational or a redirect being followed.
+        const std::string_view line(data, length);
+        if (line.rfind("HTTP/", 0) == 0) {
+            request->m_sawLocation = false;
+        } else if (line.size() > 9 && strncasecmp(line.data(), "location:", 9) == 0) {
+            request->m_sawLocation = true;
+        } else if (line == "\r\n" || line == "\n") {
+            // End of a header block: the final one unless it is informational or a redirect curl follows.
             long status = 0;
             curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
-            char* location = nullptr;
-            curl_easy_getinfo(request->m_easy, CURLINFO_REDIRECT_URL, &location);
-            const bool followed = status >= 300 && status <= 399 && location != nullptr;
-            if (status >= 200 && !followed) {
+            const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+            if (status >= 200 && !(redirect && request->m_sawLocation)) {
                 request->m_headersDone = true;
             }
         }
@@ -277,6 +282,7 @@ private:
     bool m_paused = false;
     bool m_done = false;
     bool m_headersDone = false;
+    bool m_sawLocation = false;
     bool m_bodyTooLarge = false;
     CURLcode m_result = CURLE_OK;
     long long m_bodyReceived = 0;
