@@ -24,6 +24,14 @@ QWidget* OwnerWindow()
 
 } // namespace
 
+CQtUpdateDialogs::CQtUpdateDialogs(std::string programName) : m_programName(std::move(programName))
+{
+    if (m_programName.empty()) {
+        const std::string program = ProgramPath();
+        m_programName = program.substr(program.find_last_of('/') + 1);
+    }
+}
+
 int CQtUpdateDialogs::RunInstallSave(const InstallSaveTexts& texts)
 {
     return CallOnGuiThread(
@@ -91,8 +99,7 @@ bool CQtUpdateDialogs::CloseApplicationWindows()
             return any;
         },
         false);
-    const std::string program = ProgramPath();
-    if (!program.empty() && TerminateOtherCopies(program.substr(program.find_last_of('/') + 1)) > 0) {
+    if (!m_programName.empty() && TerminateOtherCopies(m_programName) > 0) {
         asked = true;
     }
     return asked;
