@@ -40,17 +40,10 @@ bool ChooseSavePath(std::string& fileBuffer, std::string& titleBuffer)
     }
 
     const std::filesystem::path suggested(fileBuffer);
-    SaveFileRequest request;
-    request.title = "Select a save path";
     // Program files have the extension .exe on Windows and none on Linux.
-    if (HasExeExtension(suggested)) {
-        request.filterName = "All Files (*.exe)";
-        request.filterPattern = "*.exe";
-        request.defaultSuffix = "exe";
-    } else {
-        request.filterName = "All Files (*)";
-        request.filterPattern = "*";
-    }
+    const SaveFileRequest request = HasExeExtension(suggested)
+        ? SaveFileRequest {"Select a save path", "All Files (*.exe)", "*.exe", "exe"}
+        : SaveFileRequest {"Select a save path", "All Files (*)", "*", ""};
     std::string path = fileBuffer;
     if (IsFolder(lastDirectory) && suggested.has_filename()) {
         path = (std::filesystem::path(lastDirectory) / suggested.filename()).string();
