@@ -5,6 +5,10 @@
 #include <QObject>
 #include <QThread>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -25,10 +29,41 @@ template<class F, class R = std::invoke_result_t<F&>> R CallOnGuiThread(F&& call
     if (OnGuiThread()) {
         return call();
     }
-    R result = std::move(fallback);
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [&] { result = call(); }, Qt::BlockingQueuedConnection);
-    return result;
+    struct State {
+        std::mutex mutex;
+        std::condition_variable finished;
+        bool done = false;
+        std::optional<R> result;
+    };
+    // Releases the caller once the queued call is gone: after it ran, or dropped unrun with the application.
+    struct Release {
+        std::shared_ptr<State> state;
+        explicit Release(std::shared_ptr<State> s) : state(std::move(s)) { }
+        Release(const Release&) = delete;
+        Release& operator=(const Release&) = delete;
+        ~Release()
+        {
+            std::lock_guard lock(state->mutex);
+            state->done = true;
+            state->finished.notify_all();
+        }
+    };
+    auto state = std::make_shared<State>();
+    auto release = std::make_shared<Release>(state);
+    const bool queued = QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [state, release, &call] {
+            R result = call();
+            std::lock_guard lock(state->mutex);
+            state->result = std::move(result);
+        },
+        Qt::QueuedConnection);
+    release.reset();
+    std::unique_lock lock(state->mutex);
+    if (queued) {
+        state->finished.wait(lock, [&state] { return state->done; });
+    }
+    return state->result ? std::move(*state->result) : std::move(fallback);
 }
 
 // Queues call to run on the GUI thread, while context lives; returns at once.

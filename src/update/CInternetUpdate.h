@@ -28,8 +28,14 @@ enum class DownloadVerdict {
 };
 
 // The update engine: URL descriptors, the three HTTP requests of the update and the state of the progress
-// dialog that drives the download. The progress dialog itself is a window of the GUI layer that shows this
-// engine's state through an IProgressView.
+// dialog that drives the download. The progress dialog itself is a window of the GUI layer
+// (CUpdateProgressDlg) that shows this engine's state through an IProgressView:
+//   CUpdateProgressDlg dialog(engine, mainWindow);
+//   engine.SetProgressView(dialog.View());
+//   dialog.SetInitHandler(...);   // the opening steps; they start the worker last
+//   dialog.DoModal();             // then read m_result
+// The worker calls DownloadFile, decides on LastDownloadVerdict(), asks through UpdateDialogs() (any thread),
+// writes m_result and ends with ProgressView()->Close(), which frees the transfer buffer and ends the dialog.
 class CInternetUpdate {
 public:
     static constexpr int kTransferBufferSize = 2048;

@@ -155,10 +155,13 @@ CUpdateProgressDlg::~CUpdateProgressDlg() = default;
 
 bool CUpdateProgressDlg::OnInitDialog()
 {
-    ApplyStatusText(QString::fromStdString(m_engine.StatusText()));
     if (m_initHandler && !m_initHandler(*this)) {
         done(IDOK);
         return false;
+    }
+    // The engine's status line as the opening steps left it; the worker's updates follow it.
+    if (const std::string status = m_engine.StatusText(); !status.empty()) {
+        ApplyStatusText(QString::fromStdString(status));
     }
     return true;
 }

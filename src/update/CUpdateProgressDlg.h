@@ -27,7 +27,8 @@ public:
     CUpdateProgressDlg(CInternetUpdate& engine, QWidget* parent = nullptr);
     ~CUpdateProgressDlg() override;
 
-    // The steps run when the dialog opens, before it is first shown; false ends the run with IDOK.
+    // The steps run when the dialog opens, before it is first shown; false ends the run with IDOK. Afterwards
+    // the status line shows the engine's StatusText(), when it has one.
     void SetInitHandler(std::function<bool(CUpdateProgressDlg&)> handler) { m_initHandler = std::move(handler); }
 
     // The view of this dialog for the engine; it stays valid after the dialog is gone.

@@ -200,8 +200,8 @@ TEST_F(HttpEngineTest, BadServersAreBounded)
     settings.maxBodySize = 4096;
     UseClient(settings);
     {
-        test::CScriptedHttpServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\nabc", true);
-        EXPECT_EQ(Download(stalling.HostPort(), 3000), 0); // too large for this client: refused at the headers
+        test::CScriptedHttpServer tooLarge("HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\nabc", true);
+        EXPECT_EQ(Download(tooLarge.HostPort(), 3000), 0); // above this client's limit: refused at the headers
         EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::CannotStart);
     }
     {
