@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace velquist {
@@ -21,7 +23,8 @@ namespace velquist {
 namespace {
 
 // Carries the worker's requests to the dialog on the GUI thread. Status and position updates are merged:
-// at most one is queued at a time and it shows the latest state, so a fast transfer never waits for the GUI.
+// at most one is queued at a time, it shows the latest state and it comes at most every kRefresh, so a fast
+// transfer neither waits for the GUI nor keeps it busy repainting.
 class CProgressViewProxy final : public IProgressView, public std::enable_shared_from_this<CProgressViewProxy> {
 public:
     explicit CProgressViewProxy(CUpdateProgressDlg* dialog) : m_dialog(dialog) { }
@@ -68,13 +71,24 @@ private:
         });
     }
 
+    static constexpr std::chrono::milliseconds kRefresh {30};
+
     void ScheduleFlush() // with m_mutex held
     {
         if (m_flushQueued || QCoreApplication::instance() == nullptr) {
             return;
         }
         m_flushQueued = true;
-        PostToGuiThread(QCoreApplication::instance(), [self = shared_from_this()] { self->Flush(); });
+        const auto since = std::chrono::steady_clock::now() - m_lastFlush;
+        const auto wait = since >= kRefresh ? std::chrono::milliseconds(0)
+                                            : std::chrono::duration_cast<std::chrono::milliseconds>(kRefresh - since);
+        PostToGuiThread(QCoreApplication::instance(), [self = shared_from_this(), wait] {
+            if (wait.count() == 0) {
+                self->Flush();
+            } else {
+                QTimer::singleShot(wait, QCoreApplication::instance(), [self] { self->Flush(); });
+            }
+        });
     }
 
     void Flush()
@@ -86,6 +100,7 @@ private:
         {
             std::lock_guard lock(m_mutex);
             m_flushQueued = false;
+            m_lastFlush = std::chrono::steady_clock::now();
             if (m_textChanged) {
                 text = QString::fromStdString(m_text);
             }
@@ -111,6 +126,7 @@ private:
     int m_position = 0;
     bool m_positionChanged = false;
     bool m_flushQueued = false;
+    std::chrono::steady_clock::time_point m_lastFlush;
 };
 
 } // namespace
