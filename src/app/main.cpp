@@ -3,10 +3,13 @@
 #include "platform/ICredentialProtector.h"
 #include "platform/IFileOutput.h"
 #include "platform/IHttpClient.h"
+#include "platform/IPowerOff.h"
 #include "platform/IRegistryStore.h"
 #include "platform/IUpdateDialogs.h"
 #include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CLinuxSystemFacts.h"
+#include "platform/linux/CLogindPowerOff.h"
 #include "platform/linux/CSodiumCredentialProtector.h"
 #include "platform/linux/FileOutput.h"
 #include "scheduler/CVelquistDlg.h"
@@ -57,6 +60,7 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
 
 int main(int argc, char* argv[])
 {
+    Q_INIT_RESOURCE(velquist); // the icons live in a static library, whose resources are not registered by themselves
     QApplication qtApp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velquist"));
     QApplication::setDesktopFileName(QStringLiteral("velquist"));
@@ -74,6 +78,10 @@ int main(int argc, char* argv[])
     velquist::SetFileOutput(&fileOutput);
     velquist::CQtUpdateDialogs updateDialogs;
     velquist::SetUpdateDialogs(&updateDialogs);
+    velquist::CLogindPowerOff powerOff;
+    velquist::SetPowerOff(&powerOff);
+    velquist::CLinuxSystemFacts systemFacts;
+    velquist::SetSystemFacts(&systemFacts);
 
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
@@ -83,6 +91,8 @@ int main(int argc, char* argv[])
     velquist::SetFileOutput(nullptr);
     velquist::SetCredentialProtector(nullptr);
     velquist::SetHttpClient(nullptr);
+    velquist::SetPowerOff(nullptr);
+    velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);
     velquist::SetRegistryStore(nullptr);
     return 0;

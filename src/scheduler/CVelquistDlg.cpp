@@ -1,7 +1,12 @@
 #include "CVelquistDlg.h"
 
+#include "CAboutDlg.h"
+#include "CQtTrayIcon.h"
+#include "HelpDocument.h"
+#include "HelpTargets.h"
 #include "Schedule.h"
 #include "VelquistConfig.h"
+#include "platform/IFileSystem.h"
 #include "platform/IMessageBox.h"
 
 #include <QAction>
@@ -15,7 +20,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -33,9 +37,9 @@ CivilDate ToCivil(const QDate& date)
 
 } // namespace
 
-CVelquistDlg::CVelquistDlg(const IClock* clock, QWidget* parent)
+CVelquistDlg::CVelquistDlg(const IClock* clock, QWidget* parent, ITrayIcon* tray)
     : QDialog(parent), m_pClock(clock != nullptr ? clock : &m_systemClock),
-      m_hIcon(QStringLiteral(":/icons/velquist.png"))
+      m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
     setWindowTitle(QStringLiteral("Velquist"));
@@ -99,10 +103,21 @@ CVelquistDlg::CVelquistDlg(const IClock* clock, QWidget* parent)
     connect(m_startButton, &QPushButton::clicked, this, &CVelquistDlg::OnStartTimer);
     connect(m_stopButton, &QPushButton::clicked, this, &CVelquistDlg::OnStopTimer);
 
+    if (tray == nullptr) {
+        m_ownTray = std::make_unique<CQtTrayIcon>(m_hIcon, BuildTrayMenu());
+        tray = m_ownTray.get();
+    }
+    m_pTray = tray;
+    IShutdownWindow& window = *this;
+    m_shutdown = std::make_unique<CShutdownWarning>(window, *m_pTray, config::kAppTitle);
+
     OnInitDialog();
 }
 
-CVelquistDlg::~CVelquistDlg() = default;
+CVelquistDlg::~CVelquistDlg()
+{
+    m_shutdown.reset();
+}
 
 void CVelquistDlg::BuildMenu(QMenuBar* menuBar)
 {
@@ -124,6 +139,17 @@ void CVelquistDlg::BuildMenu(QMenuBar* menuBar)
     add(tools, "actionOptions", QStringLiteral("Options"), &CVelquistDlg::OnOptions);
 }
 
+// The window manager's system menu cannot be extended; the icon's menu carries its About item instead.
+QMenu* CVelquistDlg::BuildTrayMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("trayMenu"));
+    QAction* about = menu->addAction(QStringLiteral("&About Velquist..."));
+    about->setObjectName(QStringLiteral("actionTrayAbout"));
+    connect(about, &QAction::triggered, this, &CVelquistDlg::OnAbout);
+    return menu;
+}
+
 void CVelquistDlg::OnInitDialog()
 {
     setWindowIcon(m_hIcon);
@@ -134,6 +160,7 @@ void CVelquistDlg::OnInitDialog()
     m_timePicker->setDateTime(now.addSecs(60));
     m_timePicker->setEnabled(true);
     m_datePicker->setEnabled(true);
+    m_shutdown->AddTrayIcon();
     m_strStatus = QStringLiteral("Choose the shutdown date and time then click 'Start Timer'");
     UpdateData();
 }
@@ -211,20 +238,53 @@ void CVelquistDlg::OnTimer(TimerId id)
         }
         break;
     case kShutdownTimer:
-        m_timers[kShutdownTimer]->stop();
+        m_shutdown->OnShutdownTimer();
         break;
     }
 }
 
 void CVelquistDlg::StartShutdownWarning()
 {
-    m_timers[kShutdownTimer]->start(100);
+    m_shutdown->StartShutdownWarning();
+}
+
+void CVelquistDlg::SetShutdownTimer(int periodMs)
+{
+    m_timers[kShutdownTimer]->start(periodMs);
+}
+
+void CVelquistDlg::KillShutdownTimer()
+{
+    m_timers[kShutdownTimer]->stop();
+}
+
+void CVelquistDlg::SetStatus(const std::string& text)
+{
+    m_strStatus = QString::fromStdString(text);
+    UpdateData();
+}
+
+void CVelquistDlg::ShowWindow(bool foreground)
+{
+    if (foreground) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+    show();
+    if (foreground) {
+        raise();
+        activateWindow();
+    }
+}
+
+void CVelquistDlg::StopTimer()
+{
+    OnStopTimer();
 }
 
 void CVelquistDlg::HideToTray()
 {
     // Without a notification area nothing would bring a hidden window back: minimise it instead.
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (m_pTray->IsTrayAvailable()) {
         hide();
     } else {
         showMinimized();
@@ -234,7 +294,7 @@ void CVelquistDlg::HideToTray()
 void CVelquistDlg::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::WindowStateChange && isMinimized() && QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && m_pTray->IsTrayAvailable()) {
         QTimer::singleShot(0, this, [this] {
             setWindowState(windowState() & ~Qt::WindowMinimized);
             hide();
@@ -248,6 +308,9 @@ void CVelquistDlg::OnClose()
         m_timers[kScheduleTimer]->stop();
         m_bTimerRunning = false;
     }
+    // A countdown ends with the window: no power-off after a close.
+    m_timers[kShutdownTimer]->stop();
+    m_shutdown->RemoveTrayIcon();
 }
 
 void CVelquistDlg::closeEvent(QCloseEvent* event)
@@ -257,11 +320,35 @@ void CVelquistDlg::closeEvent(QCloseEvent* event)
     done(QDialog::Rejected); // also when hidden, so that the program ends
 }
 
-void CVelquistDlg::OnHelpDocument() { }
-void CVelquistDlg::OnDonate() { }
-void CVelquistDlg::OnBugReport() { }
-void CVelquistDlg::OnFeatureRequest() { }
-void CVelquistDlg::OnAbout() { }
-void CVelquistDlg::OnOptions() { }
+void CVelquistDlg::OnHelpDocument()
+{
+    DisplayHelpTopic(HelpTopicPath(ProgramPath()));
+}
+
+void CVelquistDlg::OnDonate()
+{
+    OpenShellTarget(DonationPage());
+}
+
+void CVelquistDlg::OnBugReport()
+{
+    OpenShellTarget(BugReportTarget());
+}
+
+void CVelquistDlg::OnFeatureRequest()
+{
+    OpenShellTarget(FeatureRequestTarget());
+}
+
+void CVelquistDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CVelquistDlg::OnOptions()
+{
+    m_options.exec();
+}
 
 } // namespace velquist

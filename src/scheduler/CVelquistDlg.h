@@ -1,6 +1,9 @@
 #pragma once
 
+#include "COptions.h"
+#include "ShutdownWarning.h"
 #include "platform/IClock.h"
+#include "platform/ITrayIcon.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -11,6 +14,7 @@
 class QDateEdit;
 class QDateTimeEdit;
 class QLabel;
+class QMenu;
 class QMenuBar;
 class QPushButton;
 class QTimer;
@@ -18,11 +22,12 @@ class QTimer;
 namespace velquist {
 
 // The main window: the two pickers, Start and Stop, the status line, and the timers of a schedule.
-class CVelquistDlg final : public QDialog {
+class CVelquistDlg final : public QDialog, private IShutdownWindow {
     Q_OBJECT
 
 public:
-    explicit CVelquistDlg(const IClock* clock = nullptr, QWidget* parent = nullptr);
+    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own.
+    explicit CVelquistDlg(const IClock* clock = nullptr, QWidget* parent = nullptr, ITrayIcon* tray = nullptr);
     ~CVelquistDlg() override;
 
     // Timer ids of the window.
@@ -53,6 +58,14 @@ private:
     void OnAbout();
     void OnOptions();
     void BuildMenu(QMenuBar* menuBar);
+    QMenu* BuildTrayMenu();
+
+    // The countdown's view of the window.
+    void SetShutdownTimer(int periodMs) override;
+    void KillShutdownTimer() override;
+    void SetStatus(const std::string& text) override;
+    void ShowWindow(bool foreground) override;
+    void StopTimer() override;
     std::time_t ChosenMomentFromPickers() const;
 
     CSystemClock m_systemClock;
@@ -66,6 +79,10 @@ private:
     QLabel* m_statusLine = nullptr;
     QString m_strStatus;
     QTimer* m_timers[3] = {};
+    std::unique_ptr<ITrayIcon> m_ownTray;
+    ITrayIcon* m_pTray = nullptr;
+    std::unique_ptr<CShutdownWarning> m_shutdown;
+    COptions m_options;
 };
 
 } // namespace velquist

@@ -107,7 +107,10 @@ CChildProcess::CChildProcess(const Options& options)
     }
 }
 
-CChildProcess::~CChildProcess() { Terminate(); }
+CChildProcess::~CChildProcess()
+{
+    Terminate();
+}
 
 bool CChildProcess::Running()
 {
@@ -157,13 +160,13 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 int FreePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
+    sockaddr_in addr {};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     int port = 0;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0
+        && ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
         port = ntohs(addr.sin_port);
     }
     ::close(fd);
@@ -197,7 +200,7 @@ std::string RunCommand(const std::string& command, int* status)
         }
         return output;
     }
-    std::array<char, 4096> buffer{};
+    std::array<char, 4096> buffer {};
     size_t n = 0;
     while ((n = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
         output.append(buffer.data(), n);
@@ -250,7 +253,7 @@ CXvfb::CXvfb()
         return;
     }
     // The write end must survive exec in the child: it is given by number on the command line.
-    m_process.emplace(CChildProcess::Options{
+    m_process.emplace(CChildProcess::Options {
         {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-ac"},
         {},
         "/dev/null",
@@ -268,18 +271,19 @@ CXvfb::CXvfb()
 CDbusDaemon::CDbusDaemon(const std::string& type)
 {
     const std::string config = m_dir / "bus.conf";
-    WriteFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                      "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                      "<busconfig><type>" +
-                          type + "</type><listen>unix:path=" + (m_dir / "bus") +
-                          "</listen><auth>EXTERNAL</auth>"
-                          "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+    WriteFile(config,
+              "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+              "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+              "<busconfig><type>"
+                  + type + "</type><listen>unix:path=" + (m_dir / "bus")
+                  + "</listen><auth>EXTERNAL</auth>"
+                    "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                    "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
     int fds[2];
     if (::pipe(fds) != 0) {
         return;
     }
-    m_process.emplace(CChildProcess::Options{
+    m_process.emplace(CChildProcess::Options {
         {"dbus-daemon", "--config-file=" + config, "--nofork", "--print-address=" + std::to_string(fds[1])},
         {},
         "/dev/null",

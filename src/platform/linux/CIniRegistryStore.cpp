@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringDecoder>
 
 #include <cstdio>
 #include <cstdlib>
@@ -28,9 +29,42 @@ bool ValidComponent(std::string_view part)
     return !part.empty() && part != "." && part != ".." && part.find('/') == std::string_view::npos;
 }
 
+// A file that QSettings would read only in part: binary bytes, text that is not UTF-8, or a section header
+// without its closing bracket. QSettings reports such a file only once per process, so it is checked here.
+bool IsDamaged(const QString& file)
+{
+    QFile in(file);
+    if (!in.exists()) {
+        return false;
+    }
+    if (!in.open(QIODevice::ReadOnly)) {
+        return true;
+    }
+    const QByteArray data = in.readAll();
+    if (data.contains('\0')) {
+        return true;
+    }
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(data);
+    if (decoder.hasError()) {
+        return true;
+    }
+    const auto lines = QStringView(text).split(QLatin1Char('\n'));
+    for (const QStringView line : lines) {
+        const QStringView trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && !trimmed.contains(QLatin1Char(']'))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Reads one value; nullopt when the file is damaged or unreadable, or the value is absent.
 std::optional<QString> ReadValue(const QString& file, const QString& group, const QString& name)
 {
+    if (IsDamaged(file)) {
+        return std::nullopt;
+    }
     QSettings settings(file, QSettings::IniFormat);
     if (!group.isEmpty()) {
         settings.beginGroup(group);
@@ -149,9 +183,7 @@ long CIniRegistryStore::Write(std::string_view subkey, std::string_view name, co
         if (!info.isReadable()) {
             return kStoreAccessDenied; // writing would replace what we cannot see
         }
-        QSettings probe(file, QSettings::IniFormat);
-        probe.allKeys();
-        if (probe.status() == QSettings::FormatError) {
+        if (IsDamaged(file)) {
             const QString kept = file + QStringLiteral(".damaged");
             QFile::remove(kept);
             if (!QFile::rename(file, kept)) {

@@ -3,11 +3,61 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace velquist {
+
+namespace {
+
+bool SameFile(const std::string& link, const struct stat& target)
+{
+    struct stat info { };
+    return ::stat(link.c_str(), &info) == 0 && info.st_dev == target.st_dev && info.st_ino == target.st_ino;
+}
+
+// True when another process has the file open or is running it (the processes we may look at).
+bool HeldByAnotherProcess(const struct stat& target)
+{
+    DIR* proc = ::opendir("/proc");
+    if (proc == nullptr) {
+        return false;
+    }
+    const std::string self = std::to_string(::getpid());
+    bool held = false;
+    while (!held) {
+        const dirent* entry = ::readdir(proc);
+        if (entry == nullptr) {
+            break;
+        }
+        const std::string pid = entry->d_name;
+        if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos || pid == self) {
+            continue;
+        }
+        const std::string base = "/proc/" + pid;
+        if (SameFile(base + "/exe", target)) {
+            held = true;
+            break;
+        }
+        DIR* fds = ::opendir((base + "/fd").c_str());
+        if (fds == nullptr) {
+            continue;
+        }
+        while (const dirent* fd = ::readdir(fds)) {
+            if (fd->d_name[0] != '.' && SameFile(base + "/fd/" + fd->d_name, target)) {
+                held = true;
+                break;
+            }
+        }
+        ::closedir(fds);
+    }
+    ::closedir(proc);
+    return held;
+}
+
+} // namespace
 
 bool FileExists(const std::string& path)
 {
@@ -19,25 +69,10 @@ bool FileExists(const std::string& path)
         return false;
     }
     struct stat info { };
-    bool exists = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    // A write lease is granted only while no other descriptor has the file open: the stand-in for
-    // opening it with no sharing. Filesystems without leases fall back to "exists".
-    if (exists && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    } else if (exists && (errno == EAGAIN || errno == EBUSY)) {
-        exists = false;
-    }
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     ::close(fd);
-    if (exists) {
-        // A program being run cannot be opened for writing: it is in use.
-        const int wfd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-        if (wfd >= 0) {
-            ::close(wfd);
-        } else if (errno == ETXTBSY) {
-            exists = false;
-        }
-    }
-    return exists;
+    // The stand-in for opening the file with no sharing: a file that another process holds open does not count.
+    return regular && !HeldByAnotherProcess(info);
 }
 
 bool DeleteFileAt(const std::string& path)

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Start-up time (exec to the main window mapped) and resident memory after 5 s idle, for Velquist and for
+# kshutdown, a peer shutdown timer, side by side under one Xvfb. Prints the medians and the two ratios.
+# Usage: bench/startup/run.sh [RUNS]   (as root it installs what is missing)
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+runs=${1:-7}
+
+if [ "$(id -u)" -eq 0 ]; then
+    tools/install-deps.sh bench
+fi
+cmake -S . -B build/bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELQUIST_TESTS=OFF -DVELQUIST_BENCH=ON >/dev/null
+cmake --build build/bench -j "$(nproc)" >/dev/null
+
+work=$(mktemp -d)
+trap 'kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+xvfb=$!
+for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+export DISPLAY=":$(head -n1 "$work/display")"
+
+measure() { # name, program...
+    local name=$1; shift
+    local out="$work/$name.txt"
+    : > "$out"
+    for i in $(seq "$runs"); do
+        local home="$work/home-$name-$i"
+        mkdir -p "$home/run" && chmod 700 "$home/run"
+        HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_RUNTIME_DIR="$home/run" XDG_DATA_HOME="$home/.local/share" \
+            XDG_CACHE_HOME="$home/.cache" VELQUIST_UPDATE_HOST=127.0.0.1:9 QT_QPA_PLATFORM=xcb \
+            dbus-run-session -- build/bench/bin/velquist_map_timer 5 "$@" >> "$out" 2>/dev/null || true
+    done
+}
+median() { sort -n | awk '{a[NR]=$1} END {if (NR == 0) print "nan"; else if (NR % 2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+
+measure velquist build/bench/bin/Velquist
+measure peer kshutdown
+
+v_ms=$(cut -d' ' -f1 "$work/velquist.txt" | median); v_kb=$(cut -d' ' -f2 "$work/velquist.txt" | median)
+p_ms=$(cut -d' ' -f1 "$work/peer.txt" | median); p_kb=$(cut -d' ' -f2 "$work/peer.txt" | median)
+printf '%-10s %12s %14s\n' program "start ms" "resident KiB"
+printf '%-10s %12s %14s\n' velquist "$v_ms" "$v_kb" kshutdown "$p_ms" "$p_kb"
+awk -v a="$v_ms" -v b="$p_ms" -v c="$v_kb" -v d="$p_kb" \
+    'BEGIN { printf "start-up ratio %.2f (target <= 0.30), memory ratio %.2f (target <= 0.40)\n", a/b, c/d }'

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/ISystemFacts.h"
+
+namespace velquist {
+
+// System facts as a test sets them.
+class CFakeSystemFacts final : public ISystemFacts {
+public:
+    std::string ProductName() const override { return m_productName; }
+    std::optional<OsVersionNumbers> Version() const override { return m_version; }
+    MemoryStatus Memory() const override { return m_memory; }
+
+    std::string m_productName = "Debian GNU/Linux 12 (bookworm)";
+    std::optional<OsVersionNumbers> m_version = OsVersionNumbers {6, 1, 0};
+    MemoryStatus m_memory;
+};
+
+class CScopedSystemFacts {
+public:
+    explicit CScopedSystemFacts(ISystemFacts& facts) { SetSystemFacts(&facts); }
+    CScopedSystemFacts(const CScopedSystemFacts&) = delete;
+    CScopedSystemFacts& operator=(const CScopedSystemFacts&) = delete;
+    ~CScopedSystemFacts() { SetSystemFacts(nullptr); }
+};
+
+} // namespace velquist

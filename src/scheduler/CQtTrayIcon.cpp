@@ -1,0 +1,89 @@
+#include "CQtTrayIcon.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QMenu>
+
+#include <utility>
+
+namespace velquist {
+
+namespace {
+
+// Qt shows its own clickable balloon only beside an XEmbed icon; beside a StatusNotifierItem it would
+// hand the notice to the notification server, which has already failed to answer.
+bool QtDrawsItsOwnBalloon()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    return !bus.isConnected() || bus.interface() == nullptr
+        || !bus.interface()->isServiceRegistered(QStringLiteral("org.kde.StatusNotifierWatcher")).value();
+}
+
+} // namespace
+
+CQtTrayIcon::CQtTrayIcon(const QIcon& icon, QMenu* contextMenu, QObject* parent) : QObject(parent), m_icon(icon)
+{
+    if (contextMenu != nullptr) {
+        m_icon.setContextMenu(contextMenu);
+    }
+    connect(&m_icon, &QSystemTrayIcon::activated, this, &CQtTrayIcon::OnActivated);
+    connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
+    connect(&m_notifier, &CDbusNotifier::Clicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
+    connect(&m_notifier, &CDbusNotifier::Closed, this, [this] { Deliver(TrayEvent::BalloonClosed); });
+}
+
+CQtTrayIcon::~CQtTrayIcon()
+{
+    m_notifier.Close();
+}
+
+void CQtTrayIcon::SetListener(Listener listener)
+{
+    m_listener = std::move(listener);
+}
+
+bool CQtTrayIcon::IsTrayAvailable() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CQtTrayIcon::AddTrayIcon(const std::string& tip)
+{
+    m_icon.setToolTip(QString::fromStdString(tip));
+    m_icon.show();
+}
+
+bool CQtTrayIcon::ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs)
+{
+    const QString qTitle = QString::fromStdString(title);
+    const QString qText = QString::fromStdString(text);
+    if (m_notifier.Show(QCoreApplication::applicationName(), QStringLiteral("velquist"), qTitle, qText, timeoutMs)) {
+        return true;
+    }
+    if (m_icon.isVisible() && QSystemTrayIcon::isSystemTrayAvailable() && QtDrawsItsOwnBalloon()) {
+        m_icon.showMessage(qTitle, qText, m_icon.icon(), timeoutMs);
+        return true;
+    }
+    return false;
+}
+
+void CQtTrayIcon::RemoveTrayIcon()
+{
+    m_notifier.Close();
+    m_icon.hide();
+}
+
+void CQtTrayIcon::Deliver(TrayEvent event)
+{
+    if (m_listener) {
+        m_listener(event);
+    }
+}
+
+void CQtTrayIcon::OnActivated(QSystemTrayIcon::ActivationReason reason)
+{
+    Deliver(reason == QSystemTrayIcon::Trigger ? TrayEvent::IconLeftClick : TrayEvent::OtherIconClick);
+}
+
+} // namespace velquist

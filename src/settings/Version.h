@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace velquist {
+
+// The four fields of a file version.
+struct FileVersion {
+    unsigned major = 0;
+    unsigned minor = 0;
+    unsigned build = 0;
+    unsigned revision = 0;
+};
+
+// The version text: the four fields as plain decimals written one after another ("1006" for 1.0.0.6).
+std::string FormatVersionText(const FileVersion& version);
+
+// Replaces text with the version text of the running program (the fields compiled into this build).
+void GetProgramVersionText(std::string& text);
+
+// The version number: the text read as a decimal number and divided by 1000.
+double VersionNumber(std::string_view versionText);
+
+// The version number as "%.3f" shows it in the "C" locale, whatever the process locale is ("1.006").
+std::string FormatVersionNumber(std::string_view versionText);
+
+// The version integer: the text read as atoi reads it (a leading zero disappears: "0901" gives 901).
+int VersionInteger(std::string_view versionText);
+
+// The version integer written back in decimal ("901").
+std::string VersionIntegerText(std::string_view versionText);
+
+} // namespace velquist
