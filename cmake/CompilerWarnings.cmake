@@ -11,3 +11,8 @@ if(VELQUIST_SANITIZE)
     target_compile_options(velquist_options INTERFACE -fsanitize=${_san} -fno-omit-frame-pointer -fno-sanitize-recover=all)
     target_link_options(velquist_options INTERFACE -fsanitize=${_san})
 endif()
+if(VELQUIST_FUZZ)
+    # Coverage for libFuzzer in every target; the harnesses add the fuzzer's main.
+    target_compile_options(velquist_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+    target_link_options(velquist_options INTERFACE -fsanitize=address,undefined)
+endif()

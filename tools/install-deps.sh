@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what Velquist needs to build, run and test, from Debian 12 packages.
-# Idempotent: packages already present are skipped. Usage: tools/install-deps.sh [build|run|test|bench]...
+# Idempotent: packages already present are skipped. Usage: tools/install-deps.sh [build|run|test|bench|fuzz]...
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -11,9 +11,10 @@ fi
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libcurl4-openssl-dev libsodium-dev
        libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
 test=(xvfb xauth x11-utils xdotool trayer dbus dbus-x11 python3 python3-dbusmock python3-dbus python3-gi
-      gnome-keyring libsecret-tools nginx-light squid apache2-utils minisign curl procps imagemagick
+      gnome-keyring libsecret-tools nginx-light squid tinyproxy apache2-utils minisign curl procps imagemagick
       libglib2.0-bin dunst notification-daemon)
 bench=(kshutdown curl hyperfine)
+fuzz=(clang libclang-rt-14-dev)
 
 want=()
 [ $# -eq 0 ] && set -- build
@@ -23,7 +24,8 @@ for group in "$@"; do
         run) want+=("${build[@]}") ;;
         test) want+=("${build[@]}" "${test[@]}") ;;
         bench) want+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
-        *) echo "install-deps: unknown group '$group' (build, run, test, bench)" >&2; exit 2 ;;
+        fuzz) want+=("${build[@]}" "${fuzz[@]}") ;;
+        *) echo "install-deps: unknown group '$group' (build, run, test, bench, fuzz)" >&2; exit 2 ;;
     esac
 done
 

@@ -1,22 +1,16 @@
 #include "CQtMessageBox.h"
 
+#include "GuiThread.h"
 #include "settings/Profile.h"
 
 #include <QApplication>
 #include <QMessageBox>
-#include <QThread>
 
 namespace velquist {
 
 int CQtMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
-    if (QThread::currentThread() == qApp->thread()) {
-        return ShowNow(text, caption, buttons, icon);
-    }
-    int result = IDCANCEL;
-    QMetaObject::invokeMethod(
-        qApp, [&] { result = ShowNow(text, caption, buttons, icon); }, Qt::BlockingQueuedConnection);
-    return result;
+    return CallOnGuiThread([&] { return ShowNow(text, caption, buttons, icon); }, IDCANCEL);
 }
 
 int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)

@@ -1,11 +1,19 @@
 #include "CQtMessageBox.h"
 #include "CVelquistApp.h"
+#include "platform/ICredentialProtector.h"
+#include "platform/IFileOutput.h"
+#include "platform/IHttpClient.h"
 #include "platform/IPowerOff.h"
 #include "platform/IRegistryStore.h"
+#include "platform/IUpdateDialogs.h"
+#include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/CIniRegistryStore.h"
 #include "platform/linux/CLinuxSystemFacts.h"
 #include "platform/linux/CLogindPowerOff.h"
+#include "platform/linux/CSodiumCredentialProtector.h"
+#include "platform/linux/FileOutput.h"
 #include "scheduler/CVelquistDlg.h"
+#include "update/CQtUpdateDialogs.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -64,6 +72,14 @@ int main(int argc, char* argv[])
     velquist::SetRegistryStore(&store);
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
+    velquist::CCurlHttpClient httpClient;
+    velquist::SetHttpClient(&httpClient);
+    velquist::CSodiumCredentialProtector protector(velquist::CSodiumCredentialProtector::Settings {});
+    velquist::SetCredentialProtector(&protector);
+    velquist::CLinuxFileOutput fileOutput;
+    velquist::SetFileOutput(&fileOutput);
+    velquist::CQtUpdateDialogs updateDialogs;
+    velquist::SetUpdateDialogs(&updateDialogs);
     velquist::CLogindPowerOff powerOff;
     velquist::SetPowerOff(&powerOff);
     velquist::CLinuxSystemFacts systemFacts;
@@ -73,6 +89,10 @@ int main(int argc, char* argv[])
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetUpdateDialogs(nullptr);
+    velquist::SetFileOutput(nullptr);
+    velquist::SetCredentialProtector(nullptr);
+    velquist::SetHttpClient(nullptr);
     velquist::SetPowerOff(nullptr);
     velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "CProxyAuthenticate.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+class IHttpRequest;
+class IProgressView;
+struct HttpRequestOptions;
+
+// How the last DownloadFile ended. The retrieval decides on this, not on the byte count alone: an empty
+// file of an unannounced size returns 0 bytes, which equals an expected size of 0.
+enum class DownloadVerdict {
+    Complete, // a success status and exactly the expected number of bytes (returns that number)
+    Cancelled, // the cancel flag stopped it (returns -1)
+    NotFound, // the server answered with a status other than 2xx (returns -1; nothing written)
+    SizeNotAsExpected, // no or a zero expected size, another Content-Length, a short or a longer body
+                       // (returns the bytes written)
+    CannotStart, // the request could not be sent, or the credentials prompt was cancelled (returns 0)
+    FileError, // the target file could not be created or written; already reported (returns 0)
+};
+
+// The update engine: URL descriptors, the three HTTP requests of the update and the state of the progress
+// dialog that drives the download. The progress dialog itself is a window of the GUI layer
+// (CUpdateProgressDlg) that shows this engine's state through an IProgressView:
+//   CUpdateProgressDlg dialog(engine, mainWindow);
+//   engine.SetProgressView(dialog.View());
+//   dialog.SetInitHandler(...);   // the opening steps; they start the worker last
+//   dialog.DoModal();             // then read m_result
+// The worker calls DownloadFile, decides on LastDownloadVerdict(), asks through UpdateDialogs() (any thread),
+// writes m_result and ends with ProgressView()->Close(), which frees the transfer buffer and ends the dialog.
+class CInternetUpdate {
+public:
+    static constexpr int kTransferBufferSize = 2048;
+    // The largest file accepted, far above any real build.
+    static constexpr long long kMaxDownloadSize = 1LL << 30;
+
+    CInternetUpdate();
+    CInternetUpdate(const CInternetUpdate&) = delete;
+    CInternetUpdate& operator=(const CInternetUpdate&) = delete;
+    ~CInternetUpdate();
+
+    // The version request: fetches /dir/file from host into buffer (kVersionBufferSize bytes, zero-filled
+    // first). True when it holds what arrived; false when nothing usable came (no response, a status other
+    // than 2xx, an empty file, credentials prompt cancelled). Blocks; runs on the GUI thread.
+    bool FetchVersionText(const std::string& dir, const std::string& file, const std::string& host, char* buffer);
+
+    // The size probe of dir/file on host (an HTTP/1.0 GET abandoned after the headers): the Content-Length;
+    // 0 when the header is missing or the credentials prompt was cancelled; -1 when no response arrived or
+    // the length is above kMaxDownloadSize (LastErrorText() then says why). Blocks; runs on the GUI thread.
+    int QueryRemoteSize(const std::string& file, const std::string& host, const std::string& dir);
+
+    // The download of /dir/file (dir begins with its own slash) from host into targetPath, reading up to
+    // bufferSize bytes at a time into buffer and showing progress through the view. Returns the bytes written,
+    // -1 when cancelled or when the server refused the file, 0 when it could not start or after a reported
+    // problem; LastDownloadVerdict() tells which. Runs on the retrieval worker thread.
+    int DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
+                     const std::string& file, char* buffer, int bufferSize, int expectedSize);
+
+    DownloadVerdict LastDownloadVerdict() const { return m_downloadVerdict; }
+    // Why the last request failed to get a response, in words for the user (the stand-in for the system's
+    // message of the last error).
+    std::string LastErrorText() const;
+
+    // The progress dialog showing this engine. Set on the GUI thread before the worker starts and left alone
+    // while it runs; the view may outlive its window (calls then do nothing).
+    void SetProgressView(std::shared_ptr<IProgressView> view) { m_progressView = std::move(view); }
+    IProgressView* ProgressView() const { return m_progressView.get(); }
+    // The status line's text as last set.
+    std::string StatusText() const;
+    void SetStatusText(const std::string& text);
+
+    // The transfer buffer: allocated when the progress dialog opens, freed once the download is over.
+    bool AllocateTransferBuffer();
+    void FreeTransferBuffer();
+
+    // The cancel command of the progress dialog; read by the download once per chunk (and by a read that
+    // waits for data). Never reset.
+    void RequestCancel() { m_cancelRequested.store(1); }
+    bool CancelRequested() const { return m_cancelRequested.load() != 0; }
+
+    // URL descriptors and the client name, set by the update check.
+    int m_programVersion = 0;
+    std::string m_versionHost;
+    std::string m_versionDir;
+    std::string m_versionFile;
+    std::string m_downloadHost;
+    std::string m_downloadDir;
+    std::string m_updateFile;
+    std::string m_productName;
+    CProxyAuthenticate m_proxyAuth;
+    // Outcome for the main window: 0 nothing to report or saved, 1 installer started, 2 nothing saved,
+    // -1 retrieval failed. Written by the worker before it closes the progress dialog.
+    std::atomic<int> m_result {0};
+    std::string m_remoteVersionText;
+    char* m_transferBuffer = nullptr;
+    int m_bufferSize = 0;
+    int m_expectedSize = 0;
+    std::atomic<int> m_cancelRequested {0};
+    int m_credentialsSent = 0;
+
+private:
+    enum class OpenOutcome { Sent, Failed, CredentialsCancelled };
+    OpenOutcome OpenAndSend(const std::string& host, const HttpRequestOptions& options,
+                            std::unique_ptr<IHttpRequest>& request);
+    void SetProgressPos(int position);
+
+    std::vector<char> m_transferStorage;
+    std::shared_ptr<IProgressView> m_progressView;
+    DownloadVerdict m_downloadVerdict = DownloadVerdict::CannotStart;
+    mutable std::mutex m_mutex; // guards m_statusText and m_lastErrorText, shared by the GUI and the worker
+    std::string m_statusText;
+    std::string m_lastErrorText;
+};
+
+} // namespace velquist

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+namespace velquist {
+
+// Holder of the proxy credentials the update engine sends, kept per user in the proxy key in the protected
+// form; asks the user (the proxy credentials dialog) when a half is missing or the pair was refused.
+class CProxyAuthenticate {
+public:
+    // Results of GetProxyCredentials.
+    static constexpr int kReused = 0; // stored pair reused, or the dialog ended with OK or Enter
+    static constexpr int kCancelled = 1; // the dialog's Cancel button: the request is to be abandoned
+    static constexpr int kDismissed = 2; // Escape or the close box: the held pair is sent as it is
+
+    // Fills m_proxyUsername and m_proxyPassword with the pair to send. bForget: the pair just sent was
+    // refused, so the stored pair is erased and the user asked. Returns one of the results above, or -1
+    // when the dialog cannot be shown. Runs on the thread of the request; the dialog shows on the GUI thread.
+    int GetProxyCredentials(bool bForget);
+
+    std::string m_proxyPassword;
+    std::string m_proxyUsername;
+};
+
+} // namespace velquist
