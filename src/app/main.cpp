@@ -3,6 +3,7 @@
 #include "platform/ICredentialProtector.h"
 #include "platform/IFileOutput.h"
 #include "platform/IHttpClient.h"
+#include "platform/INetworkState.h"
 #include "platform/IPowerOff.h"
 #include "platform/IRegistryStore.h"
 #include "platform/IUpdateDialogs.h"
@@ -10,6 +11,7 @@
 #include "platform/linux/CIniRegistryStore.h"
 #include "platform/linux/CLinuxSystemFacts.h"
 #include "platform/linux/CLogindPowerOff.h"
+#include "platform/linux/CQtNetworkState.h"
 #include "platform/linux/CSodiumCredentialProtector.h"
 #include "platform/linux/FileOutput.h"
 #include "scheduler/CVelquistDlg.h"
@@ -85,10 +87,14 @@ int main(int argc, char* argv[])
     velquist::CLinuxSystemFacts systemFacts;
     velquist::SetSystemFacts(&systemFacts);
 
+    velquist::CQtNetworkState networkState;
+    velquist::SetNetworkState(&networkState);
+
     velquist::CVelquistApp app(argc, argv);
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
+    velquist::SetNetworkState(nullptr);
     velquist::SetUpdateDialogs(nullptr);
     velquist::SetFileOutput(nullptr);
     velquist::SetCredentialProtector(nullptr);

@@ -8,8 +8,12 @@
 #include "VelquistConfig.h"
 #include "platform/IFileSystem.h"
 #include "platform/IMessageBox.h"
+#include "platform/INetworkState.h"
+#include "settings/Version.h"
+#include "update/CUpdateProgressDlg.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -116,6 +120,12 @@ CVelquistDlg::CVelquistDlg(const IClock* clock, QWidget* parent, ITrayIcon* tray
 
 CVelquistDlg::~CVelquistDlg()
 {
+    // A retrieval that a cancelled progress dialog left behind ends at its next step; what it asks of this
+    // thread meanwhile is served here, so that neither waits for the other.
+    m_update.RequestCancel();
+    while (!m_update.WaitForWorker(std::chrono::milliseconds(20))) {
+        QCoreApplication::processEvents();
+    }
     m_shutdown.reset();
 }
 
@@ -229,7 +239,7 @@ void CVelquistDlg::OnTimer(TimerId id)
 {
     switch (id) {
     case kUpdateTimer:
-        m_timers[kUpdateTimer]->stop();
+        OnUpdateTimer();
         break;
     case kScheduleTimer:
         if (HasArrived(ChosenMomentFromPickers(), ToCivil(m_datePicker->date()), m_pClock->Now())) {
@@ -239,6 +249,52 @@ void CVelquistDlg::OnTimer(TimerId id)
         break;
     case kShutdownTimer:
         m_shutdown->OnShutdownTimer();
+        break;
+    }
+}
+
+void CVelquistDlg::OnUpdateTimer()
+{
+    m_timers[kUpdateTimer]->stop(); // once per run
+    std::string version;
+    GetProgramVersionText(version);
+    m_update.SetUrlDescriptors(VersionIntegerText(version));
+    if (!NetworkState().IsConnected()) {
+        return;
+    }
+    if (m_update.CheckForUpdate() == 1) {
+        RunUpdateDialog();
+    }
+}
+
+void CVelquistDlg::RunUpdateDialog()
+{
+    m_update.SetRetrievalServices(
+        {&m_installer, &m_launcher, PrivateTempFolder(), ProgramPath(), config::kUpdatePublicKey});
+    {
+        CUpdateProgressDlg progress(m_update, this);
+        m_update.SetProgressView(progress.View());
+        progress.SetInitHandler([this](CUpdateProgressDlg& dialog) {
+            dialog.setWindowTitle(QString::fromStdString(m_update.m_productName + " Updater"));
+            dialog.ShowHideButton();
+            return m_update.OnInitDialog();
+        });
+        progress.DoModal();
+    }
+    if (!m_update.WorkerClosedDialog() && m_update.CancelRequested()) {
+        MessageBoxes().Show("The download of the update was cancelled. Nothing was installed or saved.", std::string(),
+                            MbButtons::Ok, MbIcon::Information);
+        return;
+    }
+    switch (m_update.m_result.load()) {
+    case 1:
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+        break;
+    case 2:
+        MessageBoxes().Show("The file was not saved.  Cancel was chosen or an error occurred", std::string(),
+                            MbButtons::Ok, MbIcon::None);
+        break;
+    default:
         break;
     }
 }

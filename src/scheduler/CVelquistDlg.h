@@ -4,6 +4,9 @@
 #include "ShutdownWarning.h"
 #include "platform/IClock.h"
 #include "platform/ITrayIcon.h"
+#include "platform/linux/CFileInstaller.h"
+#include "platform/linux/CProgramLauncher.h"
+#include "update/CInternetUpdate.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -41,6 +44,9 @@ public:
     void OnStopTimer();
     void OnTimer(TimerId id);
 
+    // The update engine; its check runs once, at the first tick of the update timer.
+    CInternetUpdate& Update() { return m_update; }
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -51,6 +57,8 @@ private:
     void UpdateData();
     void HideToTray();
     void StartShutdownWarning();
+    void OnUpdateTimer();
+    void RunUpdateDialog();
     void OnHelpDocument();
     void OnDonate();
     void OnBugReport();
@@ -83,6 +91,9 @@ private:
     ITrayIcon* m_pTray = nullptr;
     std::unique_ptr<CShutdownWarning> m_shutdown;
     COptions m_options;
+    CInternetUpdate m_update;
+    CFileInstaller m_installer;
+    CProgramLauncher m_launcher;
 };
 
 } // namespace velquist

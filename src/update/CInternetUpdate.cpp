@@ -5,7 +5,14 @@
 namespace velquist {
 
 CInternetUpdate::CInternetUpdate() = default;
-CInternetUpdate::~CInternetUpdate() = default;
+CInternetUpdate::~CInternetUpdate()
+{
+    // A worker still running was left behind by a cancelled dialog; the flag ends its transfer.
+    RequestCancel();
+    if (m_worker.joinable()) {
+        m_worker.join();
+    }
+}
 
 std::string CInternetUpdate::LastErrorText() const
 {

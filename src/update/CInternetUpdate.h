@@ -3,17 +3,32 @@
 #include "CProxyAuthenticate.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velquist {
 
+class IFileInstaller;
 class IHttpRequest;
+class IProgramLauncher;
 class IProgressView;
 struct HttpRequestOptions;
+
+// What the retrieval needs besides the engine's requests; the main window gives it before the progress
+// dialog opens.
+struct RetrievalServices {
+    IFileInstaller* files = nullptr; // tells whether the program's folder can take the new build
+    IProgramLauncher* launcher = nullptr; // starts the downloaded copy
+    std::string tempFolder; // the private temporary folder, ending in "/"
+    std::string programPath; // the running program
+    std::string publicKey; // the minisign public key that releases are signed with
+};
 
 // How the last DownloadFile ended. The retrieval decides on this, not on the byte count alone: an empty
 // file of an unannounced size returns 0 bytes, which equals an expected size of 0.
@@ -45,7 +60,32 @@ public:
     CInternetUpdate();
     CInternetUpdate(const CInternetUpdate&) = delete;
     CInternetUpdate& operator=(const CInternetUpdate&) = delete;
+    // Cancels a retrieval still running and waits for its worker.
     ~CInternetUpdate();
+
+    // Where the update lives: the server is VELQUIST_UPDATE_HOST from the environment (host or host:port),
+    // else the build's; versionText is the program's version integer in decimal. Names "Velquist" as the
+    // profile section of the save-path chooser.
+    void SetUrlDescriptors(const std::string& versionText);
+
+    // Fetches the version file and, when it announces a newer build, asks the user. 1 when the user wants
+    // it downloaded, else 0. Blocks; runs on the GUI thread.
+    int CheckForUpdate();
+
+    // The opening steps of the progress dialog, on the GUI thread: the descriptor check, the size probe, the
+    // transfer buffer, then the worker. False (after telling the user why) ends the dialog; nothing then runs.
+    bool OnInitDialog();
+
+    void SetRetrievalServices(RetrievalServices services) { m_services = std::move(services); }
+
+    // The worker's work, from the download to the hand-over; ends by closing the progress dialog unless it was
+    // cancelled. Returns the worker's exit code: 1 after a failed retrieval, else 0.
+    int RetrieveUpdate();
+
+    // Waits up to timeout for the worker to end; true when no worker runs any more.
+    bool WaitForWorker(std::chrono::milliseconds timeout);
+    // True when the worker, not the user's Cancel, ended the progress dialog.
+    bool WorkerClosedDialog() const { return m_workerClosedDialog.load(); }
 
     // The version request: fetches /dir/file from host into buffer (kVersionBufferSize bytes, zero-filled
     // first). True when it holds what arrived; false when nothing usable came (no response, a status other
@@ -100,6 +140,7 @@ public:
     // -1 retrieval failed. Written by the worker before it closes the progress dialog.
     std::atomic<int> m_result {0};
     std::string m_remoteVersionText;
+    int m_remoteVersion = 0; // the number in the version file, which the signed version must equal
     char* m_transferBuffer = nullptr;
     int m_bufferSize = 0;
     int m_expectedSize = 0;
@@ -107,6 +148,12 @@ public:
     int m_credentialsSent = 0;
 
 private:
+    friend int UpdateThreadProc(CInternetUpdate* engine);
+    void StartWorker();
+    void EndWorker(); // on the worker thread, as its last step
+    void CloseProgressDialog(int result);
+    bool FetchSignature(std::string& text);
+
     enum class OpenOutcome { Sent, Failed, CredentialsCancelled };
     OpenOutcome OpenAndSend(const std::string& host, const HttpRequestOptions& options,
                             std::unique_ptr<IHttpRequest>& request);
@@ -118,6 +165,16 @@ private:
     mutable std::mutex m_mutex; // guards m_statusText and m_lastErrorText, shared by the GUI and the worker
     std::string m_statusText;
     std::string m_lastErrorText;
+
+    RetrievalServices m_services;
+    std::thread m_worker;
+    std::mutex m_workerMutex;
+    std::condition_variable m_workerEnded;
+    bool m_workerRunning = false; // guarded by m_workerMutex
+    std::atomic<bool> m_workerClosedDialog {false};
 };
+
+// The worker thread's entry: 1 at once without an engine, else the engine's RetrieveUpdate.
+int UpdateThreadProc(CInternetUpdate* engine);
 
 } // namespace velquist

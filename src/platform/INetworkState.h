@@ -1,0 +1,17 @@
+#pragma once
+
+namespace velquist {
+
+// Whether the system has a connection to the network.
+class INetworkState {
+public:
+    virtual ~INetworkState() = default;
+    // True unless the system says it is offline: a state that cannot be learned counts as connected.
+    virtual bool IsConnected() = 0;
+};
+
+// The network state in use; until start-up sets one, always connected.
+INetworkState& NetworkState();
+void SetNetworkState(INetworkState* state);
+
+} // namespace velquist

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "platform/INetworkState.h"
+
+#include <atomic>
+
+namespace velquist {
+
+class CFakeNetworkState final : public INetworkState {
+public:
+    std::atomic<bool> m_connected {true};
+    std::atomic<int> m_asked {0};
+    bool IsConnected() override
+    {
+        ++m_asked;
+        return m_connected.load();
+    }
+};
+
+class CScopedNetworkState {
+public:
+    explicit CScopedNetworkState(INetworkState& state) { SetNetworkState(&state); }
+    CScopedNetworkState(const CScopedNetworkState&) = delete;
+    CScopedNetworkState& operator=(const CScopedNetworkState&) = delete;
+    ~CScopedNetworkState() { SetNetworkState(nullptr); }
+};
+
+} // namespace velquist
