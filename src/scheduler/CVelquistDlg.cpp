@@ -13,8 +13,8 @@
 #include "update/CUpdateProgressDlg.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -269,8 +269,10 @@ void CVelquistDlg::OnUpdateTimer()
 
 void CVelquistDlg::RunUpdateDialog()
 {
-    m_update.SetRetrievalServices(
-        {&m_installer, &m_launcher, PrivateTempFolder(), ProgramPath(), config::kUpdatePublicKey});
+    m_update.SetRetrievalServices(m_retrievalServices
+                                      ? *m_retrievalServices
+                                      : RetrievalServices {&m_installer, &m_launcher, PrivateTempFolder(),
+                                                           ProgramPath(), config::kUpdatePublicKey});
     {
         CUpdateProgressDlg progress(m_update, this);
         m_update.SetProgressView(progress.View());

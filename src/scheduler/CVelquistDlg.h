@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class QDateEdit;
 class QDateTimeEdit;
@@ -46,6 +47,8 @@ public:
 
     // The update engine; its check runs once, at the first tick of the update timer.
     CInternetUpdate& Update() { return m_update; }
+    // The platform pieces of a retrieval (tests give fakes); by default the Linux ones and the release key.
+    void UseRetrievalServices(RetrievalServices services) { m_retrievalServices = std::move(services); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -94,6 +97,7 @@ private:
     CInternetUpdate m_update;
     CFileInstaller m_installer;
     CProgramLauncher m_launcher;
+    std::optional<RetrievalServices> m_retrievalServices;
 };
 
 } // namespace velquist

@@ -1,4 +1,3 @@
-#include "MinisignTestKey.h"
 #include "VelquistConfig.h"
 #include "platform/fake/CFakeFileInstaller.h"
 #include "platform/fake/CFakeHttpClient.h"
@@ -9,6 +8,7 @@
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Registry.h"
+#include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 #include "update/CInternetUpdate.h"

@@ -1,11 +1,11 @@
 #include "update/SelfInstall.h"
 
-#include "MinisignTestKey.h"
 #include "platform/fake/CFakeFileInstaller.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeProcessFinder.h"
 #include "platform/fake/CFakeProgramLauncher.h"
 #include "platform/fake/CFakeRegistryStore.h"
+#include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

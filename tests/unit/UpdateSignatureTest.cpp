@@ -1,7 +1,7 @@
 #include "update/UpdateSignature.h"
 
-#include "MinisignTestKey.h"
 #include "VelquistConfig.h"
+#include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
