@@ -1,10 +1,12 @@
 #include "settings/Version.h"
+#include "support/DbusMock.h"
 #include "support/HttpServers.h"
 #include "support/PidNamespace.h"
 #include "support/ProgramSession.h"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -46,13 +48,15 @@ protected:
     void PublishNewer() { Publish(VELQUIST_E2E_NEWER_PROGRAM, VELQUIST_E2E_NEWER_VERSION); }
 
     // Starts the server and the installed older build; the question about the newer one follows.
-    void StartInstalled(const std::string& nginxConfig = "", std::map<std::string, std::optional<std::string>> env = {})
+    void StartInstalled(const std::string& nginxConfig = "", std::map<std::string, std::optional<std::string>> env = {},
+                        const std::string& systemBusAddress = "")
     {
         m_nginx.emplace(m_www.Path(), nginxConfig);
         ASSERT_TRUE(m_nginx->Ok()) << m_nginx->ErrorLog();
         test::CProgramSession::Options options;
         options.env = std::move(env);
         options.env["VELQUIST_UPDATE_HOST"] = m_nginx->HostPort();
+        options.systemBusAddress = systemBusAddress;
         m_session.emplace(options);
         ASSERT_TRUE(m_session->Ok());
         ASSERT_TRUE(m_namespace.Ok()) << "no process namespace (unshare, nsenter)";
@@ -247,6 +251,25 @@ TEST_F(UpdateE2E, ProxyCredentialsOnTheWayThenSaveAs)
     EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
     EXPECT_EQ(m_namespace.ProcessesOf(Installed()).size(), 1U);
     EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 5s));
+}
+
+TEST_F(UpdateE2E, NothingIsRequestedWhileTheSystemIsOffline)
+{
+    PublishNewer();
+    test::CDbusDaemon systemBus("system");
+    ASSERT_TRUE(systemBus.Ok());
+    test::CDbusMock networkManager(systemBus.Address(), true,
+                                   {"-t", "networkmanager", "-p", R"({"State": 20, "Connectivity": 1})"},
+                                   "org.freedesktop.NetworkManager", "/org/freedesktop/NetworkManager");
+    ASSERT_TRUE(networkManager.Ok());
+    StartInstalled("", {}, systemBus.Address());
+
+    // Once the first tick has asked NetworkManager, the program is ended; its end comes after that tick's.
+    ASSERT_TRUE(test::WaitFor(
+        [&] { return !networkManager.Calls("GetAll").empty() || !networkManager.Calls("Get").empty(); }, 20s));
+    ::kill(m_namespace.ProcessesOf(Installed()).at(0), SIGTERM);
+    ASSERT_TRUE(test::WaitFor([&] { return m_namespace.ProcessesOf(Installed()).empty(); }, 10s));
+    EXPECT_EQ(m_nginx->AccessLog(), "");
 }
 
 } // namespace
