@@ -1,8 +1,6 @@
 // Starts a program on the X display of $DISPLAY and measures the time from exec to the mapping of its first
 // top-level window; after a further idle period it reads the process's resident memory.
 // Output: "<milliseconds to map> <resident KiB> <CPU milliseconds used in all>".
-#include <xcb/xcb.h>
-
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -72,17 +71,17 @@ int main(int argc, char** argv)
     kill(pid, SIGTERM);
     int status = 0;
     for (int i = 0; i < 50; ++i) {
-        siginfo_t info{};
+        siginfo_t info {};
         if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     kill(pid, SIGKILL);
-    rusage usage{};
+    rusage usage {};
     wait4(pid, &status, 0, &usage);
-    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0 +
-                         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1000.0
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1000.0;
     xcb_disconnect(connection);
     std::printf("%.1f %ld %.0f\n", mapMs, rss, cpuMs);
     return mapMs < 0 ? 1 : 0;

@@ -19,7 +19,7 @@ public:
     struct Options {
         bool tray = true;
         bool sessionBus = true;
-        std::string systemBusAddress;                          // empty: no system bus
+        std::string systemBusAddress; // empty: no system bus
         std::map<std::string, std::optional<std::string>> env; // further changes to the program's environment
     };
     CProgramSession();

@@ -28,11 +28,11 @@ private:
 class CChildProcess {
 public:
     struct Options {
-        std::vector<std::string> args;                         // args[0] is the program (looked up in PATH)
+        std::vector<std::string> args; // args[0] is the program (looked up in PATH)
         std::map<std::string, std::optional<std::string>> env; // changes to this process's environment; nullopt unsets
-        std::string stdoutFile;                                // empty: inherit
-        std::string stderrFile;                                // empty: inherit
-        std::string stdinText;                                 // written to the child's standard input, then closed
+        std::string stdoutFile; // empty: inherit
+        std::string stderrFile; // empty: inherit
+        std::string stdinText; // written to the child's standard input, then closed
         bool newProcessGroup = true;
     };
     explicit CChildProcess(const Options& options);
