@@ -41,24 +41,18 @@ std::vector<std::string> MemoryLines(const MemoryStatus& memory)
     char buffer[100];
     std::snprintf(buffer, sizeof buffer, "%ld percent of memory is in use.", static_cast<long>(memory.memoryLoad));
     lines.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "There are %*ld total %sB of physical memory.", kFigureWidth,
-                  Kilobytes(memory.totalPhys), kUnit);
-    lines.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "There are %*ld free %sB of available physical memory.", kFigureWidth,
-                  Kilobytes(memory.availPhys), kUnit);
-    lines.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "There are %*ld total %sB of paging file.", kFigureWidth,
-                  Kilobytes(memory.totalPageFile), kUnit);
-    lines.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "There are %*ld free %sB of available paging file.", kFigureWidth,
-                  Kilobytes(memory.availPageFile), kUnit);
-    lines.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "There are %*ld total %sB of virtual memory.", kFigureWidth,
-                  Kilobytes(memory.totalVirtual), kUnit);
-    lines.emplace_back(buffer);
-    std::snprintf(buffer, sizeof buffer, "There are %*ld free %sB of available virtual memory.", kFigureWidth,
-                  Kilobytes(memory.availVirtual), kUnit);
-    lines.emplace_back(buffer);
+    // Each figure line: "There are <KB, width 7> <kind> KB of <what>."
+    const auto figure = [&](const char* kind, std::uint64_t bytes, const char* what) {
+        std::snprintf(buffer, sizeof buffer, "There are %*ld %s %sB of %s.", kFigureWidth, Kilobytes(bytes), kind,
+                      kUnit, what);
+        lines.emplace_back(buffer);
+    };
+    figure("total", memory.totalPhys, "physical memory");
+    figure("free", memory.availPhys, "available physical memory");
+    figure("total", memory.totalPageFile, "paging file");
+    figure("free", memory.availPageFile, "available paging file");
+    figure("total", memory.totalVirtual, "virtual memory");
+    figure("free", memory.availVirtual, "available virtual memory");
     return lines;
 }
 
