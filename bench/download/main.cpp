@@ -1,13 +1,13 @@
 // Throughput of the update download: DownloadFile (2048-byte reads, progress shown by the progress dialog on
 // the GUI thread, as in the program) against the curl command line, alternating, on the same local URL.
 // Usage: bench_download <host:port> <expected size> <output folder> [runs]
-#include "platform/IFileOutput.h"
-#include "platform/IHttpClient.h"
-#include "platform/IUpdateDialogs.h"
+#include "ports/IFileOutput.h"
+#include "ports/IHttpClient.h"
+#include "ports/IUpdateDialogs.h"
 #include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/FileOutput.h"
 #include "update/CInternetUpdate.h"
-#include "update/CUpdateProgressDlg.h"
+#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 

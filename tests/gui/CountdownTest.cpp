@@ -3,7 +3,7 @@
 #include "platform/fake/CFakePowerOff.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeTrayIcon.h"
-#include "scheduler/CVelquistDlg.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "settings/Registry.h"
 
 #include <QApplication>

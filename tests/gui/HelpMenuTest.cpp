@@ -1,5 +1,5 @@
-#include "scheduler/CAboutDlg.h"
-#include "scheduler/CVelquistDlg.h"
+#include "gui/qt/CAboutDlg.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "scheduler/HelpTargets.h"
 #include "settings/Version.h"
 #include "support/ScopedEnv.h"

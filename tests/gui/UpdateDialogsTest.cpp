@@ -1,10 +1,10 @@
 #include "VelquistConfig.h"
-#include "platform/IUpdateDialogs.h"
-#include "update/CInstallSave.h"
+#include "ports/IUpdateDialogs.h"
+#include "gui/qt/CInstallSave.h"
 #include "update/CInternetUpdate.h"
-#include "update/CProxyAuthenticateDlg.h"
-#include "update/CQtUpdateDialogs.h"
-#include "update/CUpdateProgressDlg.h"
+#include "gui/qt/CProxyAuthenticateDlg.h"
+#include "gui/qt/CQtUpdateDialogs.h"
+#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>

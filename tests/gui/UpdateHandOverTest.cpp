@@ -5,11 +5,11 @@
 #include "platform/fake/CFakeProgramLauncher.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
-#include "scheduler/CVelquistDlg.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
-#include "update/CUpdateProgressDlg.h"
+#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #include "diagnostics/DiagnosticLog.h"
 
-#include "platform/IFileSystem.h"
+#include "ports/IFileSystem.h"
 #include "platform/fake/CFakeSystemFacts.h"
 #include "support/TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "platform/IFileSystem.h"
+#include "ports/IFileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/HelpFiles.h"
+#include "platform/linux/HelpFiles.h"
 
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"

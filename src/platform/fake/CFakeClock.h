@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IClock.h"
+#include "ports/IClock.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IFileInstaller.h"
+#include "ports/IFileInstaller.h"
 
 #include <filesystem>
 #include <string>

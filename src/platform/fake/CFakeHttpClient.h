@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IHttpClient.h"
+#include "ports/IHttpClient.h"
 
 #include <algorithm>
 #include <cstring>

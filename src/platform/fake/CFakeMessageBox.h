@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IMessageBox.h"
+#include "ports/IMessageBox.h"
 
 #include <deque>
 #include <mutex>

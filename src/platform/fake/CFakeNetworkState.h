@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/INetworkState.h"
+#include "ports/INetworkState.h"
 
 #include <atomic>
 

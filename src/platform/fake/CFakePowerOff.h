@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IPowerOff.h"
+#include "ports/IPowerOff.h"
 
 #include <atomic>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IProgramLauncher.h"
+#include "ports/IProgramLauncher.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ITrayIcon.h"
+#include "ports/ITrayIcon.h"
 
 #include <string>
 #include <utility>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ICredentialProtector.h"
-#include "platform/IUpdateDialogs.h"
+#include "ports/ICredentialProtector.h"
+#include "ports/IUpdateDialogs.h"
 
 #include <deque>
 #include <mutex>

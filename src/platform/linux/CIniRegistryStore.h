@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IRegistryStore.h"
+#include "ports/IRegistryStore.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ISystemFacts.h"
+#include "ports/ISystemFacts.h"
 
 #include <string_view>
 

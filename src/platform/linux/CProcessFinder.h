@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IProcessFinder.h"
+#include "ports/IProcessFinder.h"
 
 #include <chrono>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ICredentialProtector.h"
+#include "ports/ICredentialProtector.h"
 
 #include <array>
 #include <mutex>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/IFileOutput.h"
+#include "ports/IFileOutput.h"
 
 namespace velquist {
 

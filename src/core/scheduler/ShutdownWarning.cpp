@@ -1,0 +1,141 @@
+#include "ShutdownWarning.h"
+
+#include "ports/IMessageBox.h"
+#include "ports/IPowerOff.h"
+#include "settings/Registry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace velquist {
+
+namespace {
+
+// The notice's title is limited to 63 characters, its text to 255, as the notification area allows.
+constexpr std::size_t kMaxBalloonTitle = 63;
+constexpr std::size_t kMaxBalloonText = 255;
+
+} // namespace
+
+WarningPlan PlanShutdownWarning(std::uint32_t checkWarn, int warnSeconds)
+{
+    WarningPlan plan;
+    if ((checkWarn == 0 || checkWarn == 2) && warnSeconds > 0) {
+        plan.warn = true;
+        plan.seconds = std::min(warnSeconds, kMaxWarnSeconds);
+        plan.periodMs = plan.seconds * 1000;
+    }
+    return plan;
+}
+
+TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
+{
+    switch (event) {
+    case TrayEvent::IconLeftClick:
+        return TrayAction::ShowWindow;
+    case TrayEvent::BalloonClick:
+        // Only a notice shown by this icon reports through the notice's callback.
+        return live == TrayCallback::BalloonNotify ? TrayAction::AbortCountdown : TrayAction::None;
+    case TrayEvent::BalloonClosed:
+    case TrayEvent::OtherIconClick:
+        return TrayAction::None;
+    }
+    return TrayAction::None;
+}
+
+std::string BalloonText(int seconds)
+{
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "Shutdown will be initiated in %d seconds.  Click here to abort", seconds);
+    return buffer;
+}
+
+std::string CountdownStatus(int seconds)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "Shutdown in %d seconds...", seconds);
+    return buffer;
+}
+
+CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, std::string appTitle)
+    : m_window(window), m_tray(tray), m_strAppTitle(std::move(appTitle))
+{
+    m_tray.SetListener([this](TrayEvent event) { OnTrayEvent(event); });
+}
+
+CShutdownWarning::~CShutdownWarning()
+{
+    m_tray.SetListener({});
+}
+
+void CShutdownWarning::AddTrayIcon()
+{
+    m_tray.AddTrayIcon(m_strAppTitle.substr(0, 127));
+    m_bIconAdded = true;
+    m_callback = TrayCallback::TrayNotify;
+}
+
+void CShutdownWarning::RemoveTrayIcon()
+{
+    if (m_bIconAdded) {
+        m_tray.RemoveTrayIcon();
+        m_bIconAdded = false;
+    }
+}
+
+void CShutdownWarning::StartShutdownWarning()
+{
+    const std::uint32_t checkWarn = ReadRegistryDword(kSettingsKey, kCheckWarn);
+    const bool on = checkWarn == 0 || checkWarn == 2;
+    const WarningPlan plan = PlanShutdownWarning(checkWarn, on ? GetWarnSeconds() : 0);
+    if (plan.warn) {
+        m_callback = TrayCallback::BalloonNotify;
+        const bool shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
+                                                  BalloonText(plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+        m_window.SetStatus(CountdownStatus(plan.seconds));
+        if (!shown) {
+            // Without a notice the window is the only warning, and its Stop the only way to abort.
+            m_window.ShowWindow(true);
+        }
+    }
+    m_window.SetShutdownTimer(plan.periodMs);
+}
+
+void CShutdownWarning::OnShutdownTimer()
+{
+    m_window.KillShutdownTimer();
+    RemoveTrayIcon();
+    const PowerOffResult result = PowerOff().RequestPowerOff();
+    if (result.requested) {
+        return;
+    }
+    // The program goes on running: it needs its icon back for the next schedule, and an idle window.
+    AddTrayIcon();
+    m_window.StopTimer();
+    m_window.SetStatus(kRefusedStatus);
+    m_window.ShowWindow(true);
+    std::string text = "The system refused to power off the computer.";
+    if (!result.reason.empty()) {
+        text += "\n\n" + result.reason;
+    }
+    MessageBoxes().Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
+}
+
+void CShutdownWarning::OnTrayEvent(TrayEvent event)
+{
+    switch (DecideTrayAction(m_callback, event)) {
+    case TrayAction::ShowWindow:
+        m_window.ShowWindow(false);
+        break;
+    case TrayAction::AbortCountdown:
+        m_window.StopTimer();
+        m_window.ShowWindow(true);
+        m_window.SetStatus(kAbortedStatus);
+        break;
+    case TrayAction::None:
+        break;
+    }
+}
+
+} // namespace velquist

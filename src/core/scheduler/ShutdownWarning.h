@@ -1,0 +1,80 @@
+#pragma once
+
+#include "ports/ITrayIcon.h"
+
+#include <cstdint>
+#include <string>
+
+namespace velquist {
+
+// The longest warning whose period in milliseconds still fits a timer's signed 32-bit interval.
+inline constexpr int kMaxWarnSeconds = 2147483;
+// Timer 2's period when no warning runs: the power-off follows almost at once.
+inline constexpr int kImmediatePeriodMs = 100;
+
+// The callback the icon reports through: the icon's own until the first notice, the notice's from then on.
+enum class TrayCallback { TrayNotify, BalloonNotify };
+
+enum class TrayAction { None, ShowWindow, AbortCountdown };
+
+struct WarningPlan {
+    bool warn = false; // a notice and a countdown precede the power-off
+    int seconds = 0; // length of the countdown, clamped to kMaxWarnSeconds
+    int periodMs = kImmediatePeriodMs;
+};
+
+// CheckWarn 0 (never set) and 2 mean on; every other value means off. A warning of 0 seconds or less is none.
+WarningPlan PlanShutdownWarning(std::uint32_t checkWarn, int warnSeconds);
+
+// What a notification does, given the callback that is live when it arrives.
+TrayAction DecideTrayAction(TrayCallback live, TrayEvent event);
+
+std::string BalloonText(int seconds);
+std::string CountdownStatus(int seconds);
+
+inline constexpr const char* kAbortedStatus = "Shutdown aborted as requested";
+inline constexpr const char* kRefusedStatus = "The system refused to power off.";
+
+// The main window as the countdown needs it.
+class IShutdownWindow {
+public:
+    virtual ~IShutdownWindow() = default;
+    virtual void SetShutdownTimer(int periodMs) = 0; // timer 2, one tick
+    virtual void KillShutdownTimer() = 0;
+    virtual void SetStatus(const std::string& text) = 0; // the status line, shown at once
+    virtual void ShowWindow(bool foreground) = 0;
+    virtual void StopTimer() = 0; // the Stop button's handler
+};
+
+// The warning countdown, the tray icon's notifications and the shutdown request of the main window.
+// The power-off goes through PowerOff(); refusals are shown through MessageBoxes().
+class CShutdownWarning final {
+public:
+    CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, std::string appTitle);
+    ~CShutdownWarning();
+    CShutdownWarning(const CShutdownWarning&) = delete;
+    CShutdownWarning& operator=(const CShutdownWarning&) = delete;
+
+    void AddTrayIcon();
+    void RemoveTrayIcon();
+
+    // The arrival: reads the warning settings afresh and arms timer 2.
+    void StartShutdownWarning();
+
+    // The tick of timer 2: the shutdown request. A refusal brings the window back, idle, with the reason.
+    void OnShutdownTimer();
+
+    void OnTrayEvent(TrayEvent event);
+
+    TrayCallback LiveCallback() const { return m_callback; }
+    bool HasTrayIcon() const { return m_bIconAdded; }
+
+private:
+    IShutdownWindow& m_window;
+    ITrayIcon& m_tray;
+    std::string m_strAppTitle;
+    TrayCallback m_callback = TrayCallback::TrayNotify;
+    bool m_bIconAdded = false;
+};
+
+} // namespace velquist

@@ -1,0 +1,206 @@
+// The three HTTP requests of the update engine and their credential loop.
+#include "CInternetUpdate.h"
+#include "VersionFile.h"
+#include "ports/IFileOutput.h"
+#include "ports/IHttpClient.h"
+#include "ports/IMessageBox.h"
+#include "ports/IUpdateDialogs.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+namespace velquist {
+
+namespace {
+
+bool IsSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+constexpr const char* kFileWriteError = "Error opening file for write, check disk space and permissions";
+
+} // namespace
+
+CInternetUpdate::OpenOutcome CInternetUpdate::OpenAndSend(const std::string& host, const HttpRequestOptions& options,
+                                                          std::unique_ptr<IHttpRequest>& request)
+{
+    auto fail = [this, &request](const std::string& why) {
+        {
+            std::lock_guard lock(m_mutex);
+            m_lastErrorText = why;
+        }
+        request.reset();
+        return OpenOutcome::Failed;
+    };
+    HttpRequestOptions withHost = options;
+    withHost.host = host;
+    std::string error;
+    request = HttpClient().OpenRequest(withHost, &error);
+    if (!request) {
+        return fail(error);
+    }
+    if (!request->Send()) {
+        return fail(request->ErrorText());
+    }
+    // A 401 is answered with the proxy credentials just like a 407.
+    while (request->StatusCode() == 401 || request->StatusCode() == 407) {
+        int answer = 0;
+        if (m_credentialsSent == 1) {
+            answer = m_proxyAuth.GetProxyCredentials(true);
+            m_credentialsSent = 0;
+        } else {
+            answer = m_proxyAuth.GetProxyCredentials(false);
+        }
+        // A prompt that cannot be shown ends the request too: sending again would only be refused again.
+        if (answer == CProxyAuthenticate::kCancelled || answer == -1) {
+            MessageBoxes().Show("Error Proxy credentials request cancelled by user.", std::string(), MbButtons::Ok,
+                                MbIcon::None);
+            request.reset();
+            return OpenOutcome::CredentialsCancelled;
+        }
+        request->SetProxyCredentials(m_proxyAuth.m_proxyUsername, m_proxyAuth.m_proxyPassword);
+        m_credentialsSent = 1;
+        if (!request->Send()) {
+            return fail(request->ErrorText());
+        }
+    }
+    m_credentialsSent = 0;
+    return OpenOutcome::Sent;
+}
+
+bool CInternetUpdate::FetchVersionText(const std::string& dir, const std::string& file, const std::string& host,
+                                       char* buffer)
+{
+    std::memset(buffer, 0, kVersionBufferSize);
+    HttpRequestOptions options;
+    options.objectName = "/" + dir + "/" + file;
+    options.userAgent = m_productName;
+    options.reload = true;
+    std::unique_ptr<IHttpRequest> request;
+    if (OpenAndSend(host, options, request) != OpenOutcome::Sent) {
+        return false;
+    }
+    // An error page is no version file, whatever it begins with.
+    if (!IsSuccess(request->StatusCode())) {
+        return false;
+    }
+    std::size_t received = 0;
+    while (received < kVersionBufferSize) {
+        const long n = request->Read(buffer + received, kVersionBufferSize - received);
+        if (n <= 0) {
+            break;
+        }
+        received += static_cast<std::size_t>(n);
+    }
+    return received > 0;
+}
+
+int CInternetUpdate::QueryRemoteSize(const std::string& file, const std::string& host, const std::string& dir)
+{
+    HttpRequestOptions options;
+    options.objectName = dir + "/" + file;
+    options.userAgent = m_productName;
+    options.http10 = true;
+    std::unique_ptr<IHttpRequest> request;
+    switch (OpenAndSend(host, options, request)) {
+    case OpenOutcome::Failed:
+        return -1;
+    case OpenOutcome::CredentialsCancelled:
+        return 0;
+    case OpenOutcome::Sent:
+        break;
+    }
+    const long long length = request->ContentLength();
+    request.reset();
+    if (length < 0) {
+        return 0;
+    }
+    if (length > kMaxDownloadSize || length > INT_MAX) {
+        std::lock_guard lock(m_mutex);
+        m_lastErrorText = "The file on the server is larger than any update can be.";
+        return -1;
+    }
+    return static_cast<int>(length);
+}
+
+int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
+                                  const std::string& file, char* buffer, int bufferSize, int expectedSize)
+{
+    m_downloadVerdict = DownloadVerdict::CannotStart;
+    SetStatusText("Update found,  Please Wait...");
+    HttpRequestOptions options;
+    options.objectName = "/" + dir + "/" + file;
+    options.userAgent = m_productName;
+    options.reload = true;
+    options.abortFlag = &m_cancelRequested;
+    std::unique_ptr<IHttpRequest> request;
+    if (OpenAndSend(host, options, request) != OpenOutcome::Sent || buffer == nullptr || bufferSize <= 0) {
+        return 0;
+    }
+    if (!IsSuccess(request->StatusCode())) {
+        m_downloadVerdict = DownloadVerdict::NotFound;
+        return -1;
+    }
+    std::unique_ptr<IOutputFile> output = FileOutput().Create(targetPath);
+    if (!output) {
+        MessageBoxes().AppMessage(kFileWriteError);
+        m_downloadVerdict = DownloadVerdict::FileError;
+        return 0;
+    }
+    // Without an announced size, or with one the response contradicts, no byte count can be trusted.
+    const long long announced = request->ContentLength();
+    if (expectedSize <= 0 || (announced >= 0 && announced != expectedSize)) {
+        output->Close();
+        m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;
+        return 0;
+    }
+
+    long long total = 0;
+    char status[64] = {};
+    while (true) {
+        long n = request->Read(buffer, static_cast<std::size_t>(bufferSize));
+        if (n < 0) {
+            n = 0; // the transfer broke off: what arrived so far is the total
+        }
+        if (n > 0 && !output->Write(buffer, static_cast<std::size_t>(n))) {
+            output->Close();
+            MessageBoxes().AppMessage(kFileWriteError);
+            m_downloadVerdict = DownloadVerdict::FileError;
+            return 0;
+        }
+        total += n;
+        if (CancelRequested()) {
+            output->Close();
+            m_downloadVerdict = DownloadVerdict::Cancelled;
+            return -1;
+        }
+        if (n == 0) {
+            break;
+        }
+        std::snprintf(status, sizeof status, "%dKB of %dKB downloaded", static_cast<int>(total / 1024),
+                      expectedSize / 1024);
+        SetStatusText(status);
+        SetProgressPos(static_cast<int>(std::min<long long>(10000, total * 10000 / expectedSize)));
+        if (total > expectedSize) {
+            break; // more than announced: the surplus is not read
+        }
+    }
+    if (!output->Close()) {
+        MessageBoxes().AppMessage(kFileWriteError);
+        m_downloadVerdict = DownloadVerdict::FileError;
+        return 0;
+    }
+    request.reset();
+    if (total == expectedSize) {
+        SetProgressPos(10000);
+        m_downloadVerdict = DownloadVerdict::Complete;
+    } else {
+        m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;
+    }
+    return static_cast<int>(std::min<long long>(total, INT_MAX));
+}
+
+} // namespace velquist

@@ -1,0 +1,162 @@
+#include "SelfInstall.h"
+
+#include "UpdateSignature.h"
+#include "ports/IFileInstaller.h"
+#include "ports/IMessageBox.h"
+#include "ports/IProcessFinder.h"
+#include "ports/IProgramLauncher.h"
+#include "settings/Registry.h"
+
+#include <optional>
+#include <vector>
+
+namespace velquist {
+
+namespace {
+
+constexpr const char* kInstallErrorCaption = "Error installing file";
+
+std::string Format(const char* format, const std::vector<std::string>& args)
+{
+    std::string text;
+    std::size_t next = 0;
+    for (const char* p = format; *p != '\0'; ++p) {
+        if (p[0] == '%' && p[1] == 's') {
+            text += next < args.size() ? args[next++] : std::string();
+            ++p;
+        } else {
+            text += *p;
+        }
+    }
+    return text;
+}
+
+void ReportInstallError(const std::string& reason, const std::string& source)
+{
+    MessageBoxes().Show(
+        Format("Error installing file. The error returned was %s\n\nThe downloaded copy was saved to %s",
+               {reason, source}),
+        kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+}
+
+} // namespace
+
+bool WaitForRunningCopy(IProcessFinder& finder, const SleepFunction& sleep, const WaitPlan& plan)
+{
+    enum class State { Probe, Pause, Close };
+    State state = State::Probe;
+    int sightings = 0;
+    int closes = 0;
+    for (;;) {
+        switch (state) {
+        case State::Probe:
+            if (!finder.FindRunningCopy()) {
+                return true;
+            }
+            state = State::Pause;
+            break;
+        case State::Pause:
+            sleep(plan.pause);
+            ++sightings;
+            state = sightings < plan.sightingsBeforeClose ? State::Probe : State::Close;
+            break;
+        case State::Close:
+            // A copy that every close round left running would keep the updater waiting forever, unseen.
+            if (closes == plan.closeRounds) {
+                return false;
+            }
+            ++closes;
+            sightings = 0;
+            finder.CloseRunningCopy();
+            state = State::Probe;
+            break;
+        }
+    }
+}
+
+std::string InstallFolderFrom(const std::string& runLocation)
+{
+    std::string folder = runLocation;
+    if (folder.empty() || folder.back() != '/') {
+        folder += '/';
+    }
+    return folder;
+}
+
+int InstallDownloadedCopy(SelfInstallContext& context)
+{
+    const std::string runLocation = ReadRegistryText(kSettingsKey, kRunLocation, kPathBufferSize);
+    const std::string installFolder = InstallFolderFrom(runLocation);
+    const std::string target = installFolder + kProgramFileName;
+    const std::string source = context.tempFolder + kDownloadFileName;
+    const std::string signaturePath = source + kSignatureSuffix;
+
+    // An empty or relative folder would name the filesystem root or wherever the updater was started.
+    if (runLocation.empty()) {
+        ReportInstallError("No install folder has been recorded.", source);
+        return 0;
+    }
+    if (runLocation.front() != '/') {
+        ReportInstallError(Format("The install folder \"%s\" is not a full path.", {runLocation}), source);
+        return 0;
+    }
+    if (context.tempFolder.empty()) {
+        ReportInstallError("The private temporary folder could not be opened.", source);
+        return 0;
+    }
+
+    std::string error;
+    const std::string staged = context.files.StageCopy(source, target, error);
+    if (staged.empty()) {
+        ReportInstallError(error, source);
+        return 0;
+    }
+
+    // The bytes about to be installed are checked, not the file they were copied from. This build is the
+    // one that was downloaded, so the signed version must be its own; the copy that downloaded it has
+    // already made sure that it is newer than the one installed.
+    const int ownVersion = Atoi(context.versionText);
+    const std::optional<std::string> signature = ReadSignatureFile(signaturePath);
+    const SignatureResult check
+        = signature ? VerifyUpdateSignature(staged, *signature, context.publicKey, ownVersion, 0) : SignatureResult {};
+    if (check.status != SignatureCheck::Ok) {
+        context.files.Discard(staged);
+        context.files.Discard(source);
+        context.files.Discard(signaturePath);
+        MessageBoxes().Show("The downloaded update was not installed, because its signature check failed.\n\n"
+                                + SignatureCheckText(check, ownVersion, 0)
+                                + "\n\nThe downloaded copy has been removed.",
+                            kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+        return 0;
+    }
+
+    // Everything that can be checked has been, before the running copy is asked to end.
+    if (!WaitForRunningCopy(context.finder, context.sleep, context.waitPlan)) {
+        context.files.Discard(staged);
+        ReportInstallError(Format("%s is still running and could not be ended.", {kProgramFileName}), source);
+        return 0;
+    }
+    if (!context.files.SwapIn(staged, target, error)) {
+        context.files.Discard(staged);
+        ReportInstallError(error, source);
+        return 0;
+    }
+
+    MessageBoxes().AppMessage(
+        Format("Version %s of %s has been installed to %s", {context.versionNumber, kProgramFileName, target}));
+    WriteRegistryText(kSettingsKey, kDownloadLocation, source);
+
+    // The previous program is kept until the new one runs, so a build that cannot start is not left behind.
+    if (!context.launcher.Start(target, installFolder)) {
+        const bool restored = context.files.RollBack(target);
+        ReportInstallError(restored ? "The new version could not be started, so the previous version was put back."
+                                    : "The new version could not be started.",
+                           source);
+        return 0;
+    }
+    context.files.Commit(target);
+    context.files.Discard(signaturePath);
+    return 0;
+}
+
+} // namespace velquist
