@@ -1,15 +1,21 @@
-// Throughput of the update download: DownloadFile (2048-byte reads, progress shown by the progress dialog on
-// the GUI thread, as in the program) against the curl command line, alternating, on the same local URL.
+// Throughput of the update download: DownloadFile (2048-byte reads, progress relayed to a status line and a bar
+// on the GUI thread, as in the program) against the curl command line, alternating, on the same local URL.
 // Usage: bench_download <host:port> <expected size> <output folder> [runs]
-#include "ports/IFileOutput.h"
-#include "ports/IHttpClient.h"
-#include "ports/IUpdateDialogs.h"
+#include "gui/qt/GuiThread.h"
 #include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/FileOutput.h"
-#include "update/CInternetUpdate.h"
-#include "gui/qt/CUpdateProgressDlg.h"
+#include "ports/ICredentialProtector.h"
+#include "ports/IMessageBox.h"
+#include "update/CGuiThreadViews.h"
+#include "update/CProxyAuthenticate.h"
+#include "update/CUpdateRequests.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <chrono>
@@ -30,31 +36,73 @@ double Median(std::vector<double> values)
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
 }
 
-// One download through the engine with its progress dialog open; seconds, or a negative number on failure.
-double RunVelquist(const std::string& host, int expected, const std::string& target)
+// Nothing in the benchmark asks for credentials or shows a message.
+class CNoProtector final : public velquist::ICredentialProtector {
+public:
+    Result Protect(std::string_view) override { return {Status::KeyUnavailable, {}}; }
+    Result Unprotect(std::string_view) override { return {Status::KeyUnavailable, {}}; }
+};
+class CNoPrompt final : public velquist::IProxyCredentialsView {
+public:
+    velquist::ProxyCredentialsAnswer RunProxyCredentials() override { return {}; }
+};
+class CNoBoxes final : public velquist::IMessageBox {
+public:
+    int Show(const std::string&, const std::string&, velquist::MbButtons, velquist::MbIcon) override { return 1; }
+};
+
+// A status line and a bar, as the progress dialog has them.
+class CProgressWindow final : public QDialog, public velquist::IProgressView {
+public:
+    CProgressWindow()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->addWidget(m_status);
+        m_bar->setRange(0, 10000);
+        layout->addWidget(m_bar);
+    }
+    void SetStatusText(const std::string& text) override { m_status->setText(QString::fromStdString(text)); }
+    void SetProgressPos(int position) override { m_bar->setValue(position); }
+    void ShowAgain() override { }
+    void DisableHide() override { }
+    void Close() override { done(0); }
+
+private:
+    QLabel* m_status = new QLabel(this);
+    QProgressBar* m_bar = new QProgressBar(this);
+};
+
+// One download with its progress window open; seconds, or a negative number on failure.
+double RunVelquist(velquist::IHttpClient& client, velquist::IFileOutput& output, const std::string& host, int expected,
+                   const std::string& target)
 {
-    velquist::CInternetUpdate engine;
-    engine.m_productName = "Velquist";
-    engine.AllocateTransferBuffer();
-    velquist::CUpdateProgressDlg dialog(engine);
-    engine.SetProgressView(dialog.View());
+    CNoProtector protector;
+    CNoPrompt prompt;
+    CNoBoxes boxes;
+    velquist::CProxyAuthenticate proxyAuth(protector, prompt);
+    velquist::CUpdateRequests requests(client, output, proxyAuth, boxes);
+    requests.SetProductName("Velquist");
+    velquist::CQtGuiThread gui;
+    CProgressWindow window;
+    auto relay = std::make_shared<velquist::CProgressRelay>(gui, window);
     double seconds = -1;
     std::thread worker;
-    dialog.SetInitHandler([&](velquist::CUpdateProgressDlg&) {
+    QTimer::singleShot(0, &window, [&] {
         worker = std::thread([&] {
+            std::vector<char> buffer(velquist::CUpdateRequests::kTransferBufferSize);
             const auto start = Clock::now();
-            const int total = engine.DownloadFile(target, host, "/ftp/bin", "Velquist", engine.m_transferBuffer,
-                                                  engine.m_bufferSize, expected);
+            const int total = requests.DownloadFile(target, host, "/ftp/bin", "Velquist", buffer.data(),
+                                                    static_cast<int>(buffer.size()), expected, *relay);
             const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
             if (total == expected) {
                 seconds = elapsed;
             }
-            engine.ProgressView()->Close();
+            relay->Close();
         });
-        return true;
     });
-    dialog.DoModal();
+    window.exec();
     worker.join();
+    relay->Detach();
     return seconds;
 }
 
@@ -86,15 +134,13 @@ int main(int argc, char* argv[])
     velquist::CCurlHttpClient::Settings settings;
     settings.proxy = "";
     velquist::CCurlHttpClient client(settings);
-    velquist::SetHttpClient(&client);
     velquist::CLinuxFileOutput output;
-    velquist::SetFileOutput(&output);
 
     std::vector<double> velquistTimes;
     std::vector<double> curlTimes;
     const double megabytes = expected / 1e6;
     for (int i = 0; i < runs; ++i) {
-        const double v = RunVelquist(host, expected, folder + "/VelquistDownload");
+        const double v = RunVelquist(client, output, host, expected, folder + "/VelquistDownload");
         const double c = RunCurl(host, folder + "/curl-download");
         if (v <= 0 || c <= 0) {
             std::fprintf(stderr, "run %d failed (velquist %.3f s, curl %.3f s)\n", i + 1, v, c);
@@ -109,7 +155,5 @@ int main(int argc, char* argv[])
     const double c = Median(curlTimes);
     std::printf("median of %d: DownloadFile %.0f MB/s, curl %.0f MB/s, ratio %.2f x curl (target 0.80)\n", runs,
                 megabytes / v, megabytes / c, c / v);
-    velquist::SetFileOutput(nullptr);
-    velquist::SetHttpClient(nullptr);
     return 0;
 }

@@ -19,11 +19,10 @@ velquist::CSodiumCredentialProtector& Protector()
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    velquist::SetCredentialProtector(&Protector());
     const std::string input(reinterpret_cast<const char*>(data), size);
 
     // Any stored value reads as some text, without a crash.
-    const std::string plain = velquist::UnprotectCredential(input);
+    const std::string plain = velquist::UnprotectCredential(Protector(), input);
     if (plain.find('\0') != std::string::npos && velquist::DecodeBase64(input) == std::nullopt) {
         std::abort(); // the earlier form is cut at its first zero byte
     }
@@ -39,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // What is stored reads back as what was typed.
-    const auto stored = velquist::ProtectCredential(input);
-    if (!stored || velquist::UnprotectCredential(*stored) != input) {
+    const auto stored = velquist::ProtectCredential(Protector(), input);
+    if (!stored || velquist::UnprotectCredential(Protector(), *stored) != input) {
         std::abort();
     }
     return 0;

@@ -25,8 +25,6 @@ protected:
     CFakeMessageBox m_boxes;
     CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
     test::CTempDir m_dir;
     std::string m_file = m_dir / "Velquist";
     std::string m_title;
@@ -36,7 +34,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
 {
     std::filesystem::create_directory(m_dir / "chosen");
     m_dialogs.m_saveAnswers.push_back({true, m_dir / "chosen/Velquist-new"});
-    EXPECT_TRUE(ChooseSavePath(m_file, m_title));
+    EXPECT_TRUE(ChooseSavePath(m_dialogs, m_boxes, m_file, m_title));
     ASSERT_EQ(m_dialogs.m_saveAsked.size(), 1U);
     const auto& [request, startPath] = m_dialogs.m_saveAsked[0];
     EXPECT_EQ(startPath, m_dir / "Velquist");
@@ -49,7 +47,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
     // The next run starts in that folder, with the suggested name.
     std::string next = m_dir / "Velquist";
     m_dialogs.m_saveAnswers.push_back({false, ""});
-    EXPECT_FALSE(ChooseSavePath(next, m_title));
+    EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, next, m_title));
     EXPECT_EQ(m_dialogs.m_saveAsked[1].second, m_dir / "chosen/Velquist");
     EXPECT_EQ(LastDirectory(), m_dir / "chosen"); // a cancel stores the folder it started in
 }
@@ -57,7 +55,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
 TEST_F(ChooseSavePathTest, WindowsProgramNamesKeepTheExeFilter)
 {
     std::string file = m_dir / "Velquist.exe";
-    ChooseSavePath(file, m_title);
+    ChooseSavePath(m_dialogs, m_boxes, file, m_title);
     const SaveFileRequest& request = m_dialogs.m_saveAsked.at(0).first;
     EXPECT_EQ(request.filterName + "|" + request.filterPattern + "|" + request.defaultSuffix,
               "All Files (*.exe)|*.exe|exe");
@@ -66,7 +64,7 @@ TEST_F(ChooseSavePathTest, WindowsProgramNamesKeepTheExeFilter)
 TEST_F(ChooseSavePathTest, AnEmptyBufferAfterwardsStoresNothing)
 {
     std::string empty;
-    EXPECT_FALSE(ChooseSavePath(empty, m_title));
+    EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, empty, m_title));
     EXPECT_FALSE(m_store.Has(ProfileSubkey("Velquist"), kLastDirectory));
 }
 
@@ -74,7 +72,7 @@ TEST_F(ChooseSavePathTest, NoRegistryNameIsToldWhenReadingAndWhenStoring)
 {
     UtilityObject().m_strRegistryName.clear();
     m_dialogs.m_saveAnswers.push_back({true, m_dir / "Velquist"});
-    EXPECT_TRUE(ChooseSavePath(m_file, m_title));
+    EXPECT_TRUE(ChooseSavePath(m_dialogs, m_boxes, m_file, m_title));
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 2U);
     for (const auto& record : records) {

@@ -45,7 +45,8 @@ protected:
         m_store.SetString(kProxyKey, kProxyPassword, password);
     }
     std::string Stored(std::string_view name) { return m_store.Text(kProxyKey, name); }
-    std::string Protected(const std::string& text) { return ProtectCredential(text).value(); }
+    std::string Protected(const std::string& text) { return ProtectCredential(m_protector, text).value(); }
+    std::string Unprotected(const std::string& stored) { return UnprotectCredential(m_protector, stored); }
 
     CFakeRegistryStore m_store;
     CScopedRegistryStore m_scopedStore {m_store};
@@ -53,15 +54,14 @@ protected:
     CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeUpdateDialogs m_dialogs;
     CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
-    CProxyAuthenticate m_auth;
+    CProxyAuthenticate m_auth {m_protector, m_dialogs};
 };
 
 TEST_F(CredentialFlowTest, ProtectedFormRoundTripsAndOddValuesReadAsTheEarlierForm)
 {
     for (const std::string& text :
          {std::string(), std::string("u"), std::string("proxy user"), std::string("a\0b", 3), std::string(300, 'x')}) {
-        EXPECT_EQ(UnprotectCredential(Protected(text)), text);
+        EXPECT_EQ(Unprotected(Protected(text)), text);
     }
     const std::string good = Protected("secret");
     EXPECT_NE(good, "secret");
@@ -70,24 +70,24 @@ TEST_F(CredentialFlowTest, ProtectedFormRoundTripsAndOddValuesReadAsTheEarlierFo
     for (const std::string& stored : {std::string("%%%"), EncodeBase64("Q1terces"), good.substr(0, 5)}) {
         std::string expected = ScrambleCredential(stored);
         expected.resize(std::min(expected.size(), expected.find('\0')));
-        EXPECT_EQ(UnprotectCredential(stored), expected) << stored;
+        EXPECT_EQ(Unprotected(stored), expected) << stored;
     }
-    EXPECT_EQ(UnprotectCredential(ScrambleCredential("old pass")), "old pass");
+    EXPECT_EQ(Unprotected(ScrambleCredential("old pass")), "old pass");
 }
 
 TEST_F(CredentialFlowTest, WithoutTheUsersKeyNothingIsStoredAndProtectedValuesReadEmpty)
 {
     Store(Protected("alice"), Protected("pw"));
     m_protector.m_keyAvailable = false;
-    EXPECT_EQ(UnprotectCredential(Stored(kProxyUsername)), "");
-    EXPECT_FALSE(ProtectCredential("x"));
+    EXPECT_EQ(Unprotected(Stored(kProxyUsername)), "");
+    EXPECT_FALSE(ProtectCredential(m_protector, "x"));
 
     m_dialogs.m_proxyAnswers.push_back({0, "bob", "pw2"});
     EXPECT_EQ(m_auth.GetProxyCredentials(false), 0);
-    EXPECT_EQ(m_auth.m_proxyUsername, "bob"); // sent this time
+    EXPECT_EQ(m_auth.Username(), "bob"); // sent this time
     m_protector.m_keyAvailable = true;
-    EXPECT_EQ(UnprotectCredential(Stored(kProxyUsername)), "alice"); // the stored pair stays for later
-    EXPECT_EQ(UnprotectCredential(Stored(kProxyPassword)), "pw");
+    EXPECT_EQ(Unprotected(Stored(kProxyUsername)), "alice"); // the stored pair stays for later
+    EXPECT_EQ(Unprotected(Stored(kProxyPassword)), "pw");
 }
 
 TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
@@ -129,7 +129,6 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
         CFakeRegistryStore store;
         CScopedRegistryStore scoped(store);
         CFakeUpdateDialogs dialogs;
-        SetUpdateDialogs(&dialogs);
         if (c.storedUser != nullptr) {
             store.SetString(kProxyKey, kProxyUsername, Protected(c.storedUser));
         }
@@ -137,14 +136,13 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
             store.SetString(kProxyKey, kProxyPassword, Protected(c.storedPassword));
         }
         dialogs.m_proxyAnswers.assign(c.answers.begin(), c.answers.end());
-        CProxyAuthenticate auth;
+        CProxyAuthenticate auth(m_protector, dialogs);
         EXPECT_EQ(auth.GetProxyCredentials(c.forget), c.result);
         EXPECT_EQ(dialogs.m_proxyAsked, c.dialogs);
-        EXPECT_EQ(auth.m_proxyUsername, c.heldUser);
-        EXPECT_EQ(auth.m_proxyPassword, c.heldPassword);
-        EXPECT_EQ(UnprotectCredential(store.Text(kProxyKey, kProxyUsername)), c.afterUser);
-        EXPECT_EQ(UnprotectCredential(store.Text(kProxyKey, kProxyPassword)), c.afterPassword);
-        SetUpdateDialogs(&m_dialogs);
+        EXPECT_EQ(auth.Username(), c.heldUser);
+        EXPECT_EQ(auth.Password(), c.heldPassword);
+        EXPECT_EQ(Unprotected(store.Text(kProxyKey, kProxyUsername)), c.afterUser);
+        EXPECT_EQ(Unprotected(store.Text(kProxyKey, kProxyPassword)), c.afterPassword);
     }
 }
 
@@ -168,8 +166,8 @@ TEST_F(CredentialFlowTest, EarlierFormIsReusedAndReplacedAtTheNextStore)
     m_store.SetRaw(kProxyKey, kProxyPassword, ScrambleCredential("old") + '\0');
     EXPECT_EQ(m_auth.GetProxyCredentials(false), 0);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 0);
-    EXPECT_EQ(m_auth.m_proxyUsername, plainUser);
-    EXPECT_EQ(m_auth.m_proxyPassword, "old");
+    EXPECT_EQ(m_auth.Username(), plainUser);
+    EXPECT_EQ(m_auth.Password(), "old");
 
     m_dialogs.m_proxyAnswers.push_back({0, "new", "pw"});
     EXPECT_EQ(m_auth.GetProxyCredentials(true), 0);

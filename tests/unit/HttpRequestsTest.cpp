@@ -1,16 +1,17 @@
-#include "platform/fake/CFakeHttpClient.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/fake/CFakeUpdateServices.h"
 #include "settings/Registry.h"
 #include "support/TestSupport.h"
-#include "update/CInternetUpdate.h"
+#include "update/CCancellation.h"
+#include "update/CProxyAuthenticate.h"
+#include "update/CUpdateRequests.h"
 #include "update/CredentialForms.h"
 #include "update/VersionFile.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace velquist {
 namespace {
@@ -28,36 +29,34 @@ class HttpRequestsTest : public ::testing::Test {
 protected:
     HttpRequestsTest()
     {
-        m_engine.m_productName = "Velquist";
-        m_engine.SetProgressView(m_view);
+        m_requests.SetProductName("Velquist");
+        m_requests.SetCancelFlag(&m_cancel.Flag());
     }
-    int Probe() { return m_engine.QueryRemoteSize("Velquist", "updates.test", "/ftp/bin"); }
-    bool Version() { return m_engine.FetchVersionText("ftp", "velquist.ver", "updates.test", m_versionBuffer); }
-    int Download(int expected)
+    int Probe() { return m_requests.QueryRemoteSize("Velquist", "updates.test", "/ftp/bin"); }
+    bool Version() { return m_requests.FetchVersionText("ftp", "velquist.ver", "updates.test", m_versionBuffer); }
+    int Download(int expected, IProgressView& view)
     {
-        return m_engine.DownloadFile(m_target, "updates.test", "/ftp/bin", "Velquist", m_buffer, sizeof m_buffer,
-                                     expected);
+        return m_requests.DownloadFile(m_target, "updates.test", "/ftp/bin", "Velquist", m_buffer, sizeof m_buffer,
+                                       expected, view);
     }
+    int Download(int expected) { return Download(expected, m_view); }
     void StorePair(const std::string& user, const std::string& password)
     {
-        m_store.SetString(kProxyKey, kProxyUsername, ProtectCredential(user).value());
-        m_store.SetString(kProxyKey, kProxyPassword, ProtectCredential(password).value());
+        m_fakes.store.SetString(kProxyKey, kProxyUsername, ProtectCredential(m_fakes.protector, user).value());
+        m_fakes.store.SetString(kProxyKey, kProxyPassword, ProtectCredential(m_fakes.protector, password).value());
     }
 
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
-    CFakeHttpClient m_http;
-    CScopedHttpClient m_scopedHttp {m_http};
-    std::shared_ptr<CFakeProgressView> m_view = std::make_shared<CFakeProgressView>();
-    CInternetUpdate m_engine;
+    CFakeUpdateServices m_fakes;
+    CFakeHttpClient& m_http = m_fakes.http;
+    CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
+    CFakeMessageBox& m_boxes = m_fakes.boxes;
+    CCancellation m_cancel;
+    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
+    CUpdateRequests m_requests {m_fakes.http, m_fakes.fileOutput, m_auth, m_fakes.boxes};
+    CFakeProgressView m_view;
     test::CTempDir m_dir;
     std::string m_target = m_dir / "VelquistDownload";
-    char m_buffer[CInternetUpdate::kTransferBufferSize] = {};
+    char m_buffer[CUpdateRequests::kTransferBufferSize] = {};
     char m_versionBuffer[kVersionBufferSize] = {};
 };
 
@@ -83,8 +82,8 @@ TEST_F(HttpRequestsTest, EachRequestHasItsObjectNameVersionAndFlags)
         EXPECT_EQ(sends[i].options.http10, expected[i].http10);
         EXPECT_EQ(sends[i].options.reload, expected[i].reload);
         EXPECT_EQ(sends[i].options.userAgent, "Velquist");
+        EXPECT_EQ(sends[i].options.abortFlag, &m_cancel.Flag());
     }
-    EXPECT_EQ(sends[2].options.abortFlag, &m_engine.m_cancelRequested);
 }
 
 TEST_F(HttpRequestsTest, ChallengesAreAnsweredWithStoredThenAskedCredentials)
@@ -92,16 +91,16 @@ TEST_F(HttpRequestsTest, ChallengesAreAnsweredWithStoredThenAskedCredentials)
     for (const int challenge : {407, 401}) {
         SCOPED_TRACE(challenge);
         CFakeHttpClient http;
-        CScopedHttpClient scoped(http);
         CFakeUpdateDialogs dialogs;
-        SetUpdateDialogs(&dialogs);
+        CProxyAuthenticate auth(m_fakes.protector, dialogs);
+        CUpdateRequests requests(http, m_fakes.fileOutput, auth, m_boxes);
         StorePair("alice", "pw");
         for (int i = 0; i < 3; ++i) {
             http.Script({challenge, "denied"});
         }
         http.Script({200, "", 123});
         dialogs.m_proxyAnswers = {{0, "bob", "pw2"}, {0, "carol", "pw3"}};
-        EXPECT_EQ(Probe(), 123);
+        EXPECT_EQ(requests.QueryRemoteSize("Velquist", "updates.test", "/ftp/bin"), 123);
         // bForget FALSE reuses the stored pair without asking; each further challenge (TRUE) asks.
         EXPECT_EQ(dialogs.m_proxyAsked, 2);
         const auto sends = http.Sends();
@@ -110,9 +109,8 @@ TEST_F(HttpRequestsTest, ChallengesAreAnsweredWithStoredThenAskedCredentials)
         EXPECT_EQ(sends[1].proxyUsername + "/" + sends[1].proxyPassword, "alice/pw");
         EXPECT_EQ(sends[2].proxyUsername + "/" + sends[2].proxyPassword, "bob/pw2");
         EXPECT_EQ(sends[3].proxyUsername + "/" + sends[3].proxyPassword, "carol/pw3");
-        EXPECT_EQ(m_engine.m_credentialsSent, 0);
-        EXPECT_EQ(UnprotectCredential(m_store.Text(kProxyKey, kProxyUsername)), "carol");
-        SetUpdateDialogs(&m_dialogs);
+        EXPECT_FALSE(requests.CredentialsSent());
+        EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_fakes.store.Text(kProxyKey, kProxyUsername)), "carol");
     }
 }
 
@@ -125,7 +123,7 @@ TEST_F(HttpRequestsTest, CancelledPromptEndsEachRequestWithItsOwnResult)
     EXPECT_EQ(Probe(), 0);
     EXPECT_FALSE(Version());
     EXPECT_EQ(Download(100), 0);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::CannotStart);
+    EXPECT_EQ(m_requests.LastDownloadVerdict(), DownloadVerdict::CannotStart);
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 3U);
     EXPECT_EQ(records[0].text, "Error Proxy credentials request cancelled by user.");
@@ -139,8 +137,8 @@ TEST_F(HttpRequestsTest, AFailedResendLeavesTheFlagSetForTheNextRequest)
     m_http.Script({407, ""});
     m_http.Script(SendFails());
     EXPECT_EQ(Probe(), -1);
-    EXPECT_EQ(m_engine.m_credentialsSent, 1);
-    EXPECT_EQ(m_engine.LastErrorText(), "send failed");
+    EXPECT_TRUE(m_requests.CredentialsSent());
+    EXPECT_EQ(m_requests.LastErrorText(), "send failed");
     // The next challenge counts as a refusal of the pair: it is erased and the user asked.
     m_http.Script({407, ""});
     m_http.Script({200, "1007"});
@@ -153,7 +151,7 @@ TEST_F(HttpRequestsTest, RequestsThatCannotBeOpenedOrSentFail)
 {
     m_http.FailOpen(true);
     EXPECT_EQ(Probe(), -1);
-    EXPECT_EQ(m_engine.LastErrorText(), "open failed");
+    EXPECT_EQ(m_requests.LastErrorText(), "open failed");
     EXPECT_FALSE(Version());
     EXPECT_EQ(Download(10), 0);
     m_http.FailOpen(false);
@@ -188,9 +186,9 @@ TEST_F(HttpRequestsTest, ProbeGivesTheAnnouncedLengthWithinBounds)
     EXPECT_EQ(Probe(), 0);
     m_http.Script({404, "", 162});
     EXPECT_EQ(Probe(), 162);
-    m_http.Script({200, "", CInternetUpdate::kMaxDownloadSize + 1});
+    m_http.Script({200, "", CUpdateRequests::kMaxDownloadSize + 1});
     EXPECT_EQ(Probe(), -1);
-    EXPECT_FALSE(m_engine.LastErrorText().empty());
+    EXPECT_FALSE(m_requests.LastErrorText().empty());
 }
 
 TEST_F(HttpRequestsTest, ProgressIsAFractionOfTheExpectedSizeWhateverItIs)
@@ -208,19 +206,18 @@ TEST_F(HttpRequestsTest, ProgressIsAFractionOfTheExpectedSizeWhateverItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        auto view = std::make_shared<CFakeProgressView>();
-        m_engine.SetProgressView(view);
+        CFakeProgressView view;
         m_http.Script({200, std::string(static_cast<std::size_t>(c.size), 'b')});
-        EXPECT_EQ(Download(c.size), c.size);
-        EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Complete);
+        EXPECT_EQ(Download(c.size, view), c.size);
+        EXPECT_EQ(m_requests.LastDownloadVerdict(), DownloadVerdict::Complete);
         EXPECT_EQ(test::ReadFile(m_target).size(), static_cast<std::size_t>(c.size));
-        ASSERT_EQ(view->m_statusTexts.size(), c.updates + 1);
-        EXPECT_EQ(view->m_statusTexts[0], "Update found,  Please Wait...");
-        EXPECT_EQ(view->m_statusTexts[1], c.firstStatus);
-        ASSERT_FALSE(view->m_positions.empty());
-        EXPECT_EQ(view->m_positions.front(), c.firstPosition);
-        EXPECT_EQ(view->m_positions.back(), 10000);
-        EXPECT_TRUE(std::is_sorted(view->m_positions.begin(), view->m_positions.end()));
+        ASSERT_EQ(view.m_statusTexts.size(), c.updates + 1);
+        EXPECT_EQ(view.m_statusTexts[0], "Update found,  Please Wait...");
+        EXPECT_EQ(view.m_statusTexts[1], c.firstStatus);
+        ASSERT_FALSE(view.m_positions.empty());
+        EXPECT_EQ(view.m_positions.front(), c.firstPosition);
+        EXPECT_EQ(view.m_positions.back(), 10000);
+        EXPECT_TRUE(std::is_sorted(view.m_positions.begin(), view.m_positions.end()));
     }
 }
 
@@ -259,7 +256,7 @@ TEST_F(HttpRequestsTest, DownloadJudgesStatusAndSizeSoundly)
         std::filesystem::remove(m_target);
         m_http.Script(c.response);
         EXPECT_EQ(Download(c.expected), c.result);
-        EXPECT_EQ(m_engine.LastDownloadVerdict(), c.verdict);
+        EXPECT_EQ(m_requests.LastDownloadVerdict(), c.verdict);
         if (c.fileSize < 0) {
             EXPECT_FALSE(std::filesystem::exists(m_target));
         } else {
@@ -273,12 +270,12 @@ TEST_F(HttpRequestsTest, CancelStopsAfterTheChunkInHandAndKeepsThePartialFile)
 {
     m_http.m_onRead = [this](long long delivered) {
         if (delivered >= 4096) {
-            m_engine.RequestCancel();
+            m_cancel.Cancel();
         }
     };
     m_http.Script({200, std::string(100000, 'c')});
     EXPECT_EQ(Download(100000), -1);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Cancelled);
+    EXPECT_EQ(m_requests.LastDownloadVerdict(), DownloadVerdict::Cancelled);
     EXPECT_EQ(test::ReadFile(m_target).size(), 4096U);
 }
 
@@ -287,11 +284,40 @@ TEST_F(HttpRequestsTest, AnUnwritableTargetIsReported)
     m_target = m_dir / "missing-folder/VelquistDownload";
     m_http.Script({200, "abc"});
     EXPECT_EQ(Download(3), 0);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::FileError);
+    EXPECT_EQ(m_requests.LastDownloadVerdict(), DownloadVerdict::FileError);
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 1U);
     EXPECT_EQ(records[0].text, "Error opening file for write, check disk space and permissions");
     EXPECT_EQ(records[0].icon, MbIcon::Exclamation);
+}
+
+TEST_F(HttpRequestsTest, AStalledAnswerEndsAtTheDeadlineOrAtOnceOnCancel)
+{
+    Response stalled {200, "1007"};
+    stalled.stall = true;
+    m_requests.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    m_http.Script(stalled);
+    EXPECT_FALSE(Version());
+    EXPECT_EQ(m_http.Sends().size(), 1U);
+
+    // Time in the credentials prompt does not count: the pair typed after the deadline is still sent.
+    m_requests.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(200));
+    m_http.Script({407, ""});
+    m_http.Script({200, "1007"});
+    m_dialogs.m_onAsked = [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); };
+    m_dialogs.m_proxyAnswers.push_back({0, "bob", "pw"});
+    EXPECT_TRUE(Version());
+    m_dialogs.m_onAsked = nullptr;
+
+    // No deadline: a cancel from another thread ends the wait.
+    m_requests.SetDeadline(std::chrono::steady_clock::time_point::max());
+    m_http.Script(stalled);
+    std::thread cancel([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_cancel.Cancel();
+    });
+    EXPECT_FALSE(Version());
+    cancel.join();
 }
 
 } // namespace

@@ -1,11 +1,5 @@
 #include "VelquistConfig.h"
-#include "platform/fake/CFakeFileInstaller.h"
-#include "platform/fake/CFakeHttpClient.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeNetworkState.h"
-#include "platform/fake/CFakeProgramLauncher.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/fake/CFakeUpdateServices.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Registry.h"
 #include "support/MinisignTestKey.h"
@@ -17,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace velquist {
 namespace {
@@ -34,39 +29,58 @@ Response Body(const std::string& body, int status = 200)
     return response;
 }
 
-// The engine as the main window leaves it after the check, with fakes for the network, the user and the
-// platform; the worker runs on a thread of its own, as in the program.
+// The engine as the main window drives it, with fakes for the network, the user and the platform: the test's
+// thread is the GUI thread, and the engine's worker runs on a thread of its own, as in the program.
 class UpdateEngineTest : public ::testing::Test {
 protected:
     UpdateEngineTest()
     {
         std::filesystem::create_directories(m_temp);
         std::filesystem::create_directories(m_programFolder);
-        m_engine.SetUrlDescriptors("1006");
-        m_engine.m_remoteVersion = 1007;
-        m_engine.SetProgressView(m_view);
-        m_engine.SetRetrievalServices(
-            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
+        m_engine = Checked(m_fakes.boxes);
+    }
+
+    // An engine after the check: the version file announced 1007 and the user answered Yes.
+    std::unique_ptr<CInternetUpdate> Checked(IMessageBox& boxes)
+    {
+        auto engine = std::make_unique<CInternetUpdate>(
+            m_fakes.Ports(), UpdateViews {m_fakes.gui, boxes, m_fakes.dialogs},
+            RetrievalSettings {m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
+        engine->SetUrlDescriptors("1006");
+        m_fakes.http.Script(Body("1007\n"));
+        m_fakes.dialogs.m_installSaveAnswers.push_front(1);
+        std::optional<bool> wanted;
+        engine->BeginCheckForUpdate([&wanted](bool w) { wanted = w; });
+        EXPECT_TRUE(m_fakes.gui.PumpUntil([&] { return wanted.has_value(); }));
+        EXPECT_EQ(wanted, true);
+        m_fakes.dialogs.m_installSaveAsked.clear();
+        return engine;
     }
 
     // Scripts the size probe, the signature and the download, opens the dialog and waits for the worker.
     bool Retrieve(const Response& signature, const Response& download, int announced = -1)
     {
+        Script(signature, download, announced);
+        return Run(*m_engine, m_view);
+    }
+    void Script(const Response& signature, const Response& download, int announced = -1)
+    {
         Response probe = Body(download.body, download.status);
         if (announced >= 0) {
             probe.contentLength = announced;
         }
-        m_http.Script(probe);
-        m_http.Script(signature);
-        m_http.Script(download);
-        return Run();
+        m_fakes.http.Script(probe);
+        m_fakes.http.Script(signature);
+        m_fakes.http.Script(download);
     }
-    bool Run()
+    // Opens the progress dialog and serves the worker until it has ended.
+    bool Run(CInternetUpdate& engine, CFakeProgressView& view)
     {
-        if (!m_engine.OnInitDialog()) {
+        if (!engine.OnInitDialog(view)) {
             return false;
         }
-        EXPECT_TRUE(m_engine.WaitForWorker(20s));
+        EXPECT_TRUE(m_fakes.gui.PumpUntil([&] { return !engine.Busy(); }));
+        engine.DetachProgressView();
         return true;
     }
 
@@ -88,19 +102,15 @@ protected:
     const std::string m_temp = m_dir / "private";
     const std::string m_programFolder = m_dir / "opt/velquist";
     TestKey m_key;
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
-    CFakeHttpClient m_http;
-    CScopedHttpClient m_scopedHttp {m_http};
-    CFakeFileInstaller m_files;
-    CFakeProgramLauncher m_launcher;
-    std::shared_ptr<CFakeProgressView> m_view = std::make_shared<CFakeProgressView>();
-    CInternetUpdate m_engine;
+    CFakeUpdateServices m_fakes;
+    CFakeRegistryStore& m_store = m_fakes.store;
+    CFakeMessageBox& m_boxes = m_fakes.boxes;
+    CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
+    CFakeHttpClient& m_http = m_fakes.http;
+    CFakeFileInstaller& m_files = m_fakes.installer;
+    CFakeProgramLauncher& m_launcher = m_fakes.launcher;
+    CFakeProgressView m_view;
+    std::unique_ptr<CInternetUpdate> m_engine;
 };
 
 TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesTheProgram)
@@ -115,8 +125,8 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
     EXPECT_EQ(asked.message,
               "Velquist update retrieved\n\nClick 'Save As' to save a copy.\nClick 'Install' to "
               "install the update,\nVelquist will be closed.");
-    EXPECT_EQ(m_view->m_shown, 1);
-    EXPECT_EQ(m_view->m_hideDisabled, 1);
+    EXPECT_EQ(m_view.m_shown, 1);
+    EXPECT_EQ(m_view.m_hideDisabled, 1);
 
     EXPECT_EQ(m_store.Text(kSettingsKey, kRunLocation), m_programFolder + "/");
     EXPECT_EQ(ReadFile(Download()), kBuild);
@@ -124,17 +134,17 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_EQ(m_launcher.m_starts[0].program, Download());
     EXPECT_EQ(m_dialogs.m_closeAsked, 1);
-    EXPECT_EQ(m_engine.m_result.load(), 1);
-    EXPECT_EQ(m_view->m_closed, 1);
-    EXPECT_TRUE(m_engine.WorkerClosedDialog());
+    EXPECT_EQ(ResultCode(m_engine->Result()), 1);
+    EXPECT_EQ(m_view.m_closed, 1);
     EXPECT_TRUE(m_boxes.Records().empty());
 
-    // The requests: the size probe, the signature beside the build, and the build itself.
+    // The requests: the version file, the size probe, the signature beside the build, and the build itself.
     const auto sends = m_http.Sends();
-    ASSERT_EQ(sends.size(), 3U);
-    EXPECT_EQ(sends[0].options.objectName, "/ftp/bin/Velquist");
-    EXPECT_EQ(sends[1].options.objectName, "//ftp/bin/Velquist.minisig");
-    EXPECT_EQ(sends[2].options.objectName, "//ftp/bin/Velquist");
+    ASSERT_EQ(sends.size(), 4U);
+    EXPECT_EQ(sends[0].options.objectName, "/ftp/velquist.ver");
+    EXPECT_EQ(sends[1].options.objectName, "/ftp/bin/Velquist");
+    EXPECT_EQ(sends[2].options.objectName, "//ftp/bin/Velquist.minisig");
+    EXPECT_EQ(sends[3].options.objectName, "//ftp/bin/Velquist");
 }
 
 TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
@@ -149,11 +159,11 @@ TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
     ASSERT_EQ(m_dialogs.m_saveAsked.size(), 1U);
     EXPECT_EQ(m_dialogs.m_saveAsked[0].second, m_temp + "/Velquist"); // the suggested path
     EXPECT_EQ(ReadFile(chosen), kBuild);
-    EXPECT_EQ(m_engine.m_result.load(), 0);
-    EXPECT_EQ(m_view->m_statusTexts.back(), "Saving file.....");
+    EXPECT_EQ(ResultCode(m_engine->Result()), 0);
+    EXPECT_EQ(m_view.m_statusTexts.back(), "Saving file.....");
     EXPECT_TRUE(m_launcher.m_starts.empty());
     EXPECT_FALSE(m_store.Has(kSettingsKey, kRunLocation));
-    EXPECT_EQ(m_view->m_closed, 1);
+    EXPECT_EQ(m_view.m_closed, 1);
 }
 
 TEST_F(UpdateEngineTest, FailedSaveAsksAgainWithTheLastChoice)
@@ -171,7 +181,7 @@ TEST_F(UpdateEngineTest, FailedSaveAsksAgainWithTheLastChoice)
     ASSERT_EQ(m_dialogs.m_saveAsked.size(), 2U);
     EXPECT_EQ(m_dialogs.m_saveAsked[1].second, unwritable);
     EXPECT_EQ(ReadFile(good), kBuild);
-    EXPECT_EQ(m_engine.m_result.load(), 0);
+    EXPECT_EQ(ResultCode(m_engine->Result()), 0);
 }
 
 TEST_F(UpdateEngineTest, NoSavePathChosenLeavesResultTwo)
@@ -179,8 +189,8 @@ TEST_F(UpdateEngineTest, NoSavePathChosenLeavesResultTwo)
     m_dialogs.m_installSaveAnswers = {-1}; // Escape, or no dialog at all: Save As
     m_dialogs.m_saveAnswers = {{false, {}}};
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
-    EXPECT_EQ(m_engine.m_result.load(), 2);
-    EXPECT_EQ(m_view->m_closed, 1);
+    EXPECT_EQ(ResultCode(m_engine->Result()), 2);
+    EXPECT_EQ(m_view.m_closed, 1);
 }
 
 TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
@@ -202,25 +212,16 @@ TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFakeMessageBox boxes;
-        CScopedMessageBoxes scope(boxes);
-        CInternetUpdate engine;
-        engine.SetUrlDescriptors("1006");
-        engine.m_remoteVersion = 1007;
-        auto view = std::make_shared<CFakeProgressView>();
-        engine.SetProgressView(view);
-        engine.SetRetrievalServices(
-            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
-        m_http.Script(Body(kBuild));
-        m_http.Script(GoodSignature());
-        m_http.Script(c.download);
-        ASSERT_TRUE(engine.OnInitDialog());
-        ASSERT_TRUE(engine.WaitForWorker(20s));
+        const auto engine = Checked(boxes);
+        CFakeProgressView view;
+        Script(GoodSignature(), c.download);
+        ASSERT_TRUE(Run(*engine, view));
 
         ASSERT_EQ(boxes.Records().size(), 1U);
         EXPECT_EQ(boxes.Records()[0].text, c.text);
         EXPECT_EQ(boxes.Records()[0].icon, MbIcon::Error);
-        EXPECT_EQ(engine.m_result.load(), -1);
-        EXPECT_EQ(view->m_closed, 1);
+        EXPECT_EQ(ResultCode(engine->Result()), -1);
+        EXPECT_EQ(view.m_closed, 1);
         EXPECT_FALSE(Exists(Download()));
         EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
     }
@@ -248,17 +249,10 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFakeMessageBox boxes;
-        CScopedMessageBoxes scope(boxes);
-        CInternetUpdate engine;
-        engine.SetUrlDescriptors("1006");
-        engine.m_remoteVersion = 1007;
-        engine.SetRetrievalServices(
-            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
-        m_http.Script(Body(kBuild));
-        m_http.Script(c.signature);
-        m_http.Script(Body(kBuild));
-        ASSERT_TRUE(engine.OnInitDialog());
-        ASSERT_TRUE(engine.WaitForWorker(20s));
+        const auto engine = Checked(boxes);
+        CFakeProgressView view;
+        Script(c.signature, Body(kBuild));
+        ASSERT_TRUE(Run(*engine, view));
 
         ASSERT_EQ(boxes.Records().size(), 1U);
         EXPECT_EQ(boxes.Records()[0].text,
@@ -268,7 +262,7 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
                       + "\n\nNothing was installed or saved, and the downloaded file "
                         "has been removed.");
         EXPECT_EQ(boxes.Records()[0].caption, "Error");
-        EXPECT_EQ(engine.m_result.load(), -1);
+        EXPECT_EQ(ResultCode(engine->Result()), -1);
         EXPECT_FALSE(Exists(Download()));
         EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
         EXPECT_TRUE(m_dialogs.m_saveAsked.empty());
@@ -288,7 +282,7 @@ TEST_F(UpdateEngineTest, AFolderTheUserCannotChangeGetsSaveAsOnly)
                                              + m_programFolder + "/"),
               std::string::npos);
     EXPECT_EQ(ReadFile(m_dir / "Velquist"), kBuild);
-    EXPECT_EQ(m_engine.m_result.load(), 0);
+    EXPECT_EQ(ResultCode(m_engine->Result()), 0);
 }
 
 TEST_F(UpdateEngineTest, ACancelIsNoMissingFile)
@@ -296,13 +290,13 @@ TEST_F(UpdateEngineTest, ACancelIsNoMissingFile)
     Response download = Body(std::string(64 * 1024, 'b'));
     m_http.m_onRead = [this](long long delivered) {
         if (delivered > 4096) {
-            m_engine.RequestCancel();
+            m_engine->OnCancel();
         }
     };
     ASSERT_TRUE(Retrieve(GoodSignature(), download));
     EXPECT_TRUE(m_boxes.Records().empty());
-    EXPECT_EQ(m_engine.m_result.load(), 0);
-    EXPECT_FALSE(m_engine.WorkerClosedDialog());
+    EXPECT_EQ(m_engine->Result(), UpdateResult::Cancelled);
+    EXPECT_EQ(m_view.m_closed, 0); // the dialog ended with the Cancel
     EXPECT_FALSE(Exists(Download()));
     EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
 }
@@ -315,76 +309,117 @@ TEST_F(UpdateEngineTest, ADownloadThatCannotStartIsNoInstall)
     EXPECT_EQ(Texts(),
               std::vector<std::string> {"The downloaded update could not be started, so nothing was "
                                         "installed."});
-    EXPECT_EQ(m_engine.m_result.load(), -1);
+    EXPECT_EQ(ResultCode(m_engine->Result()), -1);
     EXPECT_EQ(m_dialogs.m_closeAsked, 0);
 }
 
 TEST_F(UpdateEngineTest, OpeningStepsThatFailStartNothing)
 {
-    // An empty descriptor.
-    m_engine.m_downloadDir.clear();
-    EXPECT_FALSE(Run());
-    EXPECT_EQ(Texts(), std::vector<std::string> {"URL descriptors are not valid, Update cannot continue."});
-    EXPECT_TRUE(m_http.Sends().empty());
-
     // A size probe that gets no response: the reason, captioned "Error".
-    CFakeMessageBox boxes;
-    CScopedMessageBoxes scope(boxes);
-    m_engine.SetUrlDescriptors("1006");
     m_http.FailOpen(true);
-    EXPECT_FALSE(Run());
+    EXPECT_TRUE(Run(*m_engine, m_view));
+    EXPECT_EQ(m_view.m_statusTexts.front(), "Checking for an update ");
+    ASSERT_EQ(m_boxes.Records().size(), 1U);
+    EXPECT_EQ(m_boxes.Records()[0].text, "open failed");
+    EXPECT_EQ(m_boxes.Records()[0].caption, "Error");
+    EXPECT_EQ(m_boxes.Records()[0].icon, MbIcon::Information);
+    EXPECT_EQ(m_engine->Result(), UpdateResult::NothingToReport);
+    EXPECT_EQ(m_view.m_closed, 1);
+    EXPECT_EQ(m_http.Sends().size(), 1U); // the version file only
+
+    // An empty descriptor: nothing starts.
+    CFakeMessageBox boxes;
+    CInternetUpdate engine(m_fakes.Ports(), UpdateViews {m_fakes.gui, boxes, m_dialogs}, RetrievalSettings {});
+    CFakeProgressView view;
+    EXPECT_FALSE(engine.OnInitDialog(view));
     ASSERT_EQ(boxes.Records().size(), 1U);
-    EXPECT_EQ(boxes.Records()[0].text, "open failed");
-    EXPECT_EQ(boxes.Records()[0].caption, "Error");
-    EXPECT_EQ(boxes.Records()[0].icon, MbIcon::Information);
-    EXPECT_EQ(m_engine.m_result.load(), 0);
-    EXPECT_EQ(UpdateThreadProc(nullptr), 1);
+    EXPECT_EQ(boxes.Records()[0].text, "URL descriptors are not valid, Update cannot continue.");
+    EXPECT_FALSE(engine.Busy());
+}
+
+TEST_F(UpdateEngineTest, ClosingEndsTheWorkWhateverTheServerOrTheUserIsDoing)
+{
+    // A probe the server never answers, then a question the user never answers: either way the engine ends
+    // at once when the window goes, and nothing is told afterwards.
+    Response stalled = Body(kBuild);
+    stalled.stall = true;
+    m_http.Script(stalled);
+    ASSERT_TRUE(m_engine->OnInitDialog(m_view));
+    m_engine->Cancel();
+    EXPECT_FALSE(m_engine->Busy());
+
+    const auto engine = Checked(m_boxes);
+    bool asked = false;
+    m_dialogs.m_onAsked = [&asked] { asked = true; };
+    Script(GoodSignature(), Body(kBuild));
+    CFakeProgressView view;
+    ASSERT_TRUE(engine->OnInitDialog(view));
+    // The Install-or-Save question is posted to this thread; it is never served before the close.
+    ASSERT_TRUE(test::WaitFor([&] { return m_http.Sends().size() >= 6; }, 20s));
+    engine->Cancel();
+    EXPECT_FALSE(engine->Busy());
+    m_fakes.gui.Pump();
+    EXPECT_FALSE(asked);
+    EXPECT_TRUE(m_boxes.Records().empty());
+    EXPECT_TRUE(m_launcher.m_starts.empty());
+}
+
+TEST_F(UpdateEngineTest, ASlowVersionFileEndsTheCheckAtTheDeadline)
+{
+    CInternetUpdate engine(m_fakes.Ports(), m_fakes.Views(),
+                           RetrievalSettings {m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine(), 200ms});
+    engine.SetUrlDescriptors("1006");
+    Response stalled = Body("1007");
+    stalled.stall = true;
+    m_http.Script(stalled);
+    std::optional<bool> wanted;
+    engine.BeginCheckForUpdate([&wanted](bool w) { wanted = w; });
+    EXPECT_TRUE(engine.Busy());
+    ASSERT_TRUE(m_fakes.gui.PumpUntil([&] { return wanted.has_value(); }));
+    EXPECT_EQ(wanted, false);
+    EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
+    EXPECT_TRUE(m_boxes.Records().empty());
 }
 
 TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
 {
-    CInternetUpdate engine;
+    CFakeUpdateServices fakes;
+    CInternetUpdate engine(fakes.Ports(), fakes.Views(), RetrievalSettings {});
     {
         test::CScopedEnv host("VELQUIST_UPDATE_HOST", "127.0.0.1:8080");
         engine.SetUrlDescriptors("1006");
     }
-    EXPECT_EQ(engine.m_versionHost, "127.0.0.1:8080");
-    EXPECT_EQ(engine.m_downloadHost, "127.0.0.1:8080");
-    EXPECT_EQ(engine.m_versionDir, "ftp");
-    EXPECT_EQ(engine.m_versionFile, "velquist.ver");
-    EXPECT_EQ(engine.m_downloadDir, "/ftp/bin");
-    EXPECT_EQ(engine.m_updateFile, "Velquist");
-    EXPECT_EQ(engine.m_productName, "Velquist");
-    EXPECT_EQ(engine.m_programVersion, 1006);
+    const UrlDescriptors& url = engine.Descriptors();
+    EXPECT_EQ(url.m_versionHost, "127.0.0.1:8080");
+    EXPECT_EQ(url.m_downloadHost, "127.0.0.1:8080");
+    EXPECT_EQ(url.m_versionDir, "ftp");
+    EXPECT_EQ(url.m_versionFile, "velquist.ver");
+    EXPECT_EQ(url.m_downloadDir, "/ftp/bin");
+    EXPECT_EQ(url.m_updateFile, "Velquist");
+    EXPECT_EQ(url.m_productName, "Velquist");
     EXPECT_EQ(UtilityObject().m_strRegistryName, "Velquist");
 
     test::CScopedEnv empty("VELQUIST_UPDATE_HOST", "");
     engine.SetUrlDescriptors("10106");
-    EXPECT_EQ(engine.m_versionHost, config::kUpdateHost);
-    EXPECT_EQ(engine.m_programVersion, 10106);
+    EXPECT_EQ(engine.Descriptors().m_versionHost, config::kUpdateHost);
 }
 
 TEST(UpdateCheckTest, NothingIsRequestedWithoutAVersionOrAConnection)
 {
-    CFakeMessageBox boxes;
-    CScopedMessageBoxes scopedBoxes(boxes);
-    CFakeHttpClient http;
-    CScopedHttpClient scopedHttp(http);
-    CFakeNetworkState network;
-    CScopedNetworkState scopedNetwork(network);
-    CInternetUpdate engine;
+    CFakeUpdateServices fakes;
+    CInternetUpdate engine(fakes.Ports(), fakes.Views(), RetrievalSettings {});
 
     engine.SetUrlDescriptors("0");
     EXPECT_EQ(engine.CheckForUpdate(), 0);
-    ASSERT_EQ(boxes.Records().size(), 1U);
-    EXPECT_EQ(boxes.Records()[0].text, "Error,  Version is zero");
-    EXPECT_EQ(boxes.Records()[0].icon, MbIcon::Exclamation);
+    ASSERT_EQ(fakes.boxes.Records().size(), 1U);
+    EXPECT_EQ(fakes.boxes.Records()[0].text, "Error,  Version is zero");
+    EXPECT_EQ(fakes.boxes.Records()[0].icon, MbIcon::Exclamation);
 
-    network.m_connected = false;
+    fakes.network.m_connected = false;
     engine.SetUrlDescriptors("1006");
     EXPECT_EQ(engine.CheckForUpdate(), 0);
-    EXPECT_EQ(boxes.Records().size(), 1U);
-    EXPECT_TRUE(http.Sends().empty());
+    EXPECT_EQ(fakes.boxes.Records().size(), 1U);
+    EXPECT_TRUE(fakes.http.Sends().empty());
 }
 
 } // namespace

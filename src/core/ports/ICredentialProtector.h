@@ -26,9 +26,4 @@ public:
     virtual Result Unprotect(std::string_view protectedBytes) = 0;
 };
 
-// The protector of stored proxy credentials; set at start-up (tests set their own).
-// Until then nothing can be protected (KeyUnavailable).
-ICredentialProtector& CredentialProtector();
-void SetCredentialProtector(ICredentialProtector* protector);
-
 } // namespace velquist

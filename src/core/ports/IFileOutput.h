@@ -24,8 +24,4 @@ public:
     virtual std::unique_ptr<IOutputFile> Create(const std::string& path) = 0;
 };
 
-// The file creator in use; by default a plain standard-library one.
-IFileOutput& FileOutput();
-void SetFileOutput(IFileOutput* output);
-
 } // namespace velquist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -30,10 +31,13 @@ public:
     virtual int StatusCode() const = 0;
     // The Content-Length of that response; -1 when the header is missing.
     virtual long long ContentLength() const = 0;
+    // The moment by which the exchange must be over: Send and Read fail once it has passed, however the
+    // server trickles. Without one only the client's own stall time-out applies.
+    virtual void SetDeadline(std::chrono::steady_clock::time_point deadline) = 0;
     // Credentials for the proxy, used by the next Send. Never sent to the origin server.
     virtual void SetProxyCredentials(const std::string& username, const std::string& password) = 0;
     // Reads up to size bytes of the body: the number delivered, 0 at its end, -1 when the transfer failed
-    // (connection lost, time-out, a body above the size limit, or the abort flag).
+    // (connection lost, time-out, the deadline, a body above the size limit, or the abort flag).
     virtual long Read(char* buffer, std::size_t size) = 0;
     // A description of the last failure, for the user.
     virtual std::string ErrorText() const = 0;
@@ -46,9 +50,5 @@ public:
     // Null when the request cannot be opened (no client, bad host); *errorText then says why.
     virtual std::unique_ptr<IHttpRequest> OpenRequest(const HttpRequestOptions& options, std::string* errorText) = 0;
 };
-
-// The client the update engine uses; set at start-up (tests set their own). Until then every request fails.
-IHttpClient& HttpClient();
-void SetHttpClient(IHttpClient* client);
 
 } // namespace velquist

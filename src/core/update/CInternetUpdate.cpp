@@ -1,64 +1,146 @@
 #include "CInternetUpdate.h"
 
-#include "ports/IUpdateDialogs.h"
+#include "SelfInstall.h"
+#include "VelquistConfig.h"
+#include "ports/IGuiThread.h"
+#include "ports/IMessageBox.h"
+#include "ports/Services.h"
+#include "settings/CUtilityClass.h"
+#include "settings/Registry.h"
+
+#include <cstdlib>
 
 namespace velquist {
 
-CInternetUpdate::CInternetUpdate() = default;
+UpdatePorts UpdatePorts::From(const CServices& services)
+{
+    return {services.http,      services.credentials, services.fileOutput,
+            services.installer, services.launcher,    services.networkState};
+}
+
+CInternetUpdate::CInternetUpdate(UpdatePorts ports, UpdateViews views, RetrievalSettings settings)
+    : m_ports(ports), m_views(views), m_settings(std::move(settings)), m_cancel(std::make_shared<CCancellation>()),
+      m_life(std::make_shared<int>(0)), m_workerViews(views, m_cancel), m_proxyAuth(ports.credentials, m_workerViews),
+      m_requests(ports.http, ports.fileOutput, m_proxyAuth, m_workerViews),
+      m_check(m_requests, ports.networkState, m_workerViews, m_workerViews)
+{
+    m_requests.SetCancelFlag(&m_cancel->Flag());
+}
+
 CInternetUpdate::~CInternetUpdate()
 {
-    // A worker still running was left behind by a cancelled dialog; the flag ends its transfer.
-    RequestCancel();
-    if (m_worker.joinable()) {
-        m_worker.join();
-    }
+    Cancel();
 }
 
-std::string CInternetUpdate::LastErrorText() const
+void CInternetUpdate::Cancel()
 {
-    std::lock_guard lock(m_mutex);
-    return m_lastErrorText;
+    m_cancel->Cancel();
+    m_worker.reset();
 }
 
-std::string CInternetUpdate::StatusText() const
+void CInternetUpdate::SetUrlDescriptors(const std::string& versionText)
 {
-    std::lock_guard lock(m_mutex);
-    return m_statusText;
+    const char* host = std::getenv("VELQUIST_UPDATE_HOST");
+    const std::string server = host != nullptr && host[0] != '\0' ? host : config::kUpdateHost;
+    m_url.m_versionHost = server;
+    m_url.m_versionDir = "ftp";
+    m_url.m_versionFile = "velquist.ver";
+    m_url.m_downloadHost = server;
+    m_url.m_downloadDir = "/ftp/bin";
+    m_url.m_updateFile = kProgramFileName;
+    m_url.m_productName = config::kProductName;
+    m_requests.SetProductName(m_url.m_productName);
+    UtilityObject().m_strRegistryName = config::kProductName;
+    m_programVersion = Atoi(versionText);
 }
 
-void CInternetUpdate::SetStatusText(const std::string& text)
+int CInternetUpdate::CheckForUpdate()
 {
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_statusText == text) {
+    m_requests.SetDeadline(std::chrono::steady_clock::now() + m_settings.requestDeadline);
+    const CUpdateCheck::Outcome outcome = m_check.Run(m_url, m_programVersion);
+    m_requests.SetDeadline(std::chrono::steady_clock::time_point::max());
+    return outcome == CUpdateCheck::Outcome::Wanted && !m_cancel->IsCancelled() ? 1 : 0;
+}
+
+void CInternetUpdate::Finish(std::function<void()> onGuiThread)
+{
+    // The worker's last act; the task lets go of the worker on the GUI thread, which never waits long:
+    // the thread has nothing left to do.
+    m_views.gui.Post([this, life = std::weak_ptr<int>(m_life), generation = m_generation.load(),
+                      onGuiThread = std::move(onGuiThread)] {
+        if (life.expired()) {
             return;
         }
-        m_statusText = text;
-    }
-    if (m_progressView != nullptr) {
-        m_progressView->SetStatusText(text);
-    }
+        if (generation == m_generation.load()) {
+            CWorkerThread::Join(m_worker);
+        }
+        if (onGuiThread) {
+            onGuiThread();
+        }
+    });
 }
 
-void CInternetUpdate::SetProgressPos(int position)
+void CInternetUpdate::BeginCheckForUpdate(std::function<void(bool)> done)
 {
-    if (m_progressView != nullptr) {
-        m_progressView->SetProgressPos(position);
+    if (m_worker || m_cancel->IsCancelled()) {
+        return;
     }
+    ++m_generation;
+    m_worker = CWorkerThread::Start(m_cancel, [this, done = std::move(done)] {
+        const bool wanted = CheckForUpdate() == 1;
+        Finish([this, wanted, done] {
+            if (done && !m_cancel->IsCancelled()) {
+                done(wanted);
+            }
+        });
+    });
 }
 
-bool CInternetUpdate::AllocateTransferBuffer()
+bool CInternetUpdate::OnInitDialog(IProgressView& view)
 {
-    m_bufferSize = kTransferBufferSize;
-    m_transferStorage.assign(static_cast<std::size_t>(m_bufferSize), '\0');
-    m_transferBuffer = m_transferStorage.data();
+    m_result = UpdateResult::NothingToReport;
+    view.SetProgressPos(0);
+    view.SetStatusText("Checking for an update ");
+    if (!m_url.Valid()) {
+        m_views.boxes.AppMessage("URL descriptors are not valid, Update cannot continue.");
+        return false;
+    }
+    if (m_cancel->IsCancelled()) {
+        return false;
+    }
+    CWorkerThread::Join(m_worker); // a check that has ended
+    m_progress = std::make_shared<CProgressRelay>(m_views.gui, view);
+    ++m_generation;
+    m_worker = CWorkerThread::Start(m_cancel, [this, progress = m_progress] {
+        const RetrievalJob job {m_requests,
+                                m_workerViews,
+                                m_workerViews,
+                                *progress,
+                                m_ports.installer,
+                                m_ports.launcher,
+                                m_ports.fileOutput,
+                                *m_cancel,
+                                m_url,
+                                m_programVersion,
+                                m_check.RemoteVersion(),
+                                m_settings};
+        const UpdateResult result = CRetrieval(job).Run();
+        m_result = result;
+        // After a cancel the dialog has ended already.
+        if (result != UpdateResult::Cancelled) {
+            progress->Close();
+        }
+        Finish(nullptr);
+    });
     return true;
 }
 
-void CInternetUpdate::FreeTransferBuffer()
+void CInternetUpdate::DetachProgressView()
 {
-    m_transferBuffer = nullptr;
-    std::vector<char>().swap(m_transferStorage);
+    if (m_progress) {
+        m_progress->Detach();
+        m_progress.reset();
+    }
 }
 
 } // namespace velquist

@@ -1,180 +1,112 @@
 #pragma once
 
+#include "CCancellation.h"
+#include "CGuiThreadViews.h"
 #include "CProxyAuthenticate.h"
+#include "CRetrieval.h"
+#include "CUpdateCheck.h"
+#include "CUpdateRequests.h"
+#include "CWorkerThread.h"
+#include "UpdateResult.h"
+#include "UpdateViews.h"
+#include "UrlDescriptors.h"
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
 
 namespace velquist {
 
+struct CServices;
+class ICredentialProtector;
 class IFileInstaller;
-class IHttpRequest;
+class IFileOutput;
+class IHttpClient;
+class INetworkState;
 class IProgramLauncher;
-class IProgressView;
-struct HttpRequestOptions;
 
-// What the retrieval needs besides the engine's requests; the main window gives it before the progress
-// dialog opens.
-struct RetrievalServices {
-    IFileInstaller* files = nullptr; // tells whether the program's folder can take the new build
-    IProgramLauncher* launcher = nullptr; // starts the downloaded copy
-    std::string tempFolder; // the private temporary folder, ending in "/"
-    std::string programPath; // the running program
-    std::string publicKey; // the minisign public key that releases are signed with
+// The ports the web update uses.
+struct UpdatePorts {
+    IHttpClient& http;
+    ICredentialProtector& credentials;
+    IFileOutput& fileOutput;
+    IFileInstaller& installer;
+    IProgramLauncher& launcher;
+    INetworkState& networkState;
+
+    static UpdatePorts From(const CServices& services);
 };
 
-// How the last DownloadFile ended. The retrieval decides on this, not on the byte count alone: an empty
-// file of an unannounced size returns 0 bytes, which equals an expected size of 0.
-enum class DownloadVerdict {
-    Complete, // a success status and exactly the expected number of bytes (returns that number)
-    Cancelled, // the cancel flag stopped it (returns -1)
-    NotFound, // the server answered with a status other than 2xx (returns -1; nothing written)
-    SizeNotAsExpected, // no or a zero expected size, another Content-Length, a short or a longer body
-                       // (returns the bytes written)
-    CannotStart, // the request could not be sent, or the credentials prompt was cancelled (returns 0)
-    FileError, // the target file could not be created or written; already reported (returns 0)
-};
-
-// The update engine: URL descriptors, the three HTTP requests of the update and the state of the progress
-// dialog that drives the download. The progress dialog itself is a window of the GUI layer
-// (CUpdateProgressDlg) that shows this engine's state through an IProgressView:
-//   CUpdateProgressDlg dialog(engine, mainWindow);
-//   engine.SetProgressView(dialog.View());
-//   dialog.SetInitHandler(...);   // the opening steps; they start the worker last
-//   dialog.DoModal();             // then read m_result
-// The worker calls DownloadFile, decides on LastDownloadVerdict(), asks through UpdateDialogs() (any thread),
-// writes m_result and ends with ProgressView()->Close(), which frees the transfer buffer and ends the dialog.
+// The update engine of the main window: the URL descriptors, the check and the progress dialog's retrieval.
+// Every member function is called on the GUI thread and returns at once; the network work runs on one
+// worker thread at a time, which the engine owns. Use:
+//   SetUrlDescriptors(versionText);
+//   BeginCheckForUpdate([](bool wanted) { ... });   // wanted: open the progress dialog
+//   OnInitDialog(progressView)                      // when the dialog opens; false: end it, nothing started
+//   ... the worker ends the dialog through progressView.Close(); its Cancel calls OnCancel()
+//   DetachProgressView(); then Result()
+// Destroying the engine (or Cancel) ends the worker promptly, whatever the server does.
 class CInternetUpdate {
 public:
-    static constexpr int kTransferBufferSize = 2048;
-    // The largest file accepted, far above any real build.
-    static constexpr long long kMaxDownloadSize = 1LL << 30;
-
-    CInternetUpdate();
+    CInternetUpdate(UpdatePorts ports, UpdateViews views, RetrievalSettings settings);
     CInternetUpdate(const CInternetUpdate&) = delete;
     CInternetUpdate& operator=(const CInternetUpdate&) = delete;
-    // Cancels a retrieval still running and waits for its worker.
     ~CInternetUpdate();
 
     // Where the update lives: the server is VELQUIST_UPDATE_HOST from the environment (host or host:port),
     // else the build's; versionText is the program's version integer in decimal. Names "Velquist" as the
     // profile section of the save-path chooser.
     void SetUrlDescriptors(const std::string& versionText);
+    const UrlDescriptors& Descriptors() const { return m_url; }
 
-    // Fetches the version file and, when it announces a newer build, asks the user. 1 when the user wants
-    // it downloaded, else 0. Blocks; runs on the GUI thread.
+    // Starts the check on the worker: the version file, the comparison and the question. done(true) runs
+    // on the GUI thread when the user wants the new build; done(false) after any other end. Nothing runs
+    // after a cancel.
+    void BeginCheckForUpdate(std::function<void(bool wanted)> done);
+    // True while a worker runs (until its end has reached the GUI thread).
+    bool Busy() const { return m_worker != nullptr; }
+
+    // The opening of the progress dialog: the descriptor check (false, after telling the user, ends the
+    // dialog with nothing started), the status line, then the worker, which probes the size, downloads,
+    // hands over and ends with view.Close(). view is called on the GUI thread only.
+    bool OnInitDialog(IProgressView& view);
+    // The progress dialog's Cancel, Escape or close box: the retrieval ends at once without a word.
+    void OnCancel() { m_cancel->Cancel(); }
+    // The progress dialog is going: nothing more reaches its view.
+    void DetachProgressView();
+
+    // Ends any work now and waits for the worker (the program is closing).
+    void Cancel();
+    bool CancelRequested() const { return m_cancel->IsCancelled(); }
+
+    // How the progress dialog's run ended; m_result's number is ResultCode(Result()).
+    UpdateResult Result() const { return m_result.load(); }
+    int RemoteVersion() const { return m_check.RemoteVersion(); }
+    const std::string& RemoteVersionText() const { return m_check.RemoteVersionText(); }
+
+    // The check itself, on the calling thread: 1 when the user wants the new build downloaded, else 0.
     int CheckForUpdate();
 
-    // The opening steps of the progress dialog, on the GUI thread: the descriptor check, the size probe, the
-    // transfer buffer, then the worker. False (after telling the user why) ends the dialog; nothing then runs.
-    bool OnInitDialog();
-
-    void SetRetrievalServices(RetrievalServices services) { m_services = std::move(services); }
-
-    // The worker's work, from the download to the hand-over; ends by closing the progress dialog unless it was
-    // cancelled. Returns the worker's exit code: 1 after a failed retrieval, else 0.
-    int RetrieveUpdate();
-
-    // Waits up to timeout for the worker to end; true when no worker runs any more.
-    bool WaitForWorker(std::chrono::milliseconds timeout);
-    // True when the worker, not the user's Cancel, ended the progress dialog.
-    bool WorkerClosedDialog() const { return m_workerClosedDialog.load(); }
-
-    // The version request: fetches /dir/file from host into buffer (kVersionBufferSize bytes, zero-filled
-    // first). True when it holds what arrived; false when nothing usable came (no response, a status other
-    // than 2xx, an empty file, credentials prompt cancelled). Blocks; runs on the GUI thread.
-    bool FetchVersionText(const std::string& dir, const std::string& file, const std::string& host, char* buffer);
-
-    // The size probe of dir/file on host (an HTTP/1.0 GET abandoned after the headers): the Content-Length;
-    // 0 when the header is missing or the credentials prompt was cancelled; -1 when no response arrived or
-    // the length is above kMaxDownloadSize (LastErrorText() then says why). Blocks; runs on the GUI thread.
-    int QueryRemoteSize(const std::string& file, const std::string& host, const std::string& dir);
-
-    // The download of /dir/file (dir begins with its own slash) from host into targetPath, reading up to
-    // bufferSize bytes at a time into buffer and showing progress through the view. Returns the bytes written,
-    // -1 when cancelled or when the server refused the file, 0 when it could not start or after a reported
-    // problem; LastDownloadVerdict() tells which. Runs on the retrieval worker thread.
-    int DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
-                     const std::string& file, char* buffer, int bufferSize, int expectedSize);
-
-    DownloadVerdict LastDownloadVerdict() const { return m_downloadVerdict; }
-    // Why the last request failed to get a response, in words for the user (the stand-in for the system's
-    // message of the last error).
-    std::string LastErrorText() const;
-
-    // The progress dialog showing this engine. Set on the GUI thread before the worker starts and left alone
-    // while it runs; the view may outlive its window (calls then do nothing).
-    void SetProgressView(std::shared_ptr<IProgressView> view) { m_progressView = std::move(view); }
-    IProgressView* ProgressView() const { return m_progressView.get(); }
-    // The status line's text as last set.
-    std::string StatusText() const;
-    void SetStatusText(const std::string& text);
-
-    // The transfer buffer: allocated when the progress dialog opens, freed once the download is over.
-    bool AllocateTransferBuffer();
-    void FreeTransferBuffer();
-
-    // The cancel command of the progress dialog; read by the download once per chunk (and by a read that
-    // waits for data). Never reset.
-    void RequestCancel() { m_cancelRequested.store(1); }
-    bool CancelRequested() const { return m_cancelRequested.load() != 0; }
-
-    // URL descriptors and the client name, set by the update check.
-    int m_programVersion = 0;
-    std::string m_versionHost;
-    std::string m_versionDir;
-    std::string m_versionFile;
-    std::string m_downloadHost;
-    std::string m_downloadDir;
-    std::string m_updateFile;
-    std::string m_productName;
-    CProxyAuthenticate m_proxyAuth;
-    // Outcome for the main window: 0 nothing to report or saved, 1 installer started, 2 nothing saved,
-    // -1 retrieval failed. Written by the worker before it closes the progress dialog.
-    std::atomic<int> m_result {0};
-    std::string m_remoteVersionText;
-    int m_remoteVersion = 0; // the number in the version file, which the signed version must equal
-    char* m_transferBuffer = nullptr;
-    int m_bufferSize = 0;
-    int m_expectedSize = 0;
-    std::atomic<int> m_cancelRequested {0};
-    int m_credentialsSent = 0;
-
 private:
-    friend int UpdateThreadProc(CInternetUpdate* engine);
-    void StartWorker();
-    void EndWorker(); // on the worker thread, as its last step
-    void CloseProgressDialog(int result);
-    bool FetchSignature(std::string& text);
+    void Finish(std::function<void()> onGuiThread);
 
-    enum class OpenOutcome { Sent, Failed, CredentialsCancelled };
-    OpenOutcome OpenAndSend(const std::string& host, const HttpRequestOptions& options,
-                            std::unique_ptr<IHttpRequest>& request);
-    void SetProgressPos(int position);
-
-    std::vector<char> m_transferStorage;
-    std::shared_ptr<IProgressView> m_progressView;
-    DownloadVerdict m_downloadVerdict = DownloadVerdict::CannotStart;
-    mutable std::mutex m_mutex; // guards m_statusText and m_lastErrorText, shared by the GUI and the worker
-    std::string m_statusText;
-    std::string m_lastErrorText;
-
-    RetrievalServices m_services;
-    std::thread m_worker;
-    std::mutex m_workerMutex;
-    std::condition_variable m_workerEnded;
-    bool m_workerRunning = false; // guarded by m_workerMutex
-    std::atomic<bool> m_workerClosedDialog {false};
+    UpdatePorts m_ports;
+    UpdateViews m_views;
+    RetrievalSettings m_settings;
+    std::shared_ptr<CCancellation> m_cancel;
+    std::shared_ptr<int> m_life; // tasks posted by the worker run only while the engine lives
+    CGuiThreadViews m_workerViews;
+    CProxyAuthenticate m_proxyAuth;
+    CUpdateRequests m_requests;
+    CUpdateCheck m_check;
+    UrlDescriptors m_url;
+    int m_programVersion = 0;
+    std::atomic<UpdateResult> m_result {UpdateResult::NothingToReport}; // written by the worker before it closes
+                                                                        // the dialog
+    std::shared_ptr<CProgressRelay> m_progress;
+    CWorkerThread::Handle m_worker;
+    std::atomic<int> m_generation {0}; // which worker a posted end belongs to
 };
-
-// The worker thread's entry: 1 at once without an engine, else the engine's RetrieveUpdate.
-int UpdateThreadProc(CInternetUpdate* engine);
 
 } // namespace velquist

@@ -1,7 +1,7 @@
 #include "CProxyAuthenticate.h"
 
 #include "CredentialForms.h"
-#include "ports/IUpdateDialogs.h"
+#include "UpdateViews.h"
 #include "settings/Registry.h"
 
 #include <vector>
@@ -24,6 +24,11 @@ std::string ReadStoredCredential(std::string_view name)
 
 } // namespace
 
+CProxyAuthenticate::CProxyAuthenticate(ICredentialProtector& protector, IProxyCredentialsView& prompt)
+    : m_protector(protector), m_prompt(prompt)
+{
+}
+
 int CProxyAuthenticate::GetProxyCredentials(bool bForget)
 {
     int result = kReused;
@@ -35,20 +40,21 @@ int CProxyAuthenticate::GetProxyCredentials(bool bForget)
     }
     const std::string storedUsername = ReadStoredCredential(kProxyUsername);
     const std::string storedPassword = ReadStoredCredential(kProxyPassword);
-    m_proxyUsername = UnprotectCredential(storedUsername);
-    m_proxyPassword = UnprotectCredential(storedPassword);
+    m_proxyUsername = UnprotectCredential(m_protector, storedUsername);
+    m_proxyPassword = UnprotectCredential(m_protector, storedPassword);
     if (!m_proxyUsername.empty() && !m_proxyPassword.empty()) {
         return result;
     }
 
-    std::string editUsername;
-    std::string editPassword;
-    result = UpdateDialogs().RunProxyCredentials(editUsername, editPassword);
+    const ProxyCredentialsAnswer answer = m_prompt.RunProxyCredentials();
+    result = answer.result;
+    const std::string& editUsername = answer.username;
+    const std::string& editPassword = answer.password;
     if (!editUsername.empty() || !editPassword.empty()) {
         m_proxyUsername = editUsername;
         m_proxyPassword = editPassword;
-        const auto protectedUsername = ProtectCredential(m_proxyUsername);
-        const auto protectedPassword = ProtectCredential(m_proxyPassword);
+        const auto protectedUsername = ProtectCredential(m_protector, m_proxyUsername);
+        const auto protectedPassword = ProtectCredential(m_protector, m_proxyPassword);
         // Without the user's key nothing is stored: the pair is sent this time and asked for again next time.
         if (protectedUsername && protectedPassword) {
             WriteRegistryText(kProxyKey, kProxyPassword, *protectedPassword);

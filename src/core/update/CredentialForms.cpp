@@ -25,25 +25,25 @@ std::string ScrambleCredential(std::string_view text)
     return out;
 }
 
-std::optional<std::string> ProtectCredential(std::string_view text)
+std::optional<std::string> ProtectCredential(ICredentialProtector& protector, std::string_view text)
 {
     if (text.empty()) {
         return std::string();
     }
-    const auto result = CredentialProtector().Protect(text);
+    const auto result = protector.Protect(text);
     if (result.status != ICredentialProtector::Status::Ok) {
         return std::nullopt;
     }
     return EncodeBase64(result.bytes);
 }
 
-std::string UnprotectCredential(std::string_view stored)
+std::string UnprotectCredential(ICredentialProtector& protector, std::string_view stored)
 {
     if (stored.empty()) {
         return {};
     }
     if (const auto bytes = DecodeBase64(stored)) {
-        const auto result = CredentialProtector().Unprotect(*bytes);
+        const auto result = protector.Unprotect(*bytes);
         if (result.status == ICredentialProtector::Status::Ok) {
             return result.bytes;
         }

@@ -1,12 +1,13 @@
 #include "UpdateDialogs.h"
 
+#include "UpdateViews.h"
 #include "ports/IMessageBox.h"
-#include "ports/IUpdateDialogs.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
 
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 namespace velquist {
@@ -30,7 +31,7 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-bool ChooseSavePath(std::string& fileBuffer, std::string& titleBuffer)
+bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, std::string& fileBuffer, std::string& titleBuffer)
 {
     const std::string lastDirectory = UtilityObject().GetLastDirectory();
     std::string currentFolder = lastDirectory;
@@ -44,15 +45,16 @@ bool ChooseSavePath(std::string& fileBuffer, std::string& titleBuffer)
     const SaveFileRequest request = HasExeExtension(suggested)
         ? SaveFileRequest {"Select a save path", "All Files (*.exe)", "*.exe", "exe"}
         : SaveFileRequest {"Select a save path", "All Files (*)", "*", ""};
-    std::string path = fileBuffer;
+    std::string start = fileBuffer;
     if (IsFolder(lastDirectory) && suggested.has_filename()) {
-        path = (std::filesystem::path(lastDirectory) / suggested.filename()).string();
+        start = (std::filesystem::path(lastDirectory) / suggested.filename()).string();
     }
 
-    const bool chosen = UpdateDialogs().RunSaveFileDialog(request, path);
-    if (chosen && !path.empty()) {
-        fileBuffer = path;
-        const std::filesystem::path chosenPath(path);
+    const std::optional<std::string> path = view.RunSaveFileDialog(request, start);
+    const bool chosen = path.has_value();
+    if (chosen && !path->empty()) {
+        fileBuffer = *path;
+        const std::filesystem::path chosenPath(*path);
         titleBuffer = chosenPath.filename().string();
         currentFolder = chosenPath.parent_path().string();
     }
@@ -60,16 +62,11 @@ bool ChooseSavePath(std::string& fileBuffer, std::string& titleBuffer)
         return false;
     }
     if (UtilityObject().m_strRegistryName.empty()) {
-        MessageBoxes().AppMessage("Error, registry name is null");
+        boxes.AppMessage("Error, registry name is null");
     } else {
         WriteProfileText(UtilityObject().m_strRegistryName, kLastDirectory, currentFolder);
     }
     return chosen;
-}
-
-bool CloseApplicationWindows()
-{
-    return UpdateDialogs().CloseApplicationWindows();
 }
 
 } // namespace velquist

@@ -3,9 +3,8 @@
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
 #include "VelquistConfig.h"
-#include "gui/qt/GuiThread.h"
-#include "ports/IFileSystem.h"
 #include "platform/linux/ProcessList.h"
+#include "ports/IFileSystem.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -34,71 +33,52 @@ CQtUpdateDialogs::CQtUpdateDialogs(std::string programName) : m_programName(std:
 
 int CQtUpdateDialogs::RunInstallSave(const InstallSaveTexts& texts)
 {
-    return CallOnGuiThread(
-        [&texts] {
-            CInstallSave dialog(OwnerWindow());
-            dialog.SetFirstButtonText(QString::fromStdString(texts.firstButton));
-            dialog.SetSecondButtonText(QString::fromStdString(texts.secondButton));
-            dialog.SetMessageText(QString::fromStdString(texts.message));
-            return dialog.DoModal();
-        },
-        -1);
+    CInstallSave dialog(OwnerWindow());
+    dialog.SetFirstButtonText(QString::fromStdString(texts.firstButton));
+    dialog.SetSecondButtonText(QString::fromStdString(texts.secondButton));
+    dialog.SetMessageText(QString::fromStdString(texts.message));
+    return dialog.DoModal();
 }
 
-bool CQtUpdateDialogs::RunSaveFileDialog(const SaveFileRequest& request, std::string& path)
+std::optional<std::string> CQtUpdateDialogs::RunSaveFileDialog(const SaveFileRequest& request,
+                                                               const std::string& startPath)
 {
-    return CallOnGuiThread(
-        [&request, &path] {
-            QFileDialog dialog(OwnerWindow(), QString::fromStdString(request.title));
-            dialog.setObjectName(QStringLiteral("SaveFileDialog"));
-            dialog.setAcceptMode(QFileDialog::AcceptSave);
-            dialog.setFileMode(QFileDialog::AnyFile);
-            dialog.setOption(QFileDialog::DontConfirmOverwrite); // an existing file is replaced without a question
-            dialog.setNameFilter(QString::fromStdString(request.filterName + " (" + request.filterPattern + ")"));
-            dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
-            const QString start = QString::fromStdString(path);
-            const int slash = start.lastIndexOf(QLatin1Char('/'));
-            if (slash >= 0) {
-                dialog.setDirectory(slash == 0 ? QStringLiteral("/") : start.left(slash));
-            }
-            dialog.selectFile(start.mid(slash + 1));
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-                return false;
-            }
-            path = dialog.selectedFiles().constFirst().toStdString();
-            return true;
-        },
-        false);
+    QFileDialog dialog(OwnerWindow(), QString::fromStdString(request.title));
+    dialog.setObjectName(QStringLiteral("SaveFileDialog"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite); // an existing file is replaced without a question
+    dialog.setNameFilter(QString::fromStdString(request.filterName + " (" + request.filterPattern + ")"));
+    dialog.setDefaultSuffix(QString::fromStdString(request.defaultSuffix));
+    const QString start = QString::fromStdString(startPath);
+    const int slash = start.lastIndexOf(QLatin1Char('/'));
+    if (slash >= 0) {
+        dialog.setDirectory(slash == 0 ? QStringLiteral("/") : start.left(slash));
+    }
+    dialog.selectFile(start.mid(slash + 1));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    return dialog.selectedFiles().constFirst().toStdString();
 }
 
-int CQtUpdateDialogs::RunProxyCredentials(std::string& username, std::string& password)
+ProxyCredentialsAnswer CQtUpdateDialogs::RunProxyCredentials()
 {
-    return CallOnGuiThread(
-        [&username, &password] {
-            CProxyAuthenticateDlg dialog(OwnerWindow());
-            const int result = dialog.exec();
-            username = dialog.m_editUsername.toStdString();
-            password = dialog.m_editPassword.toStdString();
-            return result;
-        },
-        -1);
+    CProxyAuthenticateDlg dialog(OwnerWindow());
+    const int result = dialog.exec();
+    return {result, dialog.m_editUsername.toStdString(), dialog.m_editPassword.toStdString()};
 }
 
 bool CQtUpdateDialogs::CloseApplicationWindows()
 {
-    bool asked = CallOnGuiThread(
-        [] {
-            const QString title = QString::fromUtf8(config::kAppTitle);
-            bool any = false;
-            for (QWidget* window : QApplication::topLevelWidgets()) {
-                if (!title.isEmpty() && window->windowTitle() == title) {
-                    window->close();
-                    any = true;
-                }
-            }
-            return any;
-        },
-        false);
+    const QString title = QString::fromUtf8(config::kAppTitle);
+    bool asked = false;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!title.isEmpty() && window->windowTitle() == title) {
+            window->close();
+            asked = true;
+        }
+    }
     if (!m_programName.empty() && TerminateOtherCopies(m_programName) > 0) {
         asked = true;
     }

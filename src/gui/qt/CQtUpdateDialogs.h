@@ -1,21 +1,21 @@
 #pragma once
 
-#include "ports/IUpdateDialogs.h"
+#include "update/UpdateViews.h"
 
 #include <string>
 
 namespace velquist {
 
-// The update's dialogs as Qt widgets. A call from a worker thread is shown on the GUI thread, owned by the
-// window that is modal there, while the worker waits for the answer.
+// The update's dialogs as Qt widgets, owned by the window that is modal at the time (the progress dialog).
+// Called on the GUI thread.
 class CQtUpdateDialogs final : public IUpdateDialogs {
 public:
     // programName: the file name whose other running copies are asked to close; this program's when empty.
     explicit CQtUpdateDialogs(std::string programName = {});
 
     int RunInstallSave(const InstallSaveTexts& texts) override;
-    bool RunSaveFileDialog(const SaveFileRequest& request, std::string& path) override;
-    int RunProxyCredentials(std::string& username, std::string& password) override;
+    std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, const std::string& startPath) override;
+    ProxyCredentialsAnswer RunProxyCredentials() override;
     // Closes our own windows that bear the application title, then sends SIGTERM to other copies of the program.
     bool CloseApplicationWindows() override;
 

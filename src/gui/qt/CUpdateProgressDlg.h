@@ -1,9 +1,7 @@
 #pragma once
 
 #include "CBaseDialog.h"
-
-#include <functional>
-#include <memory>
+#include "update/UpdateViews.h"
 
 class QLabel;
 class QProgressBar;
@@ -12,40 +10,29 @@ class QPushButton;
 namespace velquist {
 
 class CInternetUpdate;
-class IProgressView;
 
-// The update's progress dialog: status line, progress bar (0..10000), Hide and Cancel. It shows the state of
-// a CInternetUpdate; the engine's worker drives it through View() from its own thread.
-//
-// Use: construct it over the main window, SetInitHandler with the opening steps (they may end the dialog with
-// done()), then DoModal(). Cancel and Escape set the engine's cancel flag and end the run at once; View()->Close()
-// frees the engine's transfer buffer and ends it the same way. Hide hides the window while the run goes on.
-class CUpdateProgressDlg final : public CBaseDialog {
+// The update's progress dialog: status line, progress bar (0..10000), Hide and Cancel; the view through
+// which the engine's retrieval shows itself. DoModal opens it and starts the retrieval (the engine's
+// OnInitDialog); the retrieval ends it through Close(). Cancel, Escape and the close box tell the engine
+// and end the run at once; Hide hides the window while the run goes on.
+class CUpdateProgressDlg final : public CBaseDialog, public IProgressView {
     Q_OBJECT
 
 public:
-    CUpdateProgressDlg(CInternetUpdate& engine, QWidget* parent = nullptr);
+    explicit CUpdateProgressDlg(CInternetUpdate& engine, QWidget* parent = nullptr);
     ~CUpdateProgressDlg() override;
 
-    // The steps run when the dialog opens, before it is first shown; false ends the run with IDOK. Afterwards
-    // the status line shows the engine's StatusText(), when it has one.
-    void SetInitHandler(std::function<bool(CUpdateProgressDlg&)> handler) { m_initHandler = std::move(handler); }
-
-    // The view of this dialog for the engine; it stays valid after the dialog is gone.
-    std::shared_ptr<IProgressView> View() const { return m_view; }
-
-    // Shows the Hide button, which the dialog starts without.
-    void ShowHideButton();
+    // True when the user, not the retrieval, ended the run.
+    bool CancelledByUser() const { return m_cancelled; }
 
     // The cancel command (button 2 and Escape).
     void reject() override;
 
-    // Handlers of the view's requests, on the GUI thread.
-    void OnClose();
-    void ApplyStatusText(const QString& text);
-    void ApplyProgressPos(int position);
-    void ShowAgain();
-    void DisableHide();
+    void SetStatusText(const std::string& text) override;
+    void SetProgressPos(int position) override;
+    void ShowAgain() override;
+    void DisableHide() override;
+    void Close() override;
 
 protected:
     bool OnInitDialog() override;
@@ -55,8 +42,7 @@ private:
     void OnHide();
 
     CInternetUpdate& m_engine;
-    std::function<bool(CUpdateProgressDlg&)> m_initHandler;
-    std::shared_ptr<IProgressView> m_view;
+    bool m_cancelled = false;
     QLabel* m_statusLine = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_hideButton = nullptr;

@@ -2,11 +2,11 @@
 
 #include "VelquistConfig.h"
 #include "diagnostics/DiagnosticLog.h"
-#include "ports/IFileSystem.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "platform/linux/CFileInstaller.h"
 #include "platform/linux/CProcessFinder.h"
 #include "platform/linux/CProgramLauncher.h"
-#include "gui/qt/CVelquistDlg.h"
+#include "ports/IFileSystem.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
@@ -61,6 +61,11 @@ bool CVelquistApp::InitInstance()
     if (m_runMode == RunMode::Updater) {
         InstallDownloadedCopy();
     } else {
+        if (m_updatePorts && m_updateViews) {
+            dlg.UseUpdateEngine(std::make_unique<CInternetUpdate>(
+                *m_updatePorts, *m_updateViews,
+                RetrievalSettings {PrivateTempFolder(), ProgramPath(), config::kUpdatePublicKey}));
+        }
         g_logHolder.Reset();
         StartDiagnosticLog(PrivateTempFolder()); // a log that does not open changes nothing
         const std::string stale = ReadRegistryText(kSettingsKey, kDownloadLocation, kPathBufferSize);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/RunMode.h"
+#include "update/CInternetUpdate.h"
 
+#include <optional>
 #include <string>
 
 namespace velquist {
@@ -12,6 +14,13 @@ class CVelquistDlg;
 class CVelquistApp final {
 public:
     CVelquistApp(int argc, const char* const* argv);
+
+    // What the main window's update engine works with; without them there is no update check.
+    void UseUpdateServices(UpdatePorts ports, UpdateViews views)
+    {
+        m_updatePorts.emplace(ports);
+        m_updateViews.emplace(views);
+    }
 
     // Runs the chosen mode to its end; returns false, as the process then ends.
     bool InitInstance();
@@ -24,6 +33,8 @@ private:
     std::string m_strCommandLine;
     RunMode m_runMode = RunMode::Normal;
     CVelquistDlg* m_pMainWnd = nullptr;
+    std::optional<UpdatePorts> m_updatePorts;
+    std::optional<UpdateViews> m_updateViews;
 };
 
 } // namespace velquist

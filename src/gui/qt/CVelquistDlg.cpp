@@ -3,16 +3,17 @@
 #include "CAboutDlg.h"
 #include "CQtTrayIcon.h"
 #include "HelpDocument.h"
-#include "scheduler/HelpTargets.h"
-#include "scheduler/Schedule.h"
 #include "VelquistConfig.h"
+#include "gui/qt/CUpdateProgressDlg.h"
 #include "ports/IFileSystem.h"
 #include "ports/IMessageBox.h"
 #include "ports/INetworkState.h"
+#include "scheduler/HelpTargets.h"
+#include "scheduler/Schedule.h"
 #include "settings/Version.h"
-#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -120,12 +121,7 @@ CVelquistDlg::CVelquistDlg(const IClock* clock, QWidget* parent, ITrayIcon* tray
 
 CVelquistDlg::~CVelquistDlg()
 {
-    // A retrieval that a cancelled progress dialog left behind ends at its next step; what it asks of this
-    // thread meanwhile is served here, so that neither waits for the other.
-    m_update.RequestCancel();
-    while (!m_update.WaitForWorker(std::chrono::milliseconds(20))) {
-        QCoreApplication::processEvents();
-    }
+    m_update.reset(); // ends a check or retrieval still running, at once
     m_shutdown.reset();
 }
 
@@ -256,47 +252,50 @@ void CVelquistDlg::OnTimer(TimerId id)
 void CVelquistDlg::OnUpdateTimer()
 {
     m_timers[kUpdateTimer]->stop(); // once per run
+    if (!m_update) {
+        return;
+    }
     std::string version;
     GetProgramVersionText(version);
-    m_update.SetUrlDescriptors(VersionIntegerText(version));
+    m_update->SetUrlDescriptors(VersionIntegerText(version));
     if (!NetworkState().IsConnected()) {
         return;
     }
-    if (m_update.CheckForUpdate() == 1) {
-        RunUpdateDialog();
-    }
+    // The window goes on while the check waits for the server; the question comes when it has answered.
+    m_update->BeginCheckForUpdate([this](bool wanted) {
+        if (wanted && !m_closing) {
+            RunUpdateDialog();
+        }
+    });
 }
 
 void CVelquistDlg::RunUpdateDialog()
 {
-    m_update.SetRetrievalServices(m_retrievalServices
-                                      ? *m_retrievalServices
-                                      : RetrievalServices {&m_installer, &m_launcher, PrivateTempFolder(),
-                                                           ProgramPath(), config::kUpdatePublicKey});
+    bool cancelled = false;
     {
-        CUpdateProgressDlg progress(m_update, this);
-        m_update.SetProgressView(progress.View());
-        progress.SetInitHandler([this](CUpdateProgressDlg& dialog) {
-            dialog.setWindowTitle(QString::fromStdString(m_update.m_productName + " Updater"));
-            dialog.ShowHideButton();
-            return m_update.OnInitDialog();
-        });
+        CUpdateProgressDlg progress(*m_update, this);
         progress.DoModal();
+        cancelled = progress.CancelledByUser();
     }
-    if (!m_update.WorkerClosedDialog() && m_update.CancelRequested()) {
+    if (m_closing) {
+        return;
+    }
+    if (cancelled) {
         MessageBoxes().Show("The download of the update was cancelled. Nothing was installed or saved.", std::string(),
                             MbButtons::Ok, MbIcon::Information);
         return;
     }
-    switch (m_update.m_result.load()) {
-    case 1:
+    switch (m_update->Result()) {
+    case UpdateResult::InstallerStarted:
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         break;
-    case 2:
+    case UpdateResult::NothingSaved:
         MessageBoxes().Show("The file was not saved.  Cancel was chosen or an error occurred", std::string(),
                             MbButtons::Ok, MbIcon::None);
         break;
-    default:
+    case UpdateResult::NothingToReport:
+    case UpdateResult::Failed:
+    case UpdateResult::Cancelled:
         break;
     }
 }
@@ -373,6 +372,17 @@ void CVelquistDlg::OnClose()
 
 void CVelquistDlg::closeEvent(QCloseEvent* event)
 {
+    // Closing ends the update's work and the dialogs open over the window, so that the program ends at once.
+    m_closing = true;
+    if (m_update) {
+        m_update->Cancel();
+    }
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(window);
+        if (dialog != nullptr && dialog != this && dialog->windowModality() != Qt::NonModal) {
+            dialog->reject();
+        }
+    }
     OnClose();
     event->accept();
     done(QDialog::Rejected); // also when hidden, so that the program ends

@@ -1,11 +1,9 @@
 #pragma once
 
 #include "COptions.h"
-#include "scheduler/ShutdownWarning.h"
 #include "ports/IClock.h"
 #include "ports/ITrayIcon.h"
-#include "platform/linux/CFileInstaller.h"
-#include "platform/linux/CProgramLauncher.h"
+#include "scheduler/ShutdownWarning.h"
 #include "update/CInternetUpdate.h"
 
 #include <QDialog>
@@ -45,10 +43,10 @@ public:
     void OnStopTimer();
     void OnTimer(TimerId id);
 
-    // The update engine; its check runs once, at the first tick of the update timer.
-    CInternetUpdate& Update() { return m_update; }
-    // The platform pieces of a retrieval (tests give fakes); by default the Linux ones and the release key.
-    void UseRetrievalServices(RetrievalServices services) { m_retrievalServices = std::move(services); }
+    // The update engine; its check runs once, at the first tick of the update timer. Without one there is
+    // no update check.
+    void UseUpdateEngine(std::unique_ptr<CInternetUpdate> engine) { m_update = std::move(engine); }
+    CInternetUpdate* Update() { return m_update.get(); }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -94,10 +92,8 @@ private:
     ITrayIcon* m_pTray = nullptr;
     std::unique_ptr<CShutdownWarning> m_shutdown;
     COptions m_options;
-    CInternetUpdate m_update;
-    CFileInstaller m_installer;
-    CProgramLauncher m_launcher;
-    std::optional<RetrievalServices> m_retrievalServices;
+    std::unique_ptr<CInternetUpdate> m_update;
+    bool m_closing = false;
 };
 
 } // namespace velquist

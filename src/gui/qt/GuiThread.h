@@ -1,11 +1,14 @@
 #pragma once
 
+#include "ports/IGuiThread.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -65,6 +68,18 @@ template<class F, class R = std::invoke_result_t<F&>> R CallOnGuiThread(F&& call
     }
     return state->result ? std::move(*state->result) : std::move(fallback);
 }
+
+// The Qt event loop as the core's GUI thread.
+class CQtGuiThread final : public IGuiThread {
+public:
+    void Post(std::function<void()> task) override
+    {
+        if (QCoreApplication* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+        }
+    }
+    bool IsGuiThread() const override { return OnGuiThread(); }
+};
 
 // Queues call to run on the GUI thread, while context lives; returns at once.
 template<class F> void PostToGuiThread(QObject* context, F&& call)

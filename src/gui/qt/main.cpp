@@ -1,21 +1,23 @@
 #include "CQtMessageBox.h"
 #include "CVelquistApp.h"
+#include "gui/qt/CQtUpdateDialogs.h"
+#include "gui/qt/CVelquistDlg.h"
+#include "gui/qt/GuiThread.h"
+#include "platform/linux/CCurlHttpClient.h"
+#include "platform/linux/CFileInstaller.h"
+#include "platform/linux/CIniRegistryStore.h"
+#include "platform/linux/CLinuxSystemFacts.h"
+#include "platform/linux/CLogindPowerOff.h"
+#include "platform/linux/CProgramLauncher.h"
+#include "platform/linux/CQtNetworkState.h"
+#include "platform/linux/CSodiumCredentialProtector.h"
+#include "platform/linux/FileOutput.h"
 #include "ports/ICredentialProtector.h"
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
 #include "ports/INetworkState.h"
 #include "ports/IPowerOff.h"
 #include "ports/IRegistryStore.h"
-#include "ports/IUpdateDialogs.h"
-#include "platform/linux/CCurlHttpClient.h"
-#include "platform/linux/CIniRegistryStore.h"
-#include "platform/linux/CLinuxSystemFacts.h"
-#include "platform/linux/CLogindPowerOff.h"
-#include "platform/linux/CQtNetworkState.h"
-#include "platform/linux/CSodiumCredentialProtector.h"
-#include "platform/linux/FileOutput.h"
-#include "gui/qt/CVelquistDlg.h"
-#include "gui/qt/CQtUpdateDialogs.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -75,13 +77,12 @@ int main(int argc, char* argv[])
     velquist::CQtMessageBox messageBoxes;
     velquist::SetMessageBoxes(&messageBoxes);
     velquist::CCurlHttpClient httpClient;
-    velquist::SetHttpClient(&httpClient);
     velquist::CSodiumCredentialProtector protector(velquist::CSodiumCredentialProtector::Settings {});
-    velquist::SetCredentialProtector(&protector);
     velquist::CLinuxFileOutput fileOutput;
-    velquist::SetFileOutput(&fileOutput);
+    velquist::CFileInstaller installer;
+    velquist::CProgramLauncher launcher;
     velquist::CQtUpdateDialogs updateDialogs;
-    velquist::SetUpdateDialogs(&updateDialogs);
+    velquist::CQtGuiThread guiThread;
     velquist::CLogindPowerOff powerOff;
     velquist::SetPowerOff(&powerOff);
     velquist::CLinuxSystemFacts systemFacts;
@@ -91,14 +92,12 @@ int main(int argc, char* argv[])
     velquist::SetNetworkState(&networkState);
 
     velquist::CVelquistApp app(argc, argv);
+    app.UseUpdateServices({httpClient, protector, fileOutput, installer, launcher, networkState},
+                          {guiThread, messageBoxes, updateDialogs});
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
     velquist::SetNetworkState(nullptr);
-    velquist::SetUpdateDialogs(nullptr);
-    velquist::SetFileOutput(nullptr);
-    velquist::SetCredentialProtector(nullptr);
-    velquist::SetHttpClient(nullptr);
     velquist::SetPowerOff(nullptr);
     velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);

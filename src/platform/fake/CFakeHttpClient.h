@@ -3,11 +3,13 @@
 #include "ports/IHttpClient.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace velquist {
@@ -22,6 +24,7 @@ public:
         bool sendFails = false;
         std::size_t maxPerRead = 1 << 20; // a server that delivers less per read than asked
         long long failAfter = -1; // the connection drops after this many body bytes
+        bool stall = false; // the server sends the headers, then nothing: reads wait for the deadline or abort
     };
     struct Sent {
         HttpRequestOptions options;
@@ -64,7 +67,7 @@ private:
         {
             std::lock_guard lock(m_client.m_mutex);
             m_client.m_sends.push_back({m_options, m_username, m_password});
-            if (m_client.m_script.empty()) {
+            if (m_client.m_script.empty() || std::chrono::steady_clock::now() >= m_deadline) {
                 return false;
             }
             m_response = m_client.m_script.front();
@@ -78,6 +81,7 @@ private:
             return m_response.contentLength == -2 ? static_cast<long long>(m_response.body.size())
                                                   : m_response.contentLength;
         }
+        void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
         void SetProxyCredentials(const std::string& username, const std::string& password) override
         {
             m_username = username;
@@ -87,6 +91,13 @@ private:
         {
             if (m_options.abortFlag != nullptr && m_options.abortFlag->load() != 0) {
                 return -1;
+            }
+            while (m_response.stall) {
+                if ((m_options.abortFlag != nullptr && m_options.abortFlag->load() != 0)
+                    || std::chrono::steady_clock::now() >= m_deadline) {
+                    return -1;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
             }
             const long long limit = m_response.failAfter >= 0
                 ? std::min<long long>(m_response.failAfter, static_cast<long long>(m_response.body.size()))
@@ -111,20 +122,13 @@ private:
         std::string m_password;
         Response m_response;
         std::size_t m_position = 0;
+        std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     };
 
     std::mutex m_mutex;
     std::deque<Response> m_script;
     std::vector<Sent> m_sends;
     bool m_failOpen = false;
-};
-
-class CScopedHttpClient {
-public:
-    explicit CScopedHttpClient(IHttpClient& client) { SetHttpClient(&client); }
-    CScopedHttpClient(const CScopedHttpClient&) = delete;
-    CScopedHttpClient& operator=(const CScopedHttpClient&) = delete;
-    ~CScopedHttpClient() { SetHttpClient(nullptr); }
 };
 
 } // namespace velquist

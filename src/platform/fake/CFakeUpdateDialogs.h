@@ -1,10 +1,12 @@
 #pragma once
 
 #include "ports/ICredentialProtector.h"
-#include "ports/IUpdateDialogs.h"
+#include "update/UpdateViews.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,39 +35,50 @@ public:
     int m_proxyAsked = 0;
     int m_closeAsked = 0;
 
+    // Runs at each question, before it is answered (e.g. to cancel while a dialog is open).
+    std::function<void()> m_onAsked;
+
     int RunInstallSave(const InstallSaveTexts& texts) override
     {
+        Asked();
         std::lock_guard lock(m_mutex);
         m_installSaveAsked.push_back(texts);
         return Take(m_installSaveAnswers, -1);
     }
-    bool RunSaveFileDialog(const SaveFileRequest& request, std::string& path) override
+    std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, const std::string& startPath) override
     {
+        Asked();
         std::lock_guard lock(m_mutex);
-        m_saveAsked.emplace_back(request, path);
+        m_saveAsked.emplace_back(request, startPath);
         const SaveAnswer answer = Take(m_saveAnswers, SaveAnswer {});
-        if (!answer.path.empty() || answer.confirmed) {
-            path = answer.path.empty() ? path : answer.path;
+        if (!answer.confirmed) {
+            return std::nullopt;
         }
-        return answer.confirmed;
+        return answer.path.empty() ? startPath : answer.path;
     }
-    int RunProxyCredentials(std::string& username, std::string& password) override
+    ProxyCredentialsAnswer RunProxyCredentials() override
     {
+        Asked();
         std::lock_guard lock(m_mutex);
         ++m_proxyAsked;
         const ProxyAnswer answer = Take(m_proxyAnswers, ProxyAnswer {1, {}, {}});
-        username = answer.username;
-        password = answer.password;
-        return answer.result;
+        return {answer.result, answer.username, answer.password};
     }
     bool CloseApplicationWindows() override
     {
+        Asked();
         std::lock_guard lock(m_mutex);
         ++m_closeAsked;
         return m_closeAnswer;
     }
 
 private:
+    void Asked()
+    {
+        if (m_onAsked) {
+            m_onAsked();
+        }
+    }
     template<class T> static T Take(std::deque<T>& answers, T fallback)
     {
         if (answers.empty()) {
@@ -103,23 +116,7 @@ public:
     }
 };
 
-class CScopedUpdateServices {
-public:
-    CScopedUpdateServices(IUpdateDialogs& dialogs, ICredentialProtector& protector)
-    {
-        SetUpdateDialogs(&dialogs);
-        SetCredentialProtector(&protector);
-    }
-    CScopedUpdateServices(const CScopedUpdateServices&) = delete;
-    CScopedUpdateServices& operator=(const CScopedUpdateServices&) = delete;
-    ~CScopedUpdateServices()
-    {
-        SetUpdateDialogs(nullptr);
-        SetCredentialProtector(nullptr);
-    }
-};
-
-// Records what the transfer showed.
+// Records what the transfer showed. Any thread may call it.
 class CFakeProgressView final : public IProgressView {
 public:
     std::vector<std::string> m_statusTexts;

@@ -16,6 +16,7 @@ namespace {
 constexpr std::size_t kPauseThreshold = 64 * 1024;
 constexpr long kReceiveBufferSize = 64 * 1024;
 constexpr int kPollMilliseconds = 100;
+constexpr const char* kTooLate = "The update server did not answer in time.";
 
 void InitCurlOnce()
 {
@@ -132,6 +133,10 @@ public:
                 m_error = "The transfer was cancelled.";
                 return false;
             }
+            if (PastDeadline()) {
+                m_error = kTooLate;
+                return false;
+            }
             Drive();
         }
         if (!m_headersDone && m_result != CURLE_OK) {
@@ -150,6 +155,8 @@ public:
         }
         return true;
     }
+
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
 
     int StatusCode() const override { return m_status; }
     long long ContentLength() const override { return m_contentLength; }
@@ -185,6 +192,10 @@ public:
                 m_error = "The transfer was cancelled.";
                 return -1;
             }
+            if (PastDeadline()) {
+                m_error = kTooLate;
+                return -1;
+            }
             Drive();
         }
         const std::size_t n = std::min(size, m_pending.size() - m_readPos);
@@ -197,6 +208,7 @@ public:
 
 private:
     bool Aborted() const { return m_abortFlag != nullptr && m_abortFlag->load() != 0; }
+    bool PastDeadline() const { return std::chrono::steady_clock::now() >= m_deadline; }
 
     // One step of the transfer: performs what is ready, else waits a little for the socket.
     void Drive()
@@ -275,6 +287,7 @@ private:
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
     const std::atomic<int>* m_abortFlag;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     long long m_maxBodySize;
     bool m_ok = false;
     bool m_added = false;

@@ -1,10 +1,12 @@
 // The three HTTP requests of the update engine and their credential loop.
-#include "CInternetUpdate.h"
+#include "CUpdateRequests.h"
+
+#include "CProxyAuthenticate.h"
+#include "UpdateViews.h"
 #include "VersionFile.h"
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
 #include "ports/IMessageBox.h"
-#include "ports/IUpdateDialogs.h"
 
 #include <algorithm>
 #include <climits>
@@ -24,29 +26,46 @@ constexpr const char* kFileWriteError = "Error opening file for write, check dis
 
 } // namespace
 
-CInternetUpdate::OpenOutcome CInternetUpdate::OpenAndSend(const std::string& host, const HttpRequestOptions& options,
-                                                          std::unique_ptr<IHttpRequest>& request)
+CUpdateRequests::CUpdateRequests(IHttpClient& http, IFileOutput& output, CProxyAuthenticate& proxyAuth,
+                                 IMessageBox& boxes)
+    : m_http(http), m_output(output), m_proxyAuth(proxyAuth), m_boxes(boxes)
+{
+}
+
+void CUpdateRequests::SetStatus(IProgressView& view, const std::string& text)
+{
+    if (text != m_statusText) {
+        m_statusText = text;
+        view.SetStatusText(text);
+    }
+}
+
+CUpdateRequests::OpenOutcome CUpdateRequests::OpenAndSend(const std::string& host, HttpRequestOptions options,
+                                                          bool timed, std::unique_ptr<IHttpRequest>& request)
 {
     auto fail = [this, &request](const std::string& why) {
-        {
-            std::lock_guard lock(m_mutex);
-            m_lastErrorText = why;
-        }
+        m_lastErrorText = why;
         request.reset();
         return OpenOutcome::Failed;
     };
-    HttpRequestOptions withHost = options;
-    withHost.host = host;
+    options.host = host;
+    options.userAgent = m_productName;
+    options.abortFlag = m_cancelFlag;
     std::string error;
-    request = HttpClient().OpenRequest(withHost, &error);
+    request = m_http.OpenRequest(options, &error);
     if (!request) {
         return fail(error);
+    }
+    if (timed) {
+        request->SetDeadline(m_deadline);
     }
     if (!request->Send()) {
         return fail(request->ErrorText());
     }
     // A 401 is answered with the proxy credentials just like a 407.
     while (request->StatusCode() == 401 || request->StatusCode() == 407) {
+        // The user's time in the prompt does not count against the deadline.
+        const auto asked = std::chrono::steady_clock::now();
         int answer = 0;
         if (m_credentialsSent == 1) {
             answer = m_proxyAuth.GetProxyCredentials(true);
@@ -54,14 +73,18 @@ CInternetUpdate::OpenOutcome CInternetUpdate::OpenAndSend(const std::string& hos
         } else {
             answer = m_proxyAuth.GetProxyCredentials(false);
         }
+        if (timed && m_deadline != std::chrono::steady_clock::time_point::max()) {
+            m_deadline += std::chrono::steady_clock::now() - asked;
+            request->SetDeadline(m_deadline);
+        }
         // A prompt that cannot be shown ends the request too: sending again would only be refused again.
         if (answer == CProxyAuthenticate::kCancelled || answer == -1) {
-            MessageBoxes().Show("Error Proxy credentials request cancelled by user.", std::string(), MbButtons::Ok,
-                                MbIcon::None);
+            m_boxes.Show("Error Proxy credentials request cancelled by user.", std::string(), MbButtons::Ok,
+                         MbIcon::None);
             request.reset();
             return OpenOutcome::CredentialsCancelled;
         }
-        request->SetProxyCredentials(m_proxyAuth.m_proxyUsername, m_proxyAuth.m_proxyPassword);
+        request->SetProxyCredentials(m_proxyAuth.Username(), m_proxyAuth.Password());
         m_credentialsSent = 1;
         if (!request->Send()) {
             return fail(request->ErrorText());
@@ -71,16 +94,15 @@ CInternetUpdate::OpenOutcome CInternetUpdate::OpenAndSend(const std::string& hos
     return OpenOutcome::Sent;
 }
 
-bool CInternetUpdate::FetchVersionText(const std::string& dir, const std::string& file, const std::string& host,
+bool CUpdateRequests::FetchVersionText(const std::string& dir, const std::string& file, const std::string& host,
                                        char* buffer)
 {
     std::memset(buffer, 0, kVersionBufferSize);
     HttpRequestOptions options;
     options.objectName = "/" + dir + "/" + file;
-    options.userAgent = m_productName;
     options.reload = true;
     std::unique_ptr<IHttpRequest> request;
-    if (OpenAndSend(host, options, request) != OpenOutcome::Sent) {
+    if (OpenAndSend(host, options, true, request) != OpenOutcome::Sent) {
         return false;
     }
     // An error page is no version file, whatever it begins with.
@@ -98,14 +120,13 @@ bool CInternetUpdate::FetchVersionText(const std::string& dir, const std::string
     return received > 0;
 }
 
-int CInternetUpdate::QueryRemoteSize(const std::string& file, const std::string& host, const std::string& dir)
+int CUpdateRequests::QueryRemoteSize(const std::string& file, const std::string& host, const std::string& dir)
 {
     HttpRequestOptions options;
     options.objectName = dir + "/" + file;
-    options.userAgent = m_productName;
     options.http10 = true;
     std::unique_ptr<IHttpRequest> request;
-    switch (OpenAndSend(host, options, request)) {
+    switch (OpenAndSend(host, options, true, request)) {
     case OpenOutcome::Failed:
         return -1;
     case OpenOutcome::CredentialsCancelled:
@@ -119,34 +140,32 @@ int CInternetUpdate::QueryRemoteSize(const std::string& file, const std::string&
         return 0;
     }
     if (length > kMaxDownloadSize || length > INT_MAX) {
-        std::lock_guard lock(m_mutex);
         m_lastErrorText = "The file on the server is larger than any update can be.";
         return -1;
     }
     return static_cast<int>(length);
 }
 
-int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
-                                  const std::string& file, char* buffer, int bufferSize, int expectedSize)
+int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
+                                  const std::string& file, char* buffer, int bufferSize, int expectedSize,
+                                  IProgressView& view)
 {
     m_downloadVerdict = DownloadVerdict::CannotStart;
-    SetStatusText("Update found,  Please Wait...");
+    SetStatus(view, "Update found,  Please Wait...");
     HttpRequestOptions options;
     options.objectName = "/" + dir + "/" + file;
-    options.userAgent = m_productName;
     options.reload = true;
-    options.abortFlag = &m_cancelRequested;
     std::unique_ptr<IHttpRequest> request;
-    if (OpenAndSend(host, options, request) != OpenOutcome::Sent || buffer == nullptr || bufferSize <= 0) {
+    if (OpenAndSend(host, options, false, request) != OpenOutcome::Sent || buffer == nullptr || bufferSize <= 0) {
         return 0;
     }
     if (!IsSuccess(request->StatusCode())) {
         m_downloadVerdict = DownloadVerdict::NotFound;
         return -1;
     }
-    std::unique_ptr<IOutputFile> output = FileOutput().Create(targetPath);
+    std::unique_ptr<IOutputFile> output = m_output.Create(targetPath);
     if (!output) {
-        MessageBoxes().AppMessage(kFileWriteError);
+        m_boxes.AppMessage(kFileWriteError);
         m_downloadVerdict = DownloadVerdict::FileError;
         return 0;
     }
@@ -167,7 +186,7 @@ int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::stri
         }
         if (n > 0 && !output->Write(buffer, static_cast<std::size_t>(n))) {
             output->Close();
-            MessageBoxes().AppMessage(kFileWriteError);
+            m_boxes.AppMessage(kFileWriteError);
             m_downloadVerdict = DownloadVerdict::FileError;
             return 0;
         }
@@ -182,20 +201,20 @@ int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::stri
         }
         std::snprintf(status, sizeof status, "%dKB of %dKB downloaded", static_cast<int>(total / 1024),
                       expectedSize / 1024);
-        SetStatusText(status);
-        SetProgressPos(static_cast<int>(std::min<long long>(10000, total * 10000 / expectedSize)));
+        SetStatus(view, status);
+        view.SetProgressPos(static_cast<int>(std::min<long long>(10000, total * 10000 / expectedSize)));
         if (total > expectedSize) {
             break; // more than announced: the surplus is not read
         }
     }
     if (!output->Close()) {
-        MessageBoxes().AppMessage(kFileWriteError);
+        m_boxes.AppMessage(kFileWriteError);
         m_downloadVerdict = DownloadVerdict::FileError;
         return 0;
     }
     request.reset();
     if (total == expectedSize) {
-        SetProgressPos(10000);
+        view.SetProgressPos(10000);
         m_downloadVerdict = DownloadVerdict::Complete;
     } else {
         m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;

@@ -1,0 +1,181 @@
+#include "CGuiThreadViews.h"
+
+#include "ports/IGuiThread.h"
+
+#include <optional>
+#include <utility>
+
+namespace velquist {
+
+CGuiThreadViews::CGuiThreadViews(UpdateViews views, std::shared_ptr<CCancellation> cancel)
+    : m_views(views), m_cancel(std::move(cancel))
+{
+}
+
+template<class R, class F> R CGuiThreadViews::Call(F call, R dismissed)
+{
+    if (m_cancel->IsCancelled()) {
+        return dismissed;
+    }
+    if (m_views.gui.IsGuiThread()) {
+        return call();
+    }
+    struct State {
+        bool done = false;
+        std::optional<R> result;
+    };
+    // Marks the call done when the task goes, run or dropped unrun with the front end.
+    struct Release {
+        std::shared_ptr<CCancellation> cancel;
+        std::shared_ptr<State> state;
+        Release(std::shared_ptr<CCancellation> c, std::shared_ptr<State> s) : cancel(std::move(c)), state(std::move(s))
+        {
+        }
+        Release(const Release&) = delete;
+        Release& operator=(const Release&) = delete;
+        ~Release()
+        {
+            cancel->Notify([this] { state->done = true; });
+        }
+    };
+    auto state = std::make_shared<State>();
+    auto release = std::make_shared<Release>(m_cancel, state);
+    m_views.gui.Post([release, call = std::move(call)]() mutable {
+        if (release->cancel->IsCancelled()) {
+            return;
+        }
+        R result = call();
+        release->cancel->Notify([&] { release->state->result = std::move(result); });
+    });
+    release.reset();
+    std::optional<R> result;
+    m_cancel->Wait([&] { return state->done; });
+    m_cancel->Notify([&] { result = std::move(state->result); });
+    return result ? std::move(*result) : std::move(dismissed);
+}
+
+int CGuiThreadViews::RunInstallSave(const InstallSaveTexts& texts)
+{
+    return Call([&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
+}
+
+std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequest& request,
+                                                              const std::string& startPath)
+{
+    return Call(
+        [&dialogs = m_views.dialogs, request, startPath] { return dialogs.RunSaveFileDialog(request, startPath); },
+        std::optional<std::string>());
+}
+
+ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
+{
+    return Call([&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); }, ProxyCredentialsAnswer {});
+}
+
+bool CGuiThreadViews::CloseApplicationWindows()
+{
+    return Call([&dialogs = m_views.dialogs] { return dialogs.CloseApplicationWindows(); }, false);
+}
+
+int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
+{
+    const int dismissed = buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
+    return Call(
+        [&boxes = m_views.boxes, text, caption, buttons, icon] { return boxes.Show(text, caption, buttons, icon); },
+        dismissed);
+}
+
+CProgressRelay::CProgressRelay(IGuiThread& gui, IProgressView& view) : m_gui(gui), m_view(&view) { }
+
+void CProgressRelay::Detach()
+{
+    m_view = nullptr;
+}
+
+void CProgressRelay::SetStatusText(const std::string& text)
+{
+    std::unique_lock lock(m_mutex);
+    m_text = text;
+    m_textChanged = true;
+    Changed(lock);
+}
+
+void CProgressRelay::SetProgressPos(int position)
+{
+    std::unique_lock lock(m_mutex);
+    if (position == m_position && !m_positionChanged) {
+        return;
+    }
+    m_position = position;
+    m_positionChanged = true;
+    Changed(lock);
+}
+
+void CProgressRelay::Changed(std::unique_lock<std::mutex>& lock)
+{
+    // A change held back now goes with the next one after kRefresh, or before the next request.
+    if (!m_flushQueued && std::chrono::steady_clock::now() - m_lastPost >= kRefresh) {
+        PostFlush(lock);
+    }
+}
+
+void CProgressRelay::PostFlush(std::unique_lock<std::mutex>&)
+{
+    m_flushQueued = true;
+    m_lastPost = std::chrono::steady_clock::now();
+    m_gui.Post([self = shared_from_this()] { self->Flush(); });
+}
+
+template<class F> void CProgressRelay::PostAfterFlush(F call)
+{
+    m_gui.Post([self = shared_from_this(), call = std::move(call)] {
+        self->Flush();
+        if (self->m_view != nullptr) {
+            call(*self->m_view);
+        }
+    });
+}
+
+void CProgressRelay::ShowAgain()
+{
+    PostAfterFlush([](IProgressView& view) { view.ShowAgain(); });
+}
+
+void CProgressRelay::DisableHide()
+{
+    PostAfterFlush([](IProgressView& view) { view.DisableHide(); });
+}
+
+void CProgressRelay::Close()
+{
+    PostAfterFlush([](IProgressView& view) { view.Close(); });
+}
+
+void CProgressRelay::Flush()
+{
+    std::string text;
+    bool textChanged = false;
+    int position = 0;
+    bool positionChanged = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_flushQueued = false;
+        textChanged = std::exchange(m_textChanged, false);
+        if (textChanged) {
+            text = m_text;
+        }
+        positionChanged = std::exchange(m_positionChanged, false);
+        position = m_position;
+    }
+    if (m_view == nullptr) {
+        return;
+    }
+    if (textChanged) {
+        m_view->SetStatusText(text);
+    }
+    if (positionChanged) {
+        m_view->SetProgressPos(position);
+    }
+}
+
+} // namespace velquist

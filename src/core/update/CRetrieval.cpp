@@ -1,0 +1,210 @@
+// The retrieval worker: size probe, download, size and signature checks, and the hand-over by Install or Save As.
+#include "CRetrieval.h"
+
+#include "CCancellation.h"
+#include "CUpdateRequests.h"
+#include "SelfInstall.h"
+#include "UpdateDialogs.h"
+#include "UpdateSignature.h"
+#include "UpdateViews.h"
+#include "VelquistConfig.h"
+#include "VersionFile.h"
+#include "ports/IFileInstaller.h"
+#include "ports/IFileOutput.h"
+#include "ports/IMessageBox.h"
+#include "ports/IProgramLauncher.h"
+#include "settings/Registry.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <system_error>
+#include <vector>
+
+namespace velquist {
+
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+void RemoveFile(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+}
+
+bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::string& text)
+{
+    std::unique_ptr<IOutputFile> output = files.Create(path);
+    if (!output) {
+        return false;
+    }
+    const bool written = output->Write(text.data(), text.size());
+    return output->Close() && written;
+}
+
+// Copies the download to the chosen path, replacing a file there; the error's text when it failed.
+std::string CopyDownload(const std::string& from, const std::string& to)
+{
+    std::error_code error;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    return error ? error.message() : std::string();
+}
+
+} // namespace
+
+bool CRetrieval::FetchSignature(std::string& text)
+{
+    char buffer[kVersionBufferSize];
+    const UrlDescriptors& url = m_job.descriptors;
+    if (!m_job.requests.FetchVersionText(url.m_downloadDir, url.m_updateFile + kSignatureSuffix, url.m_downloadHost,
+                                         buffer)) {
+        return false;
+    }
+    // A signature that fills the whole buffer may go on beyond it: it is not one of ours.
+    text.assign(buffer, strnlen(buffer, sizeof buffer));
+    return text.size() < sizeof buffer;
+}
+
+UpdateResult CRetrieval::Run()
+{
+    const UrlDescriptors& url = m_job.descriptors;
+    const RetrievalSettings& settings = m_job.settings;
+    const std::string downloadPath = settings.tempFolder + kDownloadFileName;
+    const std::string support = config::kSupportEmail;
+    const CCancellation& cancel = m_job.cancel;
+
+    // The probe and the signature are small answers: a server that trickles them is given up on in time.
+    m_job.requests.SetDeadline(std::chrono::steady_clock::now() + settings.requestDeadline);
+    const int expectedSize = m_job.requests.QueryRemoteSize(url.m_updateFile, url.m_downloadHost, url.m_downloadDir);
+    if (cancel.IsCancelled()) {
+        return UpdateResult::Cancelled;
+    }
+    if (expectedSize == -1) {
+        m_job.boxes.Show(m_job.requests.LastErrorText(), "Error", MbButtons::Ok, MbIcon::Information);
+        return UpdateResult::NothingToReport;
+    }
+    std::vector<char> buffer;
+    try {
+        buffer.assign(CUpdateRequests::kTransferBufferSize, '\0');
+    } catch (const std::bad_alloc&) {
+        m_job.boxes.Show("Error,  could not allocate buffer memory", "Memory Error", MbButtons::Ok, MbIcon::Error);
+        return UpdateResult::NothingToReport;
+    }
+
+    std::string signature;
+    const bool haveSignature = FetchSignature(signature);
+    m_job.requests.SetDeadline(std::chrono::steady_clock::time_point::max());
+    if (cancel.IsCancelled()) {
+        return UpdateResult::Cancelled;
+    }
+
+    const int total
+        = m_job.requests.DownloadFile(downloadPath, url.m_downloadHost, url.m_downloadDir, url.m_updateFile,
+                                      buffer.data(), static_cast<int>(buffer.size()), expectedSize, m_job.progress);
+    const DownloadVerdict verdict = m_job.requests.LastDownloadVerdict();
+    if (verdict == DownloadVerdict::Cancelled || cancel.IsCancelled()) {
+        RemoveFile(downloadPath);
+        return UpdateResult::Cancelled;
+    }
+    if (verdict != DownloadVerdict::Complete || total != expectedSize) {
+        RemoveFile(downloadPath);
+        const std::string text = verdict == DownloadVerdict::NotFound
+            ? "Error reading update,  " + url.m_updateFile + " file not found.  Please inform " + support
+            : "Error reading update,  " + url.m_updateFile + " filesize not as expected. Please inform " + support;
+        m_job.boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
+        return UpdateResult::Failed;
+    }
+
+    // Nothing is offered that the release key has not signed, as this very version, newer than this program.
+    const SignatureResult check = haveSignature
+        ? VerifyUpdateSignature(downloadPath, signature, settings.publicKey, m_job.remoteVersion, m_job.programVersion)
+        : SignatureResult {};
+    if (check.status != SignatureCheck::Ok) {
+        RemoveFile(downloadPath);
+        m_job.boxes.Show("The downloaded " + url.m_productName
+                             + " update was not accepted, because its signature check failed.\n\n"
+                             + SignatureCheckText(check, m_job.remoteVersion, m_job.programVersion)
+                             + "\n\nNothing was installed or saved, and the downloaded file has been removed.",
+                         "Error", MbButtons::Ok, MbIcon::Error);
+        return UpdateResult::Failed;
+    }
+    if (cancel.IsCancelled()) {
+        RemoveFile(downloadPath);
+        return UpdateResult::Cancelled;
+    }
+
+    m_job.progress.ShowAgain();
+    // A folder this user cannot change (a package manager's) can still get a saved copy.
+    const std::string programFolder = FolderOf(settings.programPath);
+    int choice = 0;
+    if (!programFolder.empty() && m_job.files.CanReplaceFilesIn(programFolder)) {
+        InstallSaveTexts texts;
+        texts.firstButton = "Install";
+        texts.secondButton = "Save As";
+        texts.message = url.m_productName
+            + " update retrieved\n\nClick 'Save As' to save a copy.\nClick 'Install' to install the update,\n"
+              "Velquist will be closed.";
+        choice = m_job.dialogs.RunInstallSave(texts);
+    } else {
+        m_job.boxes.Show(url.m_productName + " cannot install the update, because you cannot change the files in "
+                             + programFolder
+                             + " (the system's package manager may look after them).\n\nSave the update with "
+                               "'Save As' instead, or install it the way "
+                             + url.m_productName + " was installed.",
+                         std::string(), MbButtons::Ok, MbIcon::Information);
+    }
+    m_job.progress.DisableHide();
+    if (cancel.IsCancelled()) {
+        RemoveFile(downloadPath);
+        return UpdateResult::Cancelled;
+    }
+    return choice == 1 ? Install(downloadPath, signature) : SaveAs(downloadPath);
+}
+
+UpdateResult CRetrieval::Install(const std::string& downloadPath, const std::string& signature)
+{
+    // The downloaded copy checks its signature again before it replaces this program.
+    const std::string signaturePath = downloadPath + kSignatureSuffix;
+    if (!WriteWholeFile(m_job.output, signaturePath, signature)) {
+        m_job.boxes.AppMessage("Error opening file for write, check disk space and permissions");
+        return UpdateResult::Failed;
+    }
+    WriteRegistryText(kSettingsKey, kRunLocation, FolderOf(m_job.settings.programPath));
+    if (!m_job.launcher.Start(downloadPath, std::string())) {
+        RemoveFile(signaturePath);
+        m_job.boxes.Show("The downloaded update could not be started, so nothing was installed.", "Error",
+                         MbButtons::Ok, MbIcon::Error);
+        return UpdateResult::Failed;
+    }
+    m_job.dialogs.CloseApplicationWindows();
+    return UpdateResult::InstallerStarted;
+}
+
+UpdateResult CRetrieval::SaveAs(const std::string& downloadPath)
+{
+    std::string fileBuffer = m_job.settings.tempFolder + m_job.descriptors.m_updateFile;
+    std::string titleBuffer;
+    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, fileBuffer, titleBuffer)) {
+        return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
+    }
+    for (;;) {
+        m_job.progress.SetStatusText("Saving file.....");
+        const std::string error = CopyDownload(downloadPath, fileBuffer);
+        if (error.empty()) {
+            return UpdateResult::NothingToReport;
+        }
+        m_job.boxes.Show("Error saving the file.  The error returned was:\n\n" + error
+                             + "\n\nPlease choose another location to save the file.",
+                         "Error", MbButtons::Ok, MbIcon::Error);
+        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, fileBuffer, titleBuffer)) {
+            return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
+        }
+    }
+}
+
+} // namespace velquist

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "UpdateResult.h"
+#include "UrlDescriptors.h"
+
+#include <chrono>
+#include <string>
+
+namespace velquist {
+
+class CCancellation;
+class CUpdateRequests;
+class IFileInstaller;
+class IFileOutput;
+class IMessageBox;
+class IProgramLauncher;
+class IProgressView;
+class IUpdateDialogs;
+
+// Where a retrieval puts and finds things; the platform's assembly gives them.
+struct RetrievalSettings {
+    std::string tempFolder; // the private temporary folder, ending in "/"
+    std::string programPath; // the running program
+    std::string publicKey; // the minisign public key that releases are signed with
+    // The size probe and the signature request together end after this long, however the server trickles.
+    std::chrono::milliseconds requestDeadline {30000};
+};
+
+// What one retrieval works with. The views are the worker's: calls from it reach the GUI thread.
+struct RetrievalJob {
+    CUpdateRequests& requests;
+    IMessageBox& boxes;
+    IUpdateDialogs& dialogs;
+    IProgressView& progress;
+    IFileInstaller& files;
+    IProgramLauncher& launcher;
+    IFileOutput& output;
+    const CCancellation& cancel;
+    const UrlDescriptors& descriptors;
+    int programVersion;
+    int remoteVersion; // the number in the version file, which the signed version must equal
+    const RetrievalSettings& settings;
+};
+
+// The retrieval worker's work, once the progress dialog is up: the size probe, the signature beside the
+// build, the download into the private temporary folder, the size and signature checks, and the hand-over
+// by Install or Save As. Every failure is told before Run returns; a cancel ends it without a word.
+class CRetrieval {
+public:
+    explicit CRetrieval(const RetrievalJob& job) : m_job(job) { }
+
+    UpdateResult Run();
+
+private:
+    bool FetchSignature(std::string& text);
+    UpdateResult Install(const std::string& downloadPath, const std::string& signature);
+    UpdateResult SaveAs(const std::string& downloadPath);
+
+    const RetrievalJob& m_job;
+};
+
+} // namespace velquist
