@@ -82,16 +82,14 @@ TEST_F(CredentialProtectorTest, TamperedAndTruncatedValuesNeverOpen)
     EXPECT_EQ(Protector(otherKey).Unprotect(sealed).status, Status::Invalid);
 
     // Through the stored form: such values read as the earlier form, without a crash.
-    SetCredentialProtector(&protector);
-    const std::string stored = ProtectCredential("secret").value();
-    EXPECT_EQ(UnprotectCredential(stored), "secret");
+    const std::string stored = ProtectCredential(protector, "secret").value();
+    EXPECT_EQ(UnprotectCredential(protector, stored), "secret");
     for (const std::string& bad :
          {stored.substr(0, stored.size() - 4), stored.substr(4), EncodeBase64(sealed.substr(0, sealed.size() - 1))}) {
         std::string expected = ScrambleCredential(bad);
         expected.resize(std::min(expected.size(), expected.find('\0')));
-        EXPECT_EQ(UnprotectCredential(bad), expected);
+        EXPECT_EQ(UnprotectCredential(protector, bad), expected);
     }
-    SetCredentialProtector(nullptr);
 }
 
 // The Secret Service of a real gnome-keyring-daemon on a private session bus, unlocked with a password on stdin.

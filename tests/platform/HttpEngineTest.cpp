@@ -1,11 +1,11 @@
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/fake/CFakeUpdateServices.h"
 #include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/FileOutput.h"
 #include "settings/Registry.h"
 #include "support/HttpServers.h"
-#include "update/CInternetUpdate.h"
+#include "update/CCancellation.h"
+#include "update/CProxyAuthenticate.h"
+#include "update/CUpdateRequests.h"
 #include "update/CredentialForms.h"
 #include "update/VersionFile.h"
 
@@ -30,12 +30,12 @@ std::string RandomBytes(std::size_t size)
 // A progress view that presses Cancel once the first chunk has been shown.
 class CCancellingView final : public IProgressView {
 public:
-    explicit CCancellingView(CInternetUpdate& engine) : m_engine(engine) { }
+    explicit CCancellingView(CCancellation& cancel) : m_cancel(cancel) { }
     void SetStatusText(const std::string&) override { }
     void SetProgressPos(int position) override
     {
         if (position > 0) {
-            m_engine.RequestCancel();
+            m_cancel.Cancel();
         }
     }
     void ShowAgain() override { }
@@ -43,7 +43,7 @@ public:
     void Close() override { }
 
 private:
-    CInternetUpdate& m_engine;
+    CCancellation& m_cancel;
 };
 
 class HttpEngineTest : public ::testing::Test {
@@ -52,19 +52,14 @@ protected:
     {
         std::filesystem::create_directories(m_www / "ftp/bin");
         test::WriteFile(m_www / "ftp/bin/Velquist", m_build);
-        m_engine.m_productName = "Velquist";
-        m_engine.SetProgressView(m_view);
-        SetFileOutput(&m_fileOutput);
-    }
-    ~HttpEngineTest() override
-    {
-        SetFileOutput(nullptr);
-        SetHttpClient(nullptr);
     }
     void UseClient(CCurlHttpClient::Settings settings)
     {
+        m_requests.reset();
         m_client.emplace(std::move(settings));
-        SetHttpClient(&*m_client);
+        m_requests.emplace(*m_client, m_fileOutput, m_auth, m_fakes.boxes);
+        m_requests->SetProductName("Velquist");
+        m_requests->SetCancelFlag(&m_cancel.Flag());
     }
     CCurlHttpClient::Settings Direct()
     {
@@ -72,28 +67,31 @@ protected:
         settings.proxy = "";
         return settings;
     }
-    int Probe(const std::string& host) { return m_engine.QueryRemoteSize("Velquist", host, "/ftp/bin"); }
-    int Download(const std::string& host, int expected)
+    int Probe(const std::string& host) { return m_requests->QueryRemoteSize("Velquist", host, "/ftp/bin"); }
+    int Download(const std::string& host, int expected, const std::string& file = "Velquist")
     {
-        return m_engine.DownloadFile(m_target, host, "/ftp/bin", "Velquist", m_buffer, sizeof m_buffer, expected);
+        return Download(host, expected, m_view, file);
     }
+    int Download(const std::string& host, int expected, IProgressView& view, const std::string& file = "Velquist")
+    {
+        return m_requests->DownloadFile(m_target, host, "/ftp/bin", file, m_buffer, sizeof m_buffer, expected, view);
+    }
+    std::string Protected(const std::string& text) { return ProtectCredential(m_fakes.protector, text).value(); }
 
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
+    CFakeUpdateServices m_fakes;
+    CFakeRegistryStore& m_store = m_fakes.store;
+    CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
     CLinuxFileOutput m_fileOutput;
+    CCancellation m_cancel;
+    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
     std::optional<CCurlHttpClient> m_client;
+    std::optional<CUpdateRequests> m_requests;
     test::CTempDir m_www;
     test::CTempDir m_dir;
     std::string m_target = m_dir / "VelquistDownload";
     std::string m_build = RandomBytes(300 * 1024 + 17);
-    std::shared_ptr<CFakeProgressView> m_view = std::make_shared<CFakeProgressView>();
-    CInternetUpdate m_engine;
-    char m_buffer[CInternetUpdate::kTransferBufferSize] = {};
+    CFakeProgressView m_view;
+    char m_buffer[CUpdateRequests::kTransferBufferSize] = {};
 };
 
 TEST_F(HttpEngineTest, ProbesAndDownloadsABuildFromNginx)
@@ -104,12 +102,12 @@ TEST_F(HttpEngineTest, ProbesAndDownloadsABuildFromNginx)
     const int size = Probe(nginx.HostPort());
     ASSERT_EQ(size, static_cast<int>(m_build.size()));
     EXPECT_EQ(Download(nginx.HostPort(), size), size);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Complete);
+    EXPECT_EQ(m_requests->LastDownloadVerdict(), DownloadVerdict::Complete);
     EXPECT_TRUE(test::ReadFile(m_target) == m_build);
     EXPECT_EQ(std::filesystem::status(m_target).permissions() & std::filesystem::perms::all,
               std::filesystem::perms::owner_all);
-    EXPECT_EQ(m_view->m_positions.back(), 10000);
-    EXPECT_EQ(m_view->m_statusTexts.back(), "300KB of 300KB downloaded");
+    EXPECT_EQ(m_view.m_positions.back(), 10000);
+    EXPECT_EQ(m_view.m_statusTexts.back(), "300KB of 300KB downloaded");
     const std::string log = nginx.AccessLog();
     EXPECT_NE(log.find("GET \"/ftp/bin/Velquist\" HTTP/1.0 \"Velquist\" \"-\" 200"), std::string::npos) << log;
     EXPECT_NE(log.find("GET \"//ftp/bin/Velquist\" HTTP/1.1 \"Velquist\" \"no-cache\" 200"), std::string::npos) << log;
@@ -140,7 +138,7 @@ TEST_F(HttpEngineTest, VersionFileCasesAsBytesOnTheWire)
             test::WriteFile(m_www / "ftp/velquist.ver", *c.file);
         }
         char buffer[kVersionBufferSize];
-        EXPECT_EQ(m_engine.FetchVersionText("ftp", "velquist.ver", nginx.HostPort(), buffer), c.fetched)
+        EXPECT_EQ(m_requests->FetchVersionText("ftp", "velquist.ver", nginx.HostPort(), buffer), c.fetched)
             << c.file.value_or("(absent)");
         EXPECT_EQ(ReadVersionNumber(buffer, sizeof buffer), c.number) << c.file.value_or("(absent)");
     }
@@ -153,12 +151,10 @@ TEST_F(HttpEngineTest, AMissingBuildIsNotFoundAndWritesNothing)
     test::CNginx nginx(m_www.Path());
     ASSERT_TRUE(nginx.Ok());
     UseClient(Direct());
-    const int pageSize = m_engine.QueryRemoteSize("Missing", nginx.HostPort(), "/ftp/bin");
+    const int pageSize = m_requests->QueryRemoteSize("Missing", nginx.HostPort(), "/ftp/bin");
     EXPECT_GT(pageSize, 0); // the error page's length
-    EXPECT_EQ(
-        m_engine.DownloadFile(m_target, nginx.HostPort(), "/ftp/bin", "Missing", m_buffer, sizeof m_buffer, pageSize),
-        -1);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::NotFound);
+    EXPECT_EQ(Download(nginx.HostPort(), pageSize, "Missing"), -1);
+    EXPECT_EQ(m_requests->LastDownloadVerdict(), DownloadVerdict::NotFound);
     EXPECT_FALSE(std::filesystem::exists(m_target));
 }
 
@@ -186,7 +182,7 @@ TEST_F(HttpEngineTest, MisbehavingServersEndInASizeVerdict)
         test::CScriptedHttpServer server(c.response);
         EXPECT_EQ(Probe(server.HostPort()), c.probe);
         EXPECT_EQ(Download(server.HostPort(), c.expected), c.result);
-        EXPECT_EQ(m_engine.LastDownloadVerdict(), c.verdict);
+        EXPECT_EQ(m_requests->LastDownloadVerdict(), c.verdict);
         const std::string written = test::ReadFile(m_target);
         EXPECT_EQ(written.size(), c.fileSize);
         EXPECT_TRUE(written == body.substr(0, c.fileSize));
@@ -202,18 +198,18 @@ TEST_F(HttpEngineTest, BadServersAreBounded)
     {
         test::CScriptedHttpServer tooLarge("HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\nabc", true);
         EXPECT_EQ(Download(tooLarge.HostPort(), 3000), 0); // above this client's limit: refused at the headers
-        EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::CannotStart);
+        EXPECT_EQ(m_requests->LastDownloadVerdict(), DownloadVerdict::CannotStart);
     }
     {
         test::CScriptedHttpServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\nabc", true);
         EXPECT_EQ(Download(stalling.HostPort(), 4000), 3); // the stall ends the transfer
-        EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::SizeNotAsExpected);
+        EXPECT_EQ(m_requests->LastDownloadVerdict(), DownloadVerdict::SizeNotAsExpected);
     }
     {
         test::CScriptedHttpServer redirect("HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/Velquist\r\n"
                                            "Content-Length: 0\r\n\r\n");
         EXPECT_EQ(Probe(redirect.HostPort()), -1);
-        EXPECT_FALSE(m_engine.LastErrorText().empty());
+        EXPECT_FALSE(m_requests->LastErrorText().empty());
     }
     EXPECT_EQ(Probe("127.0.0.1:" + std::to_string(test::FreePort())), -1);
     EXPECT_EQ(Probe("bad host/name"), -1);
@@ -224,13 +220,13 @@ TEST_F(HttpEngineTest, CancelKeepsThePartialFile)
     test::CNginx nginx(m_www.Path());
     ASSERT_TRUE(nginx.Ok());
     UseClient(Direct());
-    m_engine.SetProgressView(std::make_shared<CCancellingView>(m_engine));
-    EXPECT_EQ(Download(nginx.HostPort(), static_cast<int>(m_build.size())), -1);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Cancelled);
+    CCancellingView cancelling(m_cancel);
+    EXPECT_EQ(Download(nginx.HostPort(), static_cast<int>(m_build.size()), cancelling), -1);
+    EXPECT_EQ(m_requests->LastDownloadVerdict(), DownloadVerdict::Cancelled);
     // The chunk in hand when Cancel came, and at most the one already received after it.
     const std::string partial = test::ReadFile(m_target);
-    EXPECT_GE(partial.size(), static_cast<std::size_t>(CInternetUpdate::kTransferBufferSize));
-    EXPECT_LE(partial.size(), 2U * CInternetUpdate::kTransferBufferSize);
+    EXPECT_GE(partial.size(), static_cast<std::size_t>(CUpdateRequests::kTransferBufferSize));
+    EXPECT_LE(partial.size(), 2U * CUpdateRequests::kTransferBufferSize);
     EXPECT_TRUE(partial == m_build.substr(0, partial.size()));
 }
 
@@ -250,7 +246,7 @@ TEST_F(HttpEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
     // The stored pair now serves the download without a question.
     EXPECT_EQ(Download(nginx.HostPort(), size), size);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
-    EXPECT_EQ(UnprotectCredential(m_store.Text(kProxyKey, kProxyPassword)), "right-pass");
+    EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_store.Text(kProxyKey, kProxyPassword)), "right-pass");
     const std::string log = squid.AccessLog();
     std::size_t refusals = 0;
     for (auto at = log.find("/407 "); at != std::string::npos; at = log.find("/407 ", at + 1)) {
@@ -268,13 +264,13 @@ TEST_F(HttpEngineTest, ATinyproxy401IsAnsweredLikeA407)
     CCurlHttpClient::Settings settings;
     settings.proxy = tinyproxy.HostPort();
     UseClient(settings);
-    m_store.SetString(kProxyKey, kProxyUsername, ProtectCredential("velquist").value());
-    m_store.SetString(kProxyKey, kProxyPassword, ProtectCredential("stale-pass").value());
+    m_store.SetString(kProxyKey, kProxyUsername, Protected("velquist"));
+    m_store.SetString(kProxyKey, kProxyPassword, Protected("stale-pass"));
     m_dialogs.m_proxyAnswers = {{0, "velquist", "right-pass"}};
     char buffer[kVersionBufferSize];
     test::WriteFile(m_www / "ftp/velquist.ver", "1007\n");
     // 407 (nothing sent), the stored stale pair, 401, then the pair typed.
-    EXPECT_TRUE(m_engine.FetchVersionText("ftp", "velquist.ver", nginx.HostPort(), buffer));
+    EXPECT_TRUE(m_requests->FetchVersionText("ftp", "velquist.ver", nginx.HostPort(), buffer));
     EXPECT_EQ(ReadVersionNumber(buffer, sizeof buffer), 1007);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
 }

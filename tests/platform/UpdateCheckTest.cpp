@@ -1,5 +1,4 @@
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/fake/CFakeUpdateServices.h"
 #include "platform/linux/CCurlHttpClient.h"
 #include "support/HttpServers.h"
 #include "support/ScopedEnv.h"
@@ -8,10 +7,24 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 namespace velquist {
 namespace {
+
+using namespace std::chrono_literals;
+
+// The engine with the real HTTP client and fakes for everything else.
+struct CCheckRig {
+    explicit CCheckRig(IHttpClient& client, std::chrono::milliseconds deadline = 30s)
+        : engine({client, fakes.protector, fakes.fileOutput, fakes.installer, fakes.launcher, fakes.network},
+                 fakes.Views(), RetrievalSettings {"", "", "", deadline})
+    {
+    }
+    CFakeUpdateServices fakes;
+    CInternetUpdate engine;
+};
 
 // The version file as nginx serves it, read by the update check of a program of the given version.
 TEST(UpdateCheckServerTest, VersionFilesAndComparisons)
@@ -23,7 +36,6 @@ TEST(UpdateCheckServerTest, VersionFilesAndComparisons)
     CCurlHttpClient::Settings direct;
     direct.proxy = "";
     CCurlHttpClient client(direct);
-    SetHttpClient(&client);
     test::CScopedEnv host("VELQUIST_UPDATE_HOST", nginx.HostPort());
 
     struct Case {
@@ -50,13 +62,11 @@ TEST(UpdateCheckServerTest, VersionFilesAndComparisons)
         if (c.file) {
             test::WriteFile(www / "ftp/velquist.ver", *c.file);
         }
-        CFakeUpdateDialogs dialogs;
-        CFakeCredentialProtector protector;
-        CScopedUpdateServices services(dialogs, protector);
-        CFakeMessageBox boxes;
-        CScopedMessageBoxes scopedBoxes(boxes);
+        CCheckRig rig(client);
+        CFakeUpdateDialogs& dialogs = rig.fakes.dialogs;
+        CFakeMessageBox& boxes = rig.fakes.boxes;
+        CInternetUpdate& engine = rig.engine;
         dialogs.m_installSaveAnswers = {1};
-        CInternetUpdate engine;
         engine.SetUrlDescriptors(c.ownVersion);
 
         const int wanted = engine.CheckForUpdate();
@@ -72,20 +82,55 @@ TEST(UpdateCheckServerTest, VersionFilesAndComparisons)
                   "A new Velquist (" + c.offered + ") is available\n\nDo you want to download it now?");
         EXPECT_EQ(dialogs.m_installSaveAsked[0].firstButton, "Yes");
         EXPECT_EQ(dialogs.m_installSaveAsked[0].secondButton, "No");
-        EXPECT_EQ(engine.m_remoteVersionText, c.offered);
+        EXPECT_EQ(engine.RemoteVersionText(), c.offered);
     }
 
     // "No" downloads nothing.
     test::WriteFile(www / "ftp/velquist.ver", "1007\n");
-    CFakeUpdateDialogs dialogs;
-    CFakeCredentialProtector protector;
-    CScopedUpdateServices services(dialogs, protector);
-    dialogs.m_installSaveAnswers = {0};
-    CInternetUpdate engine;
-    engine.SetUrlDescriptors("1006");
-    EXPECT_EQ(engine.CheckForUpdate(), 0);
+    CCheckRig rig(client);
+    rig.fakes.dialogs.m_installSaveAnswers = {0};
+    rig.engine.SetUrlDescriptors("1006");
+    EXPECT_EQ(rig.engine.CheckForUpdate(), 0);
     EXPECT_NE(nginx.AccessLog().find("GET \"/ftp/velquist.ver\""), std::string::npos) << nginx.AccessLog();
-    SetHttpClient(nullptr);
+}
+
+// A server that stalls or trickles the version file ends the check at its deadline, in all and not per read;
+// closing the window ends it at once.
+TEST(UpdateCheckServerTest, ASlowServerEndsTheCheckInTime)
+{
+    CCurlHttpClient::Settings direct;
+    direct.proxy = "";
+    CCurlHttpClient client(direct);
+    const std::string headers = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n";
+    for (const auto mode : {test::CScriptedHttpServer::Stall, test::CScriptedHttpServer::Trickle}) {
+        SCOPED_TRACE(mode == test::CScriptedHttpServer::Stall ? "stall" : "trickle");
+        test::CScriptedHttpServer server(headers + "10", mode);
+        test::CScopedEnv host("VELQUIST_UPDATE_HOST", server.HostPort());
+        CCheckRig rig(client, 1500ms);
+        rig.engine.SetUrlDescriptors("1006");
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(rig.engine.CheckForUpdate(), 0);
+        const auto took = std::chrono::steady_clock::now() - start;
+        EXPECT_GE(took, 1400ms);
+        EXPECT_LT(took, 10s); // well below the client's own stall time-out of 60 s
+        EXPECT_TRUE(rig.fakes.dialogs.m_installSaveAsked.empty());
+        EXPECT_TRUE(rig.fakes.boxes.Records().empty());
+    }
+
+    // The window goes while the server trickles: the worker ends at once.
+    test::CScriptedHttpServer server(headers + "10", test::CScriptedHttpServer::Trickle);
+    test::CScopedEnv host("VELQUIST_UPDATE_HOST", server.HostPort());
+    CCheckRig rig(client);
+    rig.engine.SetUrlDescriptors("1006");
+    bool told = false;
+    rig.engine.BeginCheckForUpdate([&told](bool) { told = true; });
+    ASSERT_TRUE(test::WaitFor([&] { return !server.Requests().empty(); }, 10s));
+    const auto start = std::chrono::steady_clock::now();
+    rig.engine.Cancel();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_FALSE(rig.engine.Busy());
+    rig.fakes.gui.Pump();
+    EXPECT_FALSE(told);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "HttpServers.h"
 
 #include <cerrno>
+#include <chrono>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -109,7 +110,12 @@ CTinyproxy::CTinyproxy(const std::string& username, const std::string& password)
 }
 
 CScriptedHttpServer::CScriptedHttpServer(std::string response, bool stall)
-    : m_response(std::move(response)), m_stall(stall)
+    : CScriptedHttpServer(std::move(response), stall ? Stall : Close)
+{
+}
+
+CScriptedHttpServer::CScriptedHttpServer(std::string response, Mode mode)
+    : m_response(std::move(response)), m_mode(mode)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in addr {};
@@ -176,7 +182,13 @@ void CScriptedHttpServer::Serve()
             }
             sent += static_cast<std::size_t>(n);
         }
-        if (m_stall) {
+        while (m_mode == Trickle && !m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (::send(fd, " ", 1, MSG_NOSIGNAL) != 1) {
+                break;
+            }
+        }
+        if (m_mode == Stall) {
             held.push_back(fd);
         } else {
             ::shutdown(fd, SHUT_RDWR);

@@ -58,10 +58,13 @@ private:
 };
 
 // A server that answers every connection with the bytes it is given, for misbehaving responses: after the
-// bytes it closes the connection, or holds it open without a word (stall) until the server goes.
+// bytes it closes the connection, holds it open without a word (stall) until the server goes, or goes on
+// sending a blank every 100 ms (trickle) until the client or the server goes.
 class CScriptedHttpServer {
 public:
+    enum Mode { Close, Stall, Trickle };
     CScriptedHttpServer(std::string response, bool stall = false);
+    CScriptedHttpServer(std::string response, Mode mode);
     CScriptedHttpServer(const CScriptedHttpServer&) = delete;
     CScriptedHttpServer& operator=(const CScriptedHttpServer&) = delete;
     ~CScriptedHttpServer();
@@ -72,7 +75,7 @@ private:
     void Serve();
 
     std::string m_response;
-    bool m_stall;
+    Mode m_mode;
     int m_listener = -1;
     int m_port = 0;
     std::atomic<bool> m_stop {false};
