@@ -1,9 +1,9 @@
+#include "gui/qt/CVelquistDlg.h"
 #include "platform/fake/CFakeClock.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakePowerOff.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeTrayIcon.h"
-#include "gui/qt/CVelquistDlg.h"
 #include "settings/Registry.h"
 
 #include <QApplication>

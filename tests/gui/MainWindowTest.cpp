@@ -1,7 +1,7 @@
+#include "gui/qt/CVelquistDlg.h"
 #include "platform/fake/CFakeClock.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
-#include "gui/qt/CVelquistDlg.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>

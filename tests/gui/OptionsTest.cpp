@@ -1,8 +1,8 @@
+#include "gui/qt/COptions.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/linux/CIniRegistryStore.h"
-#include "gui/qt/COptions.h"
-#include "gui/qt/CVelquistDlg.h"
 #include "settings/Registry.h"
 #include "support/TestSupport.h"
 

@@ -1,10 +1,15 @@
 #include "VelquistConfig.h"
-#include "ports/IUpdateDialogs.h"
 #include "gui/qt/CInstallSave.h"
-#include "update/CInternetUpdate.h"
 #include "gui/qt/CProxyAuthenticateDlg.h"
 #include "gui/qt/CQtUpdateDialogs.h"
 #include "gui/qt/CUpdateProgressDlg.h"
+#include "gui/qt/GuiThread.h"
+#include "platform/fake/CFakeUpdateServices.h"
+#include "support/MinisignTestKey.h"
+#include "support/ScopedEnv.h"
+#include "support/TestSupport.h"
+#include "update/CGuiThreadViews.h"
+#include "update/CInternetUpdate.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -121,12 +126,20 @@ void RunUntil(const std::function<bool()>& done)
     loop.exec();
 }
 
+// The Qt dialogs reached from a worker through the core's bridge.
+struct CBridge {
+    CQtGuiThread gui;
+    CFakeMessageBox boxes;
+    CQtUpdateDialogs dialogs {"no-such-program-velquist"};
+    std::shared_ptr<CCancellation> cancel = std::make_shared<CCancellation>();
+    CGuiThreadViews views {UpdateViews {gui, boxes, dialogs}, cancel};
+};
+
 TEST(GuiBridgeTest, AWorkerWaitsForTheDialogsTheGuiThreadShows)
 {
-    CQtUpdateDialogs dialogs("no-such-program-velquist");
+    CBridge bridge;
     std::atomic<int> installSave {-5};
-    std::atomic<int> proxy {-5};
-    std::string username;
+    ProxyCredentialsAnswer proxy;
     std::atomic<bool> done {false};
     WhenModal([](QWidget& d) {
         EXPECT_EQ(Button(d, "firstButton")->text(), QStringLiteral("Yes"));
@@ -137,22 +150,40 @@ TEST(GuiBridgeTest, AWorkerWaitsForTheDialogsTheGuiThreadShows)
         });
     });
     std::thread worker([&] {
-        installSave = dialogs.RunInstallSave({"Yes", "No", "A new Velquist (V1.007) is available"});
-        std::string password;
-        proxy = dialogs.RunProxyCredentials(username, password);
+        installSave = bridge.views.RunInstallSave({"Yes", "No", "A new Velquist (V1.007) is available"});
+        proxy = bridge.views.RunProxyCredentials();
         done = true;
     });
     RunUntil([&] { return done.load(); });
     worker.join();
     EXPECT_EQ(installSave, 0);
-    EXPECT_EQ(proxy, 1);
-    EXPECT_EQ(username, "bob");
+    EXPECT_EQ(proxy.result, 1);
+    EXPECT_EQ(proxy.username, "bob");
+}
+
+TEST(GuiBridgeTest, ACancelReleasesAWorkerWhoseQuestionIsOpen)
+{
+    CBridge bridge;
+    std::atomic<int> answer {-5};
+    std::atomic<bool> done {false};
+    WhenModal([&](QWidget& d) {
+        bridge.cancel->Cancel(); // the window is closing, and closes what is open over it
+        qobject_cast<QDialog*>(&d)->reject();
+    });
+    std::thread worker([&] {
+        answer = bridge.views.RunInstallSave({"Install", "Save As", "Velquist update retrieved"});
+        done = true;
+    });
+    RunUntil([&] { return done.load(); });
+    worker.join();
+    EXPECT_EQ(answer, -1); // not the answer of the rejected dialog
+    EXPECT_EQ(bridge.views.RunInstallSave({}), -1); // and nothing more is shown
 }
 
 TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
 {
-    CQtUpdateDialogs dialogs("no-such-program-velquist");
-    EXPECT_FALSE(dialogs.CloseApplicationWindows());
+    CBridge bridge;
+    EXPECT_FALSE(bridge.dialogs.CloseApplicationWindows());
     QWidget titled;
     titled.setWindowTitle(QString::fromUtf8(config::kAppTitle));
     titled.show();
@@ -164,7 +195,7 @@ TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
     std::atomic<bool> result {false};
     std::atomic<bool> done {false};
     std::thread worker([&] {
-        result = dialogs.CloseApplicationWindows();
+        result = bridge.views.CloseApplicationWindows();
         done = true;
     });
     RunUntil([&] { return done.load(); });
@@ -175,60 +206,79 @@ TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
     EXPECT_TRUE(other.isVisible());
 }
 
-TEST(UpdateProgressDlgTest, ShowsTheWorkersProgressWhileHiddenAndEndsOnItsClose)
+// The engine with fakes behind it and the real progress dialog in front, on this (the GUI) thread.
+class UpdateProgressDlgTest : public ::testing::Test {
+protected:
+    UpdateProgressDlgTest()
+    {
+        m_engine.SetUrlDescriptors("1006");
+        m_fakes.http.Script({200, "1007"});
+        m_fakes.dialogs.m_installSaveAnswers = {1};
+        bool wanted = false;
+        m_engine.BeginCheckForUpdate([&wanted](bool w) { wanted = w; });
+        RunUntil([&] { return wanted; });
+        m_fakes.dialogs.m_installSaveAsked.clear();
+    }
+
+    test::CTempDir m_dir;
+    test::TestKey m_key;
+    CFakeUpdateServices m_fakes;
+    CQtGuiThread m_gui;
+    CInternetUpdate m_engine {m_fakes.Ports(), UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs},
+                              RetrievalSettings {m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()}};
+};
+
+TEST_F(UpdateProgressDlgTest, ShowsTheWorkersProgressWhileHiddenAndEndsOnItsClose)
 {
-    CInternetUpdate engine;
-    engine.AllocateTransferBuffer();
-    CUpdateProgressDlg dialog(engine);
-    engine.SetProgressView(dialog.View());
-    std::thread worker;
+    const std::string build(20000, 'b');
+    m_fakes.http.Script({200, build}); // the size probe
+    m_fakes.http.Script({200, m_key.Sign(build, "version=1007")});
+    m_fakes.http.Script({200, build});
+    m_fakes.dialogs.m_installSaveAnswers = {0}; // Save As, then no path
     std::atomic<bool> hidden {false};
-    dialog.SetInitHandler([&](CUpdateProgressDlg& d) {
-        d.ShowHideButton();
-        worker = std::thread([&] {
-            IProgressView& view = *engine.ProgressView();
-            for (int i = 1; i <= 20000; ++i) {
-                view.SetStatusText(std::to_string(i / 1024) + "KB of 19KB downloaded");
-                view.SetProgressPos(i / 2);
-                if (i == 100) {
-                    while (!hidden) {
-                        std::this_thread::yield();
-                    }
-                }
-            }
-            view.ShowAgain();
-            view.DisableHide();
-            view.Close();
-        });
-        return true;
-    });
+    m_fakes.http.m_onRead = [&hidden](long long delivered) {
+        while (delivered > 4096 && delivered < 20000 && !hidden) {
+            std::this_thread::yield();
+        }
+    };
+    CUpdateProgressDlg dialog(m_engine);
     WhenModal([&](QWidget& d) {
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Velquist Updater"));
         Button(d, "hideButton")->click();
         hidden = true;
     });
     EXPECT_EQ(dialog.DoModal(), 2);
-    worker.join();
+    EXPECT_FALSE(dialog.CancelledByUser());
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("statusText"))->text(),
               QStringLiteral("19KB of 19KB downloaded"));
     EXPECT_EQ(dialog.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 10000);
     EXPECT_FALSE(Button(dialog, "hideButton")->isEnabled());
-    EXPECT_EQ(engine.m_transferBuffer, nullptr);
+    EXPECT_EQ(m_fakes.dialogs.m_saveAsked.size(), 1U);
+    EXPECT_EQ(m_engine.Result(), UpdateResult::NothingSaved);
 }
 
-TEST(UpdateProgressDlgTest, CancelSetsTheFlagAndAFailedOpeningEndsAtOnce)
+TEST_F(UpdateProgressDlgTest, CancelEndsAStalledRequestAndAFailedOpeningEndsAtOnce)
 {
-    CInternetUpdate engine;
+    CFakeHttpClient::Response stalled {200, "x"};
+    stalled.stall = true;
+    m_fakes.http.Script({200, "x"}); // the size probe
+    m_fakes.http.Script(stalled); // the signature never comes
     {
-        CUpdateProgressDlg dialog(engine);
+        CUpdateProgressDlg dialog(m_engine);
         WhenModal([](QWidget& d) { Button(d, "cancelButton")->click(); });
         EXPECT_EQ(dialog.DoModal(), 2);
-        EXPECT_TRUE(engine.CancelRequested());
+        EXPECT_TRUE(dialog.CancelledByUser());
+        EXPECT_TRUE(m_engine.CancelRequested());
     }
-    CInternetUpdate other;
+    m_engine.Cancel();
+    EXPECT_FALSE(m_engine.Busy());
+
+    CInternetUpdate other(m_fakes.Ports(), UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs}, RetrievalSettings {});
     CUpdateProgressDlg dialog(other);
-    dialog.SetInitHandler([](CUpdateProgressDlg&) { return false; });
     EXPECT_EQ(dialog.DoModal(), 1);
     EXPECT_FALSE(dialog.isVisible());
+    ASSERT_EQ(m_fakes.boxes.Records().size(), 1U);
+    EXPECT_EQ(m_fakes.boxes.Records()[0].text, "URL descriptors are not valid, Update cannot continue.");
 }
 
 } // namespace

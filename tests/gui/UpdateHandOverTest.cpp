@@ -1,15 +1,11 @@
-#include "platform/fake/CFakeClock.h"
-#include "platform/fake/CFakeFileInstaller.h"
-#include "platform/fake/CFakeHttpClient.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeProgramLauncher.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
+#include "gui/qt/CUpdateProgressDlg.h"
 #include "gui/qt/CVelquistDlg.h"
+#include "gui/qt/GuiThread.h"
+#include "platform/fake/CFakeClock.h"
+#include "platform/fake/CFakeUpdateServices.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
-#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -48,8 +44,20 @@ protected:
         m_http.Script(Body(kBuild)); // the size probe
         m_http.Script(Body(m_key.Sign(kBuild, "version=" + m_newer))); // the signature
         m_http.Script(Body(kBuild)); // the download
-        m_dlg.UseRetrievalServices({&m_files, &m_launcher, m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()});
+        m_dlg.UseUpdateEngine(std::make_unique<CInternetUpdate>(
+            m_fakes.Ports(), UpdateViews {m_gui, m_boxes, m_dialogs},
+            RetrievalSettings {m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()}));
         m_dlg.show();
+    }
+    // Serves the window while the update runs, until done holds.
+    bool RunUntil(const std::function<bool()>& done)
+    {
+        return test::WaitFor(
+            [&] {
+                QApplication::processEvents();
+                return done();
+            },
+            10s);
     }
 
     static constexpr const char* kBuild = "the newer build";
@@ -57,17 +65,12 @@ protected:
     test::CTempDir m_dir;
     test::TestKey m_key;
     std::string m_newer;
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
-    CFakeHttpClient m_http;
-    CScopedHttpClient m_scopedHttp {m_http};
-    CFakeFileInstaller m_files;
-    CFakeProgramLauncher m_launcher;
+    CFakeUpdateServices m_fakes;
+    CFakeMessageBox& m_boxes = m_fakes.boxes;
+    CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
+    CFakeHttpClient& m_http = m_fakes.http;
+    CFakeProgramLauncher& m_launcher = m_fakes.launcher;
+    CQtGuiThread m_gui;
     CFakeClock m_clock {1781100000};
     CVelquistDlg m_dlg {&m_clock};
 };
@@ -78,16 +81,11 @@ TEST_F(UpdateHandOverTest, InstallClosesTheMainWindow)
     bool finished = false;
     QObject::connect(&m_dlg, &QDialog::finished, [&finished] { finished = true; });
     m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
-
     EXPECT_FALSE(m_dlg.IsTimerActive(CVelquistDlg::kUpdateTimer));
-    EXPECT_EQ(m_dlg.Update().m_result.load(), 1);
+
+    EXPECT_TRUE(RunUntil([&] { return finished; }));
+    EXPECT_EQ(m_dlg.Update()->Result(), UpdateResult::InstallerStarted);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
-    EXPECT_TRUE(test::WaitFor(
-        [&] {
-            QApplication::processEvents();
-            return finished;
-        },
-        5s));
     EXPECT_TRUE(m_boxes.Records().empty());
 }
 
@@ -97,7 +95,8 @@ TEST_F(UpdateHandOverTest, NothingSavedIsReported)
     m_dialogs.m_saveAnswers = {{false, {}}}; // and Cancel in the chooser
     m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
 
-    EXPECT_EQ(m_dlg.Update().m_result.load(), 2);
+    ASSERT_TRUE(RunUntil([&] { return !m_boxes.Records().empty(); }));
+    EXPECT_EQ(m_dlg.Update()->Result(), UpdateResult::NothingSaved);
     ASSERT_EQ(m_boxes.Records().size(), 1U);
     EXPECT_EQ(m_boxes.Records()[0].text, "The file was not saved.  Cancel was chosen or an error occurred");
     EXPECT_EQ(m_boxes.Records()[0].caption, "");
@@ -131,14 +130,42 @@ TEST_F(UpdateHandOverTest, CancelInTheProgressDialogIsReportedAsACancel)
     press.start(20);
     m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
 
+    ASSERT_TRUE(RunUntil([&] { return !m_boxes.Records().empty() && !m_dlg.Update()->Busy(); }));
     ASSERT_TRUE(cancelled.load());
-    ASSERT_EQ(m_boxes.Records().size(), 1U);
+    ASSERT_EQ(m_boxes.Records().size(), 1U); // not followed by "file not found"
     EXPECT_EQ(m_boxes.Records()[0].text, "The download of the update was cancelled. Nothing was installed or saved.");
-    EXPECT_EQ(m_dlg.Update().m_result.load(), 0);
-    EXPECT_TRUE(m_dlg.Update().WaitForWorker(10s));
-    EXPECT_EQ(m_boxes.Records().size(), 1U); // not followed by "file not found"
+    EXPECT_EQ(ResultCode(m_dlg.Update()->Result()), 0);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "VelquistDownload"));
     EXPECT_TRUE(m_launcher.m_starts.empty());
+}
+
+TEST_F(UpdateHandOverTest, TheWindowAnswersAndClosesAtOnceWhileTheServerStalls)
+{
+    CFakeHttpClient::Response stalled = Body("1");
+    stalled.stall = true;
+    CFakeHttpClient http; // the version file never comes
+    http.Script(stalled);
+    m_dlg.UseUpdateEngine(std::make_unique<CInternetUpdate>(
+        UpdatePorts {http, m_fakes.protector, m_fakes.fileOutput, m_fakes.installer, m_launcher, m_fakes.network},
+        UpdateViews {m_gui, m_boxes, m_dialogs}, RetrievalSettings {}));
+    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    ASSERT_TRUE(RunUntil([&] { return !http.Sends().empty(); }));
+    EXPECT_TRUE(m_dlg.Update()->Busy());
+
+    // The window still starts a schedule while the check waits.
+    m_dlg.OnStartTimer();
+    EXPECT_TRUE(m_dlg.IsTimerRunning());
+
+    bool finished = false;
+    QObject::connect(&m_dlg, &QDialog::finished, [&finished] { finished = true; });
+    const auto start = std::chrono::steady_clock::now();
+    m_dlg.close();
+    EXPECT_TRUE(finished);
+    EXPECT_FALSE(m_dlg.Update()->Busy());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    QApplication::processEvents();
+    EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
+    EXPECT_TRUE(m_boxes.Records().empty());
 }
 
 } // namespace

@@ -49,8 +49,9 @@ template<class R, class F> R CGuiThreadViews::Call(F call, R dismissed)
     });
     release.reset();
     std::optional<R> result;
-    m_cancel->Wait([&] { return state->done; });
-    m_cancel->Notify([&] { result = std::move(state->result); });
+    if (m_cancel->Wait([&] { return state->done; }) && !m_cancel->IsCancelled()) {
+        m_cancel->Notify([&] { result = std::move(state->result); });
+    }
     return result ? std::move(*result) : std::move(dismissed);
 }
 
