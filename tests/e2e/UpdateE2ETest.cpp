@@ -13,6 +13,7 @@
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 namespace velquist {
 namespace {
@@ -270,6 +271,22 @@ TEST_F(UpdateE2E, NothingIsRequestedWhileTheSystemIsOffline)
     ::kill(m_namespace.ProcessesOf(Installed()).at(0), SIGTERM);
     ASSERT_TRUE(test::WaitFor([&] { return m_namespace.ProcessesOf(Installed()).empty(); }, 10s));
     EXPECT_EQ(m_nginx->AccessLog(), "");
+}
+
+TEST_F(UpdateE2E, SigtermEndsTheProgramAtOnceWhileTheServerTricklesTheVersionFile)
+{
+    PublishNewer();
+    test::CScriptedHttpServer slow("HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n1",
+                                   test::CScriptedHttpServer::Trickle);
+    StartInstalled("location = /ftp/velquist.ver { proxy_pass http://" + slow.HostPort() + "; proxy_buffering off; }");
+    ASSERT_TRUE(test::WaitFor([&] { return !slow.Requests().empty(); }, 20s));
+    std::this_thread::sleep_for(500ms); // well inside the check
+
+    // The window's loop still runs: the signal closes it, and the check in flight ends with it.
+    const auto start = std::chrono::steady_clock::now();
+    ::kill(m_namespace.ProcessesOf(Installed()).at(0), SIGTERM);
+    ASSERT_TRUE(test::WaitFor([&] { return m_namespace.ProcessesOf(Installed()).empty(); }, 10s));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 }
 
 } // namespace
