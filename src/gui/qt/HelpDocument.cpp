@@ -2,7 +2,7 @@
 
 #include "scheduler/HelpTargets.h"
 #include "platform/linux/HelpFiles.h"
-#include "ports/IFileSystem.h"
+#include "platform/linux/FileSystem.h"
 
 #include <QDesktopServices>
 #include <QFile>
