@@ -1,7 +1,7 @@
 #include "diagnostics/DiagnosticLog.h"
 
-#include "ports/IFileSystem.h"
 #include "platform/fake/CFakeSystemFacts.h"
+#include "platform/linux/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -83,13 +83,15 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
 
     for (int id = 0; id < 3; ++id) {
         m_timers[id] = new QTimer(this);
-        connect(m_timers[id], &QTimer::timeout, this, [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
+        connect(m_timers[id], &QTimer::timeout, this,
+                [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
     }
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
 
+    QMenu* trayMenu = BuildTrayMenu();
     if (tray == nullptr) {
-        m_ownTray = std::make_unique<CQtTrayIcon>(m_hIcon, BuildTrayMenu());
+        m_ownTray = std::make_unique<CQtTrayIcon>(m_hIcon, trayMenu);
         tray = m_ownTray.get();
     }
     m_pTray = tray;
