@@ -18,19 +18,33 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-// An update check that answers as told and counts how often it was asked.
+// An update check that answers as told, at once or when the test says so, and counts how often it was asked.
 class CScriptedUpdateCheck final : public IUpdateCheck {
 public:
-    explicit CScriptedUpdateCheck(UpdateOutcome outcome, int& asked) : m_outcome(outcome), m_asked(asked) { }
-    UpdateOutcome CheckForUpdate() override
+    CScriptedUpdateCheck(UpdateOutcome outcome, int& asked, Done* later = nullptr)
+        : m_outcome(outcome), m_asked(asked), m_later(later)
+    {
+    }
+    void BeginCheck(Done done) override
     {
         ++m_asked;
-        return m_outcome;
+        if (m_later != nullptr) {
+            *m_later = [this, done](UpdateOutcome) {
+                if (!m_cancelled) {
+                    done(m_outcome);
+                }
+            };
+        } else {
+            done(m_outcome);
+        }
     }
+    void Cancel() override { m_cancelled = true; }
 
 private:
     UpdateOutcome m_outcome;
     int& m_asked;
+    Done* m_later;
+    bool m_cancelled = false;
 };
 
 std::time_t Local(int y, int mo, int d, int h, int mi, int s)
@@ -253,6 +267,21 @@ TEST_F(MainWindowFlowTest, TheUpdateCheckRunsOnceAtTheFirstTickAndItsOutcomeDeci
             EXPECT_EQ(boxes.Records()[0].icon, c.icon);
         }
     }
+}
+
+TEST_F(MainWindowFlowTest, AnUpdateOutcomeAfterTheCloseIsDropped)
+{
+    IUpdateCheck::Done answer;
+    int asked = 0;
+    CFakeMainWindowView view;
+    CVelquistDlg dlg(m_fakes.services, m_settings, view, m_boxes,
+                     std::make_unique<CScriptedUpdateCheck>(UpdateOutcome::NothingSaved, asked, &answer));
+    view.RunModal(dlg);
+    view.Tick(CVelquistDlg::kUpdateTimer);
+    ASSERT_TRUE(answer);
+    dlg.OnClose(); // the close box while the check still waits for the server
+    answer(UpdateOutcome::NothingSaved);
+    EXPECT_THAT(m_boxes.Records(), IsEmpty());
 }
 
 TEST_F(MainWindowFlowTest, MinimiseHidesOnlyWhenAnIconCanBringTheWindowBack)

@@ -32,6 +32,14 @@ UpdateOutcome CUpdateHandOver::OutcomeOf(bool workerClosedDialog, bool cancelReq
     }
 }
 
+void CUpdateHandOver::BeginCheck(Done done)
+{
+    const UpdateOutcome outcome = CheckForUpdate();
+    if (!m_bCancelled && done) {
+        done(outcome);
+    }
+}
+
 UpdateOutcome CUpdateHandOver::CheckForUpdate()
 {
     std::string version;
@@ -40,7 +48,7 @@ UpdateOutcome CUpdateHandOver::CheckForUpdate()
     if (!m_services.networkState.IsConnected()) {
         return UpdateOutcome::NothingToDo;
     }
-    if (m_update.CheckForUpdate() != 1) {
+    if (m_update.CheckForUpdate() != 1 || m_bCancelled) {
         return UpdateOutcome::NothingToDo;
     }
     m_update.SetRetrievalServices(RetrievalServices {&m_services.installer, &m_services.launcher,
@@ -50,10 +58,16 @@ UpdateOutcome CUpdateHandOver::CheckForUpdate()
     return OutcomeOf(m_update.WorkerClosedDialog(), m_update.CancelRequested(), m_update.m_result.load());
 }
 
-void CUpdateHandOver::Shutdown()
+void CUpdateHandOver::Cancel()
 {
-    // A retrieval that a cancelled progress dialog left behind ends at its next step.
-    // What the worker asks of the GUI thread meanwhile is served, so that neither waits for the other.
+    m_bCancelled = true;
+    m_update.RequestCancel();
+}
+
+CUpdateHandOver::~CUpdateHandOver()
+{
+    // A retrieval that a cancelled progress dialog left behind ends at its next step; what the worker asks of
+    // the GUI thread meanwhile is served, so that neither waits for the other.
     m_update.RequestCancel();
     m_view.WaitServingEvents([this] { return m_update.WaitForWorker(std::chrono::milliseconds(20)); });
 }

@@ -17,9 +17,11 @@ class CUpdateHandOver final : public IUpdateCheck {
 public:
     // publicKey: the key releases are signed with.
     CUpdateHandOver(const CServices& services, IMainWindowView& view, std::string publicKey);
+    // Waits for a retrieval that a cancelled progress dialog left behind.
+    ~CUpdateHandOver() override;
 
-    UpdateOutcome CheckForUpdate() override;
-    void Shutdown() override;
+    void BeginCheck(Done done) override;
+    void Cancel() override;
 
     CInternetUpdate& Engine() { return m_update; }
 
@@ -27,10 +29,13 @@ public:
     static UpdateOutcome OutcomeOf(bool workerClosedDialog, bool cancelRequested, int result);
 
 private:
+    UpdateOutcome CheckForUpdate();
+
     const CServices& m_services;
     IMainWindowView& m_view;
     std::string m_strPublicKey;
     CInternetUpdate m_update;
+    bool m_bCancelled = false;
 };
 
 } // namespace velquist

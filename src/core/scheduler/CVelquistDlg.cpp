@@ -24,7 +24,7 @@ CVelquistDlg::CVelquistDlg(const CServices& services, CSettings& settings, IMain
 CVelquistDlg::~CVelquistDlg()
 {
     if (m_update) {
-        m_update->Shutdown();
+        m_update->Cancel();
     }
 }
 
@@ -123,10 +123,17 @@ void CVelquistDlg::OnTimer(int id)
 void CVelquistDlg::OnUpdateTimer()
 {
     m_view.KillTimer(kUpdateTimer); // once per run, before anything modal can let it tick again
-    if (!m_update) {
+    if (m_update) {
+        m_update->BeginCheck([this](UpdateOutcome outcome) { OnUpdateOutcome(outcome); });
+    }
+}
+
+void CVelquistDlg::OnUpdateOutcome(UpdateOutcome outcome)
+{
+    if (m_bClosing) {
         return;
     }
-    switch (m_update->CheckForUpdate()) {
+    switch (outcome) {
     case UpdateOutcome::InstallerStarted:
         // The downloaded copy waits for this process to end before it installs itself.
         OnClose();
@@ -191,6 +198,11 @@ void CVelquistDlg::OnMinimize()
 
 void CVelquistDlg::OnClose()
 {
+    // Closing ends the update's work too, so that the program ends at once.
+    m_bClosing = true;
+    if (m_update) {
+        m_update->Cancel();
+    }
     if (m_bTimerRunning) {
         m_view.KillTimer(kScheduleTimer);
         m_bTimerRunning = false;

@@ -64,6 +64,7 @@ private:
     void HideToTray();
     void StartShutdownWarning();
     void OnUpdateTimer();
+    void OnUpdateOutcome(UpdateOutcome outcome);
     std::time_t ChosenMomentFromPickers() const;
 
     // The countdown's view of the window.
@@ -78,6 +79,7 @@ private:
     IMessageBox& m_boxes;
     std::unique_ptr<IUpdateCheck> m_update;
     bool m_bTimerRunning = false;
+    bool m_bClosing = false;
     std::string m_strStatus;
     COptions m_options;
     CShutdownWarning m_shutdown;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace velquist {
 
 // How the once-per-run update check ended, as far as the main window is concerned.
@@ -13,11 +15,17 @@ enum class UpdateOutcome {
 // The update check that the main window hands over to at its first timer tick.
 class IUpdateCheck {
 public:
+    using Done = std::function<void(UpdateOutcome)>;
+
     virtual ~IUpdateCheck() = default;
-    // Checks, asks the user and runs the retrieval; returns once it is over. Runs on the GUI thread.
-    virtual UpdateOutcome CheckForUpdate() = 0;
-    // Cancels a retrieval still running and waits for it; the window is about to be destroyed.
-    virtual void Shutdown() { }
+
+    // Starts the check; the window keeps answering while it waits for the server. done runs once on the GUI
+    // thread with the outcome, after the question and any retrieval the user asked for are over, and never
+    // after Cancel().
+    virtual void BeginCheck(Done done) = 0;
+
+    // The window is closing: ends the check or retrieval at its next step and drops its outcome.
+    virtual void Cancel() = 0;
 };
 
 } // namespace velquist
