@@ -16,7 +16,7 @@ private:
     std::unique_ptr<std::ostream> m_pStream;
 };
 
-extern CLogHolder g_logHolder;
+inline CLogHolder g_logHolder;
 
 // The start-up log, written by the platform into its temporary folder.
 class IStartupLog {

@@ -13,8 +13,6 @@
 
 namespace velquist {
 
-CLogHolder g_logHolder;
-
 namespace {
 
 bool WriteAll(int fd, const char* data, std::size_t size)
