@@ -124,10 +124,12 @@ TEST_F(ShutdownWarningTest, WhatEachNotificationDoesBeforeAndAfterTheFirstNotice
         {false, TrayEvent::BalloonClick, {}},
         {false, TrayEvent::BalloonClosed, {}},
         {false, TrayEvent::OtherIconClick, {}},
+        {false, TrayEvent::BalloonFailed, {}},
         {true, TrayEvent::IconLeftClick, {"ShowWindow"}},
         {true, TrayEvent::BalloonClick, {"StopTimer", "ShowWindow front", "SetStatus Shutdown aborted as requested"}},
         {true, TrayEvent::BalloonClosed, {}},
         {true, TrayEvent::OtherIconClick, {}},
+        {true, TrayEvent::BalloonFailed, {"ShowWindow front"}}, // the window is the only warning left
     };
     EXPECT_EQ(m_warning.LiveCallback(), TrayCallback::TrayNotify);
     for (const auto& c : cases) {

@@ -37,6 +37,9 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
     case TrayEvent::BalloonClick:
         // Only a notice shown by this icon reports through the notice's callback.
         return live == TrayCallback::BalloonNotify ? TrayAction::AbortCountdown : TrayAction::None;
+    case TrayEvent::BalloonFailed:
+        // Without a notice the window is the only warning, and its Stop the only way to abort.
+        return live == TrayCallback::BalloonNotify ? TrayAction::ShowCountdown : TrayAction::None;
     case TrayEvent::BalloonClosed:
     case TrayEvent::OtherIconClick:
         return TrayAction::None;
@@ -140,6 +143,9 @@ void CShutdownWarning::OnTrayEvent(TrayEvent event)
     switch (DecideTrayAction(m_callback, event)) {
     case TrayAction::ShowWindow:
         m_window.ShowWindow(false);
+        break;
+    case TrayAction::ShowCountdown:
+        m_window.ShowWindow(true);
         break;
     case TrayAction::AbortCountdown:
         m_window.StopTimer();

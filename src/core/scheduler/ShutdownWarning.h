@@ -21,7 +21,7 @@ inline constexpr int kImmediatePeriodMs = 100;
 // The callback the icon reports through: the icon's own until the first notice, the notice's from then on.
 enum class TrayCallback { TrayNotify, BalloonNotify };
 
-enum class TrayAction { None, ShowWindow, AbortCountdown };
+enum class TrayAction { None, ShowWindow, ShowCountdown, AbortCountdown };
 
 struct WarningPlan {
     bool warn = false; // a notice and a countdown precede the power-off
