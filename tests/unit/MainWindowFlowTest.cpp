@@ -2,6 +2,7 @@
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
+#include "scheduler/CUpdateHandOver.h"
 #include "scheduler/CVelquistDlg.h"
 #include "scheduler/HelpTargets.h"
 #include "settings/CSettings.h"
@@ -266,6 +267,27 @@ TEST_F(MainWindowFlowTest, TheUpdateCheckRunsOnceAtTheFirstTickAndItsOutcomeDeci
             EXPECT_EQ(boxes.Records()[0].caption, "");
             EXPECT_EQ(boxes.Records()[0].icon, c.icon);
         }
+    }
+}
+
+TEST(UpdateHandOver, WhatTheRetrievalLeftBehindMeansForTheWindow)
+{
+    const struct {
+        bool workerClosedDialog;
+        bool cancelRequested;
+        int result;
+        UpdateOutcome outcome;
+    } cases[] = {
+        {true, false, 0, UpdateOutcome::NothingToDo}, // saved, or nothing to report
+        {true, false, 1, UpdateOutcome::InstallerStarted}, {true, false, 2, UpdateOutcome::NothingSaved},
+        {true, false, -1, UpdateOutcome::NothingToDo}, // failed: already reported
+        {false, true, 0, UpdateOutcome::Cancelled}, // the user's Cancel ended the dialog
+        {true, true, 1, UpdateOutcome::InstallerStarted}, // a Cancel too late to stop the worker
+        {false, false, 0, UpdateOutcome::NothingToDo}, // the opening steps failed: already reported
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CUpdateHandOver::OutcomeOf(c.workerClosedDialog, c.cancelRequested, c.result), c.outcome)
+            << c.workerClosedDialog << c.cancelRequested << c.result;
     }
 }
 
