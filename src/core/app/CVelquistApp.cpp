@@ -20,8 +20,8 @@ namespace velquist {
 
 CVelquistApp::CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::string applicationName,
                            std::string commandLine)
-    : m_services(services), m_frontEnd(frontEnd), m_settings(services.store),
-      m_strAppName(std::move(applicationName)), m_strCommandLine(std::move(commandLine))
+    : m_services(services), m_frontEnd(frontEnd), m_settings(services.store), m_strAppName(std::move(applicationName)),
+      m_strCommandLine(std::move(commandLine))
 {
 }
 

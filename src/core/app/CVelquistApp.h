@@ -16,8 +16,7 @@ class CVelquistApp final {
 public:
     // applicationName: the program's file name without folder and extension; commandLine: the arguments
     // as the process received them, joined by blanks.
-    CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::string applicationName,
-                 std::string commandLine);
+    CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::string applicationName, std::string commandLine);
     CVelquistApp(const CVelquistApp&) = delete;
     CVelquistApp& operator=(const CVelquistApp&) = delete;
 

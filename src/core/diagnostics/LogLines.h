@@ -28,8 +28,8 @@ std::string GetWindowsProductName(const ISystemFacts& facts);
 void LogOperatingSystem(std::ostream* log, const ISystemFacts& facts);
 
 // Writes the whole 13-line header.
-void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view programPath,
-                    std::string_view versionText, const ISystemFacts& facts);
+void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view programPath, std::string_view versionText,
+                    const ISystemFacts& facts);
 
 struct DiagnosticLogPaths {
     std::string current; // <folder>Velquist.log

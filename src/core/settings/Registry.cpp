@@ -1,7 +1,6 @@
 #include "Registry.h"
 
 #include "CSettings.h"
-
 #include "ports/IRegistryStore.h"
 
 #include <climits>

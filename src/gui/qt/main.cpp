@@ -61,9 +61,10 @@ int main(int argc, char* argv[])
     velquist::SetUpdateDialogs(&updateDialogs);
 
     const std::string programPath = velquist::ProgramPath();
-    velquist::CVelquistApp app(platform.Services(), frontEnd,
-                               velquist::ApplicationNameFromPath(programPath.empty() && argc > 0 ? argv[0] : programPath),
-                               velquist::JoinCommandLine(argc, argv));
+    velquist::CVelquistApp app(
+        platform.Services(), frontEnd,
+        velquist::ApplicationNameFromPath(programPath.empty() && argc > 0 ? argv[0] : programPath),
+        velquist::JoinCommandLine(argc, argv));
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 

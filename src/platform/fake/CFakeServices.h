@@ -54,8 +54,8 @@ struct CFakeServices {
     CFakeProgramLauncher launcher;
     CFakeStartupLog startupLog;
 
-    CServices services {store,        files,     clock,    powerOff,  networkState, systemFacts, http,
-                        credentials,  fileOutput, installer, processes, launcher,    startupLog};
+    CServices services {store,       files,      clock,     powerOff,  networkState, systemFacts, http,
+                        credentials, fileOutput, installer, processes, launcher,     startupLog};
 };
 
 } // namespace velquist

@@ -85,10 +85,10 @@ void CLogindPowerOff::CallService(int index)
     }
     const PowerOffService& s = kServices[index];
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(s.service), QLatin1String(s.path),
-                                                      QLatin1String(s.interface), QStringLiteral("PowerOff"));
+                                                       QLatin1String(s.interface), QStringLiteral("PowerOff"));
     call << false; // not interactive: never wait for a password prompt
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())),
-                                                this);
+    auto* watcher
+        = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this,
             [this, index](QDBusPendingCallWatcher* w) { OnServiceReply(index, w); });
 }
