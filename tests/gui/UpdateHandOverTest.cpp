@@ -1,8 +1,8 @@
+#include "MainWindowHarness.h"
 #include "gui/qt/CUpdateProgressDlg.h"
-#include "gui/qt/CVelquistDlg.h"
 #include "gui/qt/GuiThread.h"
-#include "platform/fake/CFakeClock.h"
-#include "platform/fake/CFakeUpdateServices.h"
+#include "platform/fake/CFakeUpdateDialogs.h"
+#include "scheduler/CUpdateHandOver.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
@@ -32,7 +32,7 @@ Response Body(const std::string& body)
 
 // The main window's first tick with a newer build on the (scripted) server: the question, the real progress
 // dialog with the worker on its own thread and the bridge to this thread, and the window's reaction.
-class UpdateHandOverTest : public ::testing::Test {
+class UpdateHandOverTest : public ::testing::Test, protected test::CMainWindowHarness {
 protected:
     UpdateHandOverTest()
     {
@@ -44,13 +44,20 @@ protected:
         m_http.Script(Body(kBuild)); // the size probe
         m_http.Script(Body(m_key.Sign(kBuild, "version=" + m_newer))); // the signature
         m_http.Script(Body(kBuild)); // the download
-        m_dlg.UseUpdateEngine(std::make_unique<CInternetUpdate>(
-            m_fakes.Ports(), UpdateViews {m_gui, m_boxes, m_dialogs},
-            RetrievalSettings {m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()}));
-        m_dlg.show();
+        m_fakes.files.m_tempFolder = m_dir.Path() + "/";
+        m_fakes.files.m_programPath = m_dir / "Velquist";
+        m_makeUpdate = [this](CQtMainWindow& window) { return MakeUpdate(m_fakes.services, window); };
     }
+    std::unique_ptr<IUpdateCheck> MakeUpdate(const CServices& services, CQtMainWindow& window)
+    {
+        auto update = std::make_unique<CUpdateHandOver>(services, window, UpdateViews {m_gui, m_boxes, m_dialogs},
+                                                        m_key.PublicLine());
+        m_update = update.get();
+        return update;
+    }
+    CInternetUpdate& Engine() { return m_update->Engine(); }
     // Serves the window while the update runs, until done holds.
-    bool RunUntil(const std::function<bool()>& done)
+    static bool RunUntil(const std::function<bool()>& done)
     {
         return test::WaitFor(
             [&] {
@@ -65,26 +72,25 @@ protected:
     test::CTempDir m_dir;
     test::TestKey m_key;
     std::string m_newer;
-    CFakeUpdateServices m_fakes;
-    CFakeMessageBox& m_boxes = m_fakes.boxes;
-    CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
+    CUpdateHandOver* m_update = nullptr;
+    CScopedRegistryStore m_scopedStore {m_fakes.store};
+    CScopedMessageBoxes m_scopedBoxes {m_boxes};
+    CFakeUpdateDialogs m_dialogs;
+    CQtGuiThread m_gui;
     CFakeHttpClient& m_http = m_fakes.http;
     CFakeProgramLauncher& m_launcher = m_fakes.launcher;
-    CQtGuiThread m_gui;
-    CFakeClock m_clock {1781100000};
-    CVelquistDlg m_dlg {&m_clock};
 };
 
 TEST_F(UpdateHandOverTest, InstallClosesTheMainWindow)
 {
     m_dialogs.m_installSaveAnswers = {1, 1}; // Yes, then Install
     bool finished = false;
-    QObject::connect(&m_dlg, &QDialog::finished, [&finished] { finished = true; });
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
-    EXPECT_FALSE(m_dlg.IsTimerActive(CVelquistDlg::kUpdateTimer));
+    QObject::connect(&Window(), &QDialog::finished, [&finished] { finished = true; });
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
+    EXPECT_FALSE(Window().IsTimerActive(CVelquistDlg::kUpdateTimer));
 
     EXPECT_TRUE(RunUntil([&] { return finished; }));
-    EXPECT_EQ(m_dlg.Update()->Result(), UpdateResult::InstallerStarted);
+    EXPECT_EQ(Engine().Result(), UpdateResult::InstallerStarted);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_TRUE(m_boxes.Records().empty());
 }
@@ -93,15 +99,15 @@ TEST_F(UpdateHandOverTest, NothingSavedIsReported)
 {
     m_dialogs.m_installSaveAnswers = {1, 0}; // Yes, then Save As
     m_dialogs.m_saveAnswers = {{false, {}}}; // and Cancel in the chooser
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
 
     ASSERT_TRUE(RunUntil([&] { return !m_boxes.Records().empty(); }));
-    EXPECT_EQ(m_dlg.Update()->Result(), UpdateResult::NothingSaved);
+    EXPECT_EQ(Engine().Result(), UpdateResult::NothingSaved);
     ASSERT_EQ(m_boxes.Records().size(), 1U);
     EXPECT_EQ(m_boxes.Records()[0].text, "The file was not saved.  Cancel was chosen or an error occurred");
     EXPECT_EQ(m_boxes.Records()[0].caption, "");
     EXPECT_EQ(m_boxes.Records()[0].icon, MbIcon::None);
-    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_TRUE(Window().isVisible());
 }
 
 TEST_F(UpdateHandOverTest, CancelInTheProgressDialogIsReportedAsACancel)
@@ -128,13 +134,13 @@ TEST_F(UpdateHandOverTest, CancelInTheProgressDialogIsReportedAsACancel)
         }
     });
     press.start(20);
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
 
-    ASSERT_TRUE(RunUntil([&] { return !m_boxes.Records().empty() && !m_dlg.Update()->Busy(); }));
+    ASSERT_TRUE(RunUntil([&] { return !m_boxes.Records().empty() && !Engine().Busy(); }));
     ASSERT_TRUE(cancelled.load());
     ASSERT_EQ(m_boxes.Records().size(), 1U); // not followed by "file not found"
     EXPECT_EQ(m_boxes.Records()[0].text, "The download of the update was cancelled. Nothing was installed or saved.");
-    EXPECT_EQ(ResultCode(m_dlg.Update()->Result()), 0);
+    EXPECT_EQ(ResultCode(Engine().Result()), 0);
     EXPECT_FALSE(std::filesystem::exists(m_dir / "VelquistDownload"));
     EXPECT_TRUE(m_launcher.m_starts.empty());
 }
@@ -145,23 +151,25 @@ TEST_F(UpdateHandOverTest, TheWindowAnswersAndClosesAtOnceWhileTheServerStalls)
     stalled.stall = true;
     CFakeHttpClient http; // the version file never comes
     http.Script(stalled);
-    m_dlg.UseUpdateEngine(std::make_unique<CInternetUpdate>(
-        UpdatePorts {http, m_fakes.protector, m_fakes.fileOutput, m_fakes.installer, m_launcher, m_fakes.network},
-        UpdateViews {m_gui, m_boxes, m_dialogs}, RetrievalSettings {}));
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    const CServices& f = m_fakes.services;
+    const CServices services {f.store,       f.files,    f.clock,       f.powerOff,   f.networkState,
+                              f.systemFacts, http,       f.credentials, f.fileOutput, f.installer,
+                              f.processes,   f.launcher, f.startupLog};
+    m_makeUpdate = [&](CQtMainWindow& window) { return MakeUpdate(services, window); };
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
     ASSERT_TRUE(RunUntil([&] { return !http.Sends().empty(); }));
-    EXPECT_TRUE(m_dlg.Update()->Busy());
+    EXPECT_TRUE(Engine().Busy());
 
     // The window still starts a schedule while the check waits.
-    m_dlg.OnStartTimer();
-    EXPECT_TRUE(m_dlg.IsTimerRunning());
+    Logic().OnStartTimer();
+    EXPECT_TRUE(Logic().IsTimerRunning());
 
     bool finished = false;
-    QObject::connect(&m_dlg, &QDialog::finished, [&finished] { finished = true; });
+    QObject::connect(&Window(), &QDialog::finished, [&finished] { finished = true; });
     const auto start = std::chrono::steady_clock::now();
-    m_dlg.close();
+    Window().close();
     EXPECT_TRUE(finished);
-    EXPECT_FALSE(m_dlg.Update()->Busy());
+    EXPECT_FALSE(Engine().Busy());
     EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
     QApplication::processEvents();
     EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());

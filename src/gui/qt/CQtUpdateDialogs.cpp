@@ -3,8 +3,8 @@
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
 #include "VelquistConfig.h"
+#include "platform/linux/FileSystem.h"
 #include "platform/linux/ProcessList.h"
-#include "ports/IFileSystem.h"
 
 #include <QApplication>
 #include <QFileDialog>

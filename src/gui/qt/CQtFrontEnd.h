@@ -1,0 +1,25 @@
+#pragma once
+
+#include "CQtMessageBox.h"
+#include "CQtUpdateDialogs.h"
+#include "GuiThread.h"
+#include "app/IFrontEnd.h"
+
+namespace velquist {
+
+// The Qt Widgets front end: its message boxes, the update's dialogs and the main window.
+class CQtFrontEnd final : public IFrontEnd {
+public:
+    IMessageBox& MessageBoxes() override { return m_boxes; }
+    IUpdateDialogs& UpdateDialogs() override { return m_updateDialogs; }
+    IGuiThread& GuiThread() override { return m_guiThread; }
+    std::unique_ptr<IMainWindowView> CreateMainWindow() override;
+    void Quit() override;
+
+private:
+    CQtMessageBox m_boxes;
+    CQtUpdateDialogs m_updateDialogs;
+    CQtGuiThread m_guiThread;
+};
+
+} // namespace velquist
