@@ -142,6 +142,7 @@ struct SecretApi {
         library.Bind(service_get_sync, "secret_service_get_sync");
         library.Bind(service_search_sync, "secret_service_search_sync");
         library.Bind(service_store_sync, "secret_service_store_sync");
+        library.Bind(service_disconnect, "secret_service_disconnect");
         library.Bind(item_get_locked, "secret_item_get_locked");
         library.Bind(item_load_secret_sync, "secret_item_load_secret_sync");
         library.Bind(item_get_secret, "secret_item_get_secret");
@@ -165,6 +166,7 @@ struct SecretApi {
     decltype(&::secret_service_get_sync) service_get_sync = nullptr;
     decltype(&::secret_service_search_sync) service_search_sync = nullptr;
     decltype(&::secret_service_store_sync) service_store_sync = nullptr;
+    decltype(&::secret_service_disconnect) service_disconnect = nullptr;
     decltype(&::secret_item_get_locked) item_get_locked = nullptr;
     decltype(&::secret_item_load_secret_sync) item_load_secret_sync = nullptr;
     decltype(&::secret_item_get_secret) item_get_secret = nullptr;
@@ -283,6 +285,8 @@ KeyringAnswer KeyFromSecretService(CSodiumCredentialProtector::Key& key, bool cr
     }
     api.hash_table_unref(attributes);
     api.object_unref(service);
+    // The key is looked up once and kept: drop libsecret's shared connection rather than hold on to a bus.
+    api.service_disconnect();
     return answer;
 }
 
