@@ -1,5 +1,8 @@
 #include "platform/linux/SharedLibrary.h"
 
+#include "platform/linux/CCurlHttpClient.h"
+#include "support/TestSupport.h"
+
 #include <gtest/gtest.h>
 
 namespace velquist {
@@ -26,6 +29,30 @@ TEST(SharedLibrary, MissingLibraryOrFunctionIsNamedInTheError)
     EXPECT_EQ(function, nullptr);
     EXPECT_FALSE(libc.Loaded());
     EXPECT_EQ(libc.Error(), "The installed libc lacks velquist_no_such_function.");
+}
+
+bool CurlMapped()
+{
+    return test::ReadFile("/proc/self/maps").find("/libcurl") != std::string::npos;
+}
+
+// libcurl is mapped only while a request is open: a start and the time after the update check do without it.
+TEST(SharedLibrary, LibcurlIsMappedOnlyWhileARequestIsOpen)
+{
+    ASSERT_FALSE(CurlMapped());
+    CCurlHttpClient client;
+    EXPECT_FALSE(CurlMapped());
+    std::string error;
+    auto first = client.OpenRequest({"127.0.0.1:" + std::to_string(test::FreePort()), "/x", "test"}, &error);
+    ASSERT_TRUE(first) << error;
+    EXPECT_FALSE(first->Send()); // nothing listens there
+    auto second = client.OpenRequest({"127.0.0.1:9", "/y", "test"}, &error);
+    ASSERT_TRUE(second) << error;
+    EXPECT_TRUE(CurlMapped());
+    first.reset();
+    EXPECT_TRUE(CurlMapped());
+    second.reset();
+    EXPECT_FALSE(CurlMapped());
 }
 
 } // namespace
