@@ -18,7 +18,7 @@ using test::CProgramSession;
 
 constexpr const char* kMainTitle = "^Velquist by Brellik Software$";
 
-// Minimising needs a window manager: twm, placing windows where they ask, iconifies on the client's request.
+// Minimising needs a window manager: twm (with the core fonts of xfonts-base) iconifies on the client's request.
 TEST(TrayE2E, MinimiseHidesTheWindowToTheTrayAndTheIconBringsItBack)
 {
     if (!test::HaveProgram("twm")) {
@@ -26,9 +26,11 @@ TEST(TrayE2E, MinimiseHidesTheWindowToTheTrayAndTheIconBringsItBack)
     }
     CProgramSession session;
     ASSERT_TRUE(session.Ok());
-    test::WriteFile(session.Home() + "/twmrc", "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocus\n");
+    test::WriteFile(session.Home() + "/twmrc",
+                    "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocus\nTitleFont \"fixed\"\nResizeFont \"fixed\"\n"
+                    "MenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
     test::CChildProcess wm({{"twm", "-f", session.Home() + "/twmrc"},
-                            {{"DISPLAY", session.Display()}},
+                            {{"DISPLAY", session.Display()}, {"LANG", "C"}, {"LC_ALL", "C"}},
                             "/dev/null",
                             "/dev/null",
                             {},
@@ -41,6 +43,14 @@ TEST(TrayE2E, MinimiseHidesTheWindowToTheTrayAndTheIconBringsItBack)
     // Hidden, not left iconified with the window manager.
     ASSERT_TRUE(session.WaitForNoWindow(kMainTitle, 10s)) << "minimise did not hide the window";
     EXPECT_TRUE(session.Process().Running());
+    // Withdrawn, not merely iconified: the window manager keeps no icon of it.
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            return test::RunCommand("DISPLAY=" + session.Display() + " xprop -id " + *window + " WM_STATE 2>&1")
+                       .find("Iconic")
+                == std::string::npos;
+        },
+        5s));
 
     const std::string icon = session.Xdotool("search --onlyvisible --class '^Velquist$'");
     ASSERT_FALSE(icon.empty()) << "no tray icon";
@@ -75,8 +85,9 @@ TEST(TrayE2E, StatusNotifierItemIsRegisteredAndActivateShowsTheWindow)
         << session.Output();
     std::smatch match;
     const std::string call = mock.Calls("RegisterStatusNotifierItem").front();
-    ASSERT_TRUE(std::regex_search(call, match, std::regex(R"(org\.kde\.StatusNotifierItem-\d+-\d+)"))) << call;
-    const std::string item = match.str();
+    // The item's service: Qt registers under its unique connection name, others under a well-known name.
+    ASSERT_TRUE(std::regex_search(call, match, std::regex(R"re("([^"]+)")re"))) << call;
+    const std::string item = match.str(1);
 
     // A schedule a day ahead hides the window: with a tray, the item stands for it.
     session.Focus(*window);
@@ -84,7 +95,8 @@ TEST(TrayE2E, StatusNotifierItemIsRegisteredAndActivateShowsTheWindow)
     ASSERT_TRUE(session.WaitForNoWindow(kMainTitle, 10s)) << "Start did not hide the window";
 
     int status = 1;
-    test::RunCommand("gdbus call --address " + test::ShellQuote(session.SessionBusAddress()) + " --dest " + item
+    test::RunCommand("gdbus call --address " + test::ShellQuote(session.SessionBusAddress()) + " --dest "
+                         + test::ShellQuote(item)
                          + " --object-path /StatusNotifierItem --method org.kde.StatusNotifierItem.Activate 0 0"
                          + " >/dev/null 2>&1",
                      &status);
