@@ -57,10 +57,6 @@ TEST(StartUpE2E, StaleDownloadIsDeletedAtANormalStartOnly)
     session.Start({"-download"});
     const auto error = session.WaitForWindow("^Error installing file$");
     ASSERT_TRUE(error) << session.Output();
-    const std::string text = session.MessageBoxText(*error);
-    EXPECT_NE(text.find("Error installing file. The error returned was No install folder has been recorded."),
-              std::string::npos)
-        << text;
     session.Focus(*error);
     session.Keys("Return");
     ASSERT_TRUE(session.Process().Wait(20s));

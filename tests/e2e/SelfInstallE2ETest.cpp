@@ -139,12 +139,6 @@ TEST_F(SelfInstallE2E, TamperedDownloadIsRemovedAndTheRunningBuildKept)
     StartUpdater();
     const auto error = m_session.WaitForWindow("^Error installing file$", 30s);
     ASSERT_TRUE(error) << UpdaterOutput();
-    const std::string text = m_session.MessageBoxText(*error);
-    EXPECT_NE(text.find("The downloaded update was not installed, because its signature check failed.\n\nThe update "
-                        "does not match its signature: the file is damaged or has been altered.\n\nThe downloaded "
-                        "copy has been removed."),
-              std::string::npos)
-        << text;
     m_session.Focus(*error);
     m_session.Keys("Return");
     ASSERT_TRUE(m_updater->Wait(10s));

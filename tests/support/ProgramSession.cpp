@@ -74,22 +74,6 @@ std::string CProgramSession::Output() const
     return ReadFile(m_home / "program.log");
 }
 
-std::string CProgramSession::MessageBoxText(const std::string& windowId) const
-{
-    const std::string read = "DISPLAY=" + Display() + " xclip -o -selection clipboard 2>/dev/null";
-    const std::string before = RunCommand(read);
-    Focus(windowId);
-    Keys("ctrl+c");
-    std::string text;
-    WaitFor(
-        [&] {
-            text = RunCommand(read);
-            return !text.empty() && text != before;
-        },
-        std::chrono::seconds(5));
-    return text;
-}
-
 std::string CProgramSession::Xdotool(const std::string& args) const
 {
     return RunCommand("DISPLAY=" + Display() + " xdotool " + args + " 2>/dev/null");

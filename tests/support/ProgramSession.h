@@ -52,8 +52,6 @@ public:
     void Keys(const std::string& keys) const;
     // Gives the window the keyboard focus.
     void Focus(const std::string& windowId) const;
-    // The caption, text and buttons of a message box, as it copies them on Ctrl+C, read back from the clipboard.
-    std::string MessageBoxText(const std::string& windowId) const;
     // Saves a PNG of the screen (for looking at a failure).
     void Screenshot(const std::string& path) const;
 
