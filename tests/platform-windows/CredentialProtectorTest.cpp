@@ -50,9 +50,11 @@ TEST(DpapiCredentialProtectorTest, StoredFormsReadBack)
     // The earlier form: scrambled text, which is neither Base64 of protected bytes nor opens.
     EXPECT_EQ(UnprotectCredential(ScrambleCredential("olduser")), "olduser");
 
-    // A protected value damaged in the registry is read as the earlier form would be, never as the plain text.
+    // A protected value damaged in the registry (here in its closing signature) is read as the earlier form
+    // would be, never as the plain text.
     std::string damaged = *stored;
-    damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+    const std::size_t at = damaged.find_last_not_of('=') - 2;
+    damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
     EXPECT_NE(UnprotectCredential(damaged), "j\xC3\xB6rg");
 
     SetCredentialProtector(nullptr);

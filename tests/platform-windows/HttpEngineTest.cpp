@@ -106,7 +106,14 @@ private:
             }
             std::string request;
             char chunk[4096];
-            while (request.find("\r\n\r\n") == std::string::npos) {
+            while (request.find("\r\n\r\n") == std::string::npos && !m_stop) {
+                fd_set incoming;
+                FD_ZERO(&incoming);
+                FD_SET(client, &incoming);
+                timeval poll {0, 50000};
+                if (::select(0, &incoming, nullptr, nullptr, &poll) <= 0) {
+                    continue;
+                }
                 const int got = ::recv(client, chunk, sizeof chunk, 0);
                 if (got <= 0) {
                     break;

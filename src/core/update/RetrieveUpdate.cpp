@@ -37,12 +37,25 @@ bool WriteWholeFile(const std::string& path, const std::string& text)
     return output->Close() && written;
 }
 
-// Copies the download to the chosen path, replacing a file there; the error's text when it failed.
+// Copies the download to the chosen path, replacing a file there; the error's text when it failed. The copy is
+// made beside the target and renamed over it, so a failed copy leaves a file that was there as it was.
 std::string CopyDownload(const std::string& from, const std::string& to)
 {
+    const std::filesystem::path target = FsPath(to);
+    std::filesystem::path partial = target;
+    partial += ".partial";
     std::error_code error;
-    std::filesystem::copy_file(FsPath(from), FsPath(to), std::filesystem::copy_options::overwrite_existing, error);
-    return error ? error.message() : std::string();
+    std::filesystem::remove(partial, error);
+    std::filesystem::copy_file(FsPath(from), partial, error);
+    if (!error) {
+        std::filesystem::rename(partial, target, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return error.message();
+    }
+    return {};
 }
 
 } // namespace

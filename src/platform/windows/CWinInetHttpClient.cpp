@@ -143,6 +143,11 @@ public:
             m_error = SystemErrorText(::GetLastError());
             return;
         }
+        if (options.reload) {
+            // Caches on the way (a proxy) must ask the server too, not only WinINet's own cache.
+            ::HttpAddRequestHeadersW(m_request.Get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
+                                     static_cast<DWORD>(-1), HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
+        }
         m_ok = true;
     }
 
