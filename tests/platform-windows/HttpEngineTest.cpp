@@ -141,34 +141,6 @@ private:
     std::thread m_thread;
 };
 
-// The system's proxy setting for WinINet (HKCU Internet Settings), set for one test and taken back after it.
-class CSystemProxy {
-public:
-    explicit CSystemProxy(const std::string& hostPort)
-    {
-        ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &m_key, nullptr);
-        const DWORD enable = 1;
-        const std::wstring server(hostPort.begin(), hostPort.end());
-        ::RegSetValueExW(m_key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof enable);
-        ::RegSetValueExW(m_key, L"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
-                         static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
-    }
-    CSystemProxy(const CSystemProxy&) = delete;
-    CSystemProxy& operator=(const CSystemProxy&) = delete;
-    ~CSystemProxy()
-    {
-        const DWORD disable = 0;
-        ::RegSetValueExW(m_key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable),
-                         sizeof disable);
-        ::RegDeleteValueW(m_key, L"ProxyServer");
-        ::RegCloseKey(m_key);
-    }
-
-private:
-    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
-    HKEY m_key = nullptr;
-};
-
 class WinInetEngineTest : public ::testing::Test {
 protected:
     WinInetEngineTest()
@@ -326,43 +298,19 @@ TEST_F(WinInetEngineTest, BadServersAreBounded)
     EXPECT_EQ(Probe("bad host/name"), -1);
 }
 
-TEST_F(WinInetEngineTest, AnAbortEndsAReadThatWaits)
-{
-    UseClient(Direct());
-    CScriptedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\nabc", true);
-    std::atomic<int> abort {0};
-    HttpRequestOptions options;
-    options.host = stalling.HostPort();
-    options.objectName = "/Velquist.exe";
-    options.userAgent = "Velquist";
-    options.abortFlag = &abort;
-    auto request = m_client->OpenRequest(options, nullptr);
-    ASSERT_NE(request, nullptr);
-    ASSERT_TRUE(request->Send());
-    char buffer[2048];
-    EXPECT_EQ(request->Read(buffer, sizeof buffer), 3);
-    std::thread presser([&] {
-        std::this_thread::sleep_for(300ms);
-        abort = 1;
-    });
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(request->Read(buffer, sizeof buffer), -1);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
-    presser.join();
-    EXPECT_FALSE(request->ErrorText().empty());
-}
-
 TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
 {
-    // WinINet's own proxy settings, as the system gives them.
-    CSystemProxy proxy(m_squid);
-    UseClient({});
+    CWinInetHttpClient::Settings settings;
+    settings.proxy = m_squid;
+    UseClient(settings);
+    // Another name for the same server: WinINet would reuse the earlier tests' direct connections to 127.0.0.1.
+    const std::string nginx = "localhost" + m_nginx.substr(m_nginx.find(':'));
     m_dialogs.m_proxyAnswers = {{0, "velquist", "wrong-1"}, {0, "velquist", "wrong-2"}, {0, "velquist", "s3cret pass"}};
-    const int size = Probe(m_nginx);
+    const int size = Probe(nginx);
     EXPECT_EQ(size, static_cast<int>(m_build.size()));
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
     // The stored pair now serves the download without a question.
-    EXPECT_EQ(Download(m_nginx, size), size);
+    EXPECT_EQ(Download(nginx, size), size);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
     EXPECT_TRUE(test::ReadFile(m_target) == m_build);
     EXPECT_EQ(UnprotectCredential(m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");

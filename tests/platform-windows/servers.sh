@@ -5,7 +5,8 @@
 # Usage: servers.sh start DIR | servers.sh stop DIR
 set -euo pipefail
 action=$1
-dir=$2
+mkdir -p "$2"
+dir=$(cd "$2" && pwd)
 
 free_port() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'

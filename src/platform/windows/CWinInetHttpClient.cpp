@@ -3,11 +3,7 @@
 #include "WinText.h"
 
 #include <algorithm>
-#include <chrono>
-#include <condition_variable>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 #include <windows.h>
 #include <wininet.h>
 
@@ -96,6 +92,17 @@ private:
     HINTERNET m_handle = nullptr;
 };
 
+// Set on the session and again on the request: not every WinINet hands the session's values down.
+void SetTimeouts(HINTERNET handle, const CWinInetHttpClient::Settings& settings)
+{
+    DWORD connectTimeout = settings.connectTimeoutMs;
+    DWORD receiveTimeout = settings.receiveTimeoutMs;
+    ::InternetSetOptionW(handle, INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
+    ::InternetSetOptionW(handle, INTERNET_OPTION_SEND_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+    ::InternetSetOptionW(handle, INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+    ::InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+}
+
 class CWinInetRequest final : public IHttpRequest {
 public:
     CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
@@ -120,11 +127,7 @@ public:
             m_error = SystemErrorText(::GetLastError());
             return;
         }
-        DWORD connectTimeout = settings.connectTimeoutMs;
-        DWORD receiveTimeout = settings.receiveTimeoutMs;
-        ::InternetSetOptionW(m_internet.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
-        ::InternetSetOptionW(m_internet.Get(), INTERNET_OPTION_SEND_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
-        ::InternetSetOptionW(m_internet.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+        SetTimeouts(m_internet.Get(), settings);
 
         m_connection.Reset(::InternetConnectW(m_internet.Get(), Widen(host).c_str(), port, L"", L"",
                                               INTERNET_SERVICE_HTTP, 0, 0));
@@ -143,6 +146,7 @@ public:
             m_error = SystemErrorText(::GetLastError());
             return;
         }
+        SetTimeouts(m_request.Get(), settings);
         if (options.reload) {
             // Caches on the way (a proxy) must ask the server too, not only WinINet's own cache.
             ::HttpAddRequestHeadersW(m_request.Get(), L"Cache-Control: no-cache\r\nPragma: no-cache\r\n",
@@ -156,8 +160,6 @@ public:
 
     ~CWinInetRequest() override
     {
-        StopWatch();
-        std::lock_guard lock(m_handleMutex);
         m_request.Close();
         m_connection.Close();
         m_internet.Close();
@@ -181,12 +183,7 @@ public:
         if (Aborted()) {
             return Fail("The transfer was cancelled.");
         }
-        StartWatch();
-        HINTERNET request = nullptr;
-        {
-            std::lock_guard lock(m_handleMutex);
-            request = m_request.Get();
-        }
+        HINTERNET request = m_request.Get();
         const BOOL sent = request != nullptr && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0);
         const DWORD error = ::GetLastError();
         m_sent = true;
@@ -274,46 +271,20 @@ private:
     bool ReadRaw(char* buffer, DWORD size, DWORD& got)
     {
         got = 0;
-        HINTERNET request = nullptr;
-        {
-            std::lock_guard lock(m_handleMutex);
-            request = m_request.Get();
+        HINTERNET request = m_request.Get();
+        if (request == nullptr) {
+            return false;
         }
-        return request != nullptr && ::InternetReadFile(request, buffer, size, &got) != FALSE;
-    }
-
-    // A blocking WinINet call returns at once when its handle is closed: the watch closes the request's handles
-    // as soon as the abort flag is set, which ends a send or read that is waiting for the server.
-    void StartWatch()
-    {
-        if (m_abortFlag == nullptr || m_watch.joinable()) {
-            return;
+        // InternetReadFile waits until the whole buffer is filled; asking what has arrived first hands on each
+        // piece as it comes. A server that sends nothing more is given up after the receive time-out.
+        DWORD available = 0;
+        if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+            return false;
         }
-        m_watch = std::thread([this] {
-            std::unique_lock lock(m_watchMutex);
-            while (!m_stopWatch) {
-                if (m_abortFlag->load() != 0) {
-                    std::lock_guard handles(m_handleMutex);
-                    m_request.Close();
-                    m_connection.Close();
-                    return;
-                }
-                m_watchWake.wait_for(lock, std::chrono::milliseconds(50));
-            }
-        });
-    }
-
-    void StopWatch()
-    {
-        if (!m_watch.joinable()) {
-            return;
+        if (available == 0) {
+            return true;
         }
-        {
-            std::lock_guard lock(m_watchMutex);
-            m_stopWatch = true;
-        }
-        m_watchWake.notify_all();
-        m_watch.join();
+        return ::InternetReadFile(request, buffer, std::min(size, available), &got) != FALSE;
     }
 
     CInternetHandle m_internet;
@@ -327,12 +298,6 @@ private:
     long long m_contentLength = -1;
     long long m_bodyReceived = 0;
     std::string m_error;
-
-    std::mutex m_handleMutex;
-    std::mutex m_watchMutex;
-    std::condition_variable m_watchWake;
-    bool m_stopWatch = false;
-    std::thread m_watch;
 };
 
 } // namespace

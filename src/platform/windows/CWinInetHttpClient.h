@@ -8,8 +8,8 @@
 namespace velquist {
 
 // HTTP over WinINet with the system's proxy settings (INTERNET_OPEN_TYPE_PRECONFIG). Every wait is bounded:
-// connecting, sending and each read give up after their time-outs, a body above the size limit is refused,
-// and a request with an abort flag is broken off soon after the flag is set, even inside a read.
+// connecting, sending and each read give up after their time-outs, and a body above the size limit is refused.
+// The abort flag is looked at before each send and read; a read already waiting ends with its time-out.
 class CWinInetHttpClient final : public IHttpClient {
 public:
     struct Settings {
