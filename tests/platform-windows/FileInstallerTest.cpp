@@ -97,8 +97,8 @@ TEST_F(WinFileInstallerTest, AFirstInstallHasNoBackup)
 TEST_F(WinFileInstallerTest, AProgramInUseIsNotReplacedAndStaysWhole)
 {
     // Opened as a running image is: shared for reading only, so it can be neither deleted nor written.
-    HANDLE held = ::CreateFileW(Widen(m_target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE held
+        = ::CreateFileW(Widen(m_target).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     std::string error;
     const std::string staged = m_installer.StageCopy(m_download, m_target, error);

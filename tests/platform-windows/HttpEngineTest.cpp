@@ -1,9 +1,9 @@
+#include "app/PathNames.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "platform/windows/CWinFileOutput.h"
 #include "platform/windows/CWinInetHttpClient.h"
-#include "app/PathNames.h"
 #include "settings/Registry.h"
 #include "support/TempFiles.h"
 #include "update/CInternetUpdate.h"
@@ -20,8 +20,8 @@
 #include <random>
 #include <sstream>
 #include <thread>
-#include <winsock2.h>
 #include <windows.h>
+#include <winsock2.h>
 
 namespace velquist {
 namespace {
@@ -57,8 +57,7 @@ std::map<std::string, std::string> Servers()
 // holds it open without a word until the server goes.
 class CScriptedServer {
 public:
-    explicit CScriptedServer(std::string response, bool stall = false)
-        : m_response(std::move(response)), m_stall(stall)
+    explicit CScriptedServer(std::string response, bool stall = false) : m_response(std::move(response)), m_stall(stall)
     {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
@@ -219,8 +218,7 @@ TEST_F(WinInetEngineTest, ProbesAndDownloadsABuildFromNginx)
     EXPECT_EQ(m_view->m_positions.back(), 10000);
     EXPECT_EQ(m_view->m_statusTexts.back(), "300KB of 300KB downloaded");
     const std::string log = test::ReadFile(m_logs);
-    EXPECT_NE(log.find("GET \"/" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.0 \"Velquist\""), std::string::npos)
-        << log;
+    EXPECT_NE(log.find("GET \"/" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.0 \"Velquist\""), std::string::npos) << log;
     EXPECT_NE(log.find("GET \"//" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.1 \"Velquist\" \"no-cache\" 200"),
               std::string::npos)
         << log;

@@ -13,8 +13,7 @@ namespace {
 // Each test works under a key of its own below HKEY_CURRENT_USER, removed afterwards.
 class WinRegistryStoreTest : public ::testing::Test {
 protected:
-    WinRegistryStoreTest()
-        : m_key("Software\\Brellik\\VelquistTest" + std::to_string(::GetCurrentProcessId()) + "\\")
+    WinRegistryStoreTest() : m_key("Software\\Brellik\\VelquistTest" + std::to_string(::GetCurrentProcessId()) + "\\")
     {
     }
     ~WinRegistryStoreTest() override
@@ -60,7 +59,8 @@ TEST_F(WinRegistryStoreTest, TextsAreRegSzAndNumbersRegDword)
 
 TEST_F(WinRegistryStoreTest, TextsBeyondTheAnsiCodePageRoundTrip)
 {
-    const std::string folder = "C:\\Users\\J\xC3\xB6rg \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2 \xE6\x97\xA5\\Velquist\\";
+    const std::string folder
+        = "C:\\Users\\J\xC3\xB6rg \xD0\x9F\xD0\xB5\xD1\x82\xD1\x80\xD0\xBE\xD0\xB2 \xE6\x97\xA5\\Velquist\\";
     ASSERT_EQ(m_store.SetString(m_key, "RunLocation", folder), kStoreOk);
 
     std::wstring stored;

@@ -18,10 +18,7 @@ public:
     }
     CScopedEnv(const CScopedEnv&) = delete;
     CScopedEnv& operator=(const CScopedEnv&) = delete;
-    ~CScopedEnv()
-    {
-        Set(m_name.c_str(), m_old ? m_old->c_str() : nullptr);
-    }
+    ~CScopedEnv() { Set(m_name.c_str(), m_old ? m_old->c_str() : nullptr); }
 
 private:
     // Sets the variable, or removes it when value is null.

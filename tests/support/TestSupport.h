@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TempFiles.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
@@ -7,8 +9,6 @@
 #include <string>
 #include <sys/types.h>
 #include <vector>
-
-#include "TempFiles.h"
 
 namespace velquist::test {
 

@@ -1,10 +1,10 @@
+#include "app/PathNames.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
-#include "app/PathNames.h"
 #include "support/TempFiles.h"
 #include "update/UpdateDialogs.h"
 

@@ -8,11 +8,11 @@
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Registry.h"
-#include "update/SelfInstall.h"
 #include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
 #include "support/TempFiles.h"
 #include "update/CInternetUpdate.h"
+#include "update/SelfInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -196,7 +196,8 @@ TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
     const std::string support = config::kSupportEmail;
     const Case cases[] = {
         {"the connection drops", truncated,
-         "Error reading update,  " + std::string(kProgramFileName) + " filesize not as expected. Please inform " + support},
+         "Error reading update,  " + std::string(kProgramFileName) + " filesize not as expected. Please inform "
+             + support},
         {"the build is not on the server", Body("<html>Not Found</html>", 404),
          "Error reading update,  " + std::string(kProgramFileName) + " file not found.  Please inform " + support},
     };

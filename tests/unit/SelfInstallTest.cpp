@@ -1,5 +1,6 @@
 #include "update/SelfInstall.h"
 
+#include "app/PathNames.h"
 #include "platform/fake/CFakeFileInstaller.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeProcessFinder.h"
@@ -7,7 +8,6 @@
 #include "platform/fake/CFakeRegistryStore.h"
 #include "support/MinisignTestKey.h"
 #include "support/TempFiles.h"
-#include "app/PathNames.h"
 
 #include <gtest/gtest.h>
 
@@ -158,7 +158,8 @@ TEST_F(SelfInstallTest, ReplacesTheProgramReportsRecordsAndStartsIt)
     EXPECT_EQ(ReadFile(Target()), kNew);
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 1U);
-    EXPECT_EQ(records[0].text, "Version 1.007 of " + std::string(kProgramFileName) + " has been installed to " + Target());
+    EXPECT_EQ(records[0].text,
+              "Version 1.007 of " + std::string(kProgramFileName) + " has been installed to " + Target());
     EXPECT_EQ(records[0].caption, ""); // the application name
     EXPECT_EQ(records[0].icon, MbIcon::Exclamation);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);

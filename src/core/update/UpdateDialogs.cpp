@@ -1,6 +1,6 @@
 #include "UpdateDialogs.h"
-#include "app/PathNames.h"
 
+#include "app/PathNames.h"
 #include "ports/IMessageBox.h"
 #include "ports/IUpdateDialogs.h"
 #include "settings/CUtilityClass.h"

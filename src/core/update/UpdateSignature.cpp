@@ -1,4 +1,5 @@
 #include "UpdateSignature.h"
+
 #include "app/PathNames.h"
 
 #include <cstdio>

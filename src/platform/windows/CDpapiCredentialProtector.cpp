@@ -1,7 +1,9 @@
 #include "CDpapiCredentialProtector.h"
 
+// clang-format off
 #include <windows.h>
 #include <wincrypt.h>
+// clang-format on
 
 namespace velquist {
 

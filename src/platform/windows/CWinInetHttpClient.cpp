@@ -129,8 +129,8 @@ public:
         }
         SetTimeouts(m_internet.Get(), settings);
 
-        m_connection.Reset(::InternetConnectW(m_internet.Get(), Widen(host).c_str(), port, L"", L"",
-                                              INTERNET_SERVICE_HTTP, 0, 0));
+        m_connection.Reset(
+            ::InternetConnectW(m_internet.Get(), Widen(host).c_str(), port, L"", L"", INTERNET_SERVICE_HTTP, 0, 0));
         if (m_connection.Get() == nullptr) {
             m_error = SystemErrorText(::GetLastError());
             return;
@@ -177,8 +177,7 @@ public:
             // The rest of the previous answer, so that the connection can carry the request again.
             char discard[4096];
             DWORD got = 0;
-            for (int i = 0; i < 16 && ReadRaw(discard, sizeof discard, got) && got > 0; ++i) {
-            }
+            for (int i = 0; i < 16 && ReadRaw(discard, sizeof discard, got) && got > 0; ++i) { }
         }
         if (Aborted()) {
             return Fail("The transfer was cancelled.");
@@ -192,8 +191,7 @@ public:
         }
         DWORD status = 0;
         DWORD size = sizeof status;
-        if (!::HttpQueryInfoW(m_request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
-                              nullptr)
+        if (!::HttpQueryInfoW(m_request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size, nullptr)
             || status == 0) {
             return Fail("The server sent no valid answer.");
         }
@@ -306,8 +304,7 @@ CWinInetHttpClient::CWinInetHttpClient() : CWinInetHttpClient(Settings {}) { }
 
 CWinInetHttpClient::CWinInetHttpClient(Settings settings) : m_settings(std::move(settings)) { }
 
-std::unique_ptr<IHttpRequest> CWinInetHttpClient::OpenRequest(const HttpRequestOptions& options,
-                                                              std::string* errorText)
+std::unique_ptr<IHttpRequest> CWinInetHttpClient::OpenRequest(const HttpRequestOptions& options, std::string* errorText)
 {
     auto fail = [errorText](const std::string& why) -> std::unique_ptr<IHttpRequest> {
         if (errorText != nullptr) {

@@ -3,8 +3,10 @@
 #include "WinText.h"
 
 #include <memory>
+// clang-format off
 #include <windows.h>
 #include <tlhelp32.h>
+// clang-format on
 
 namespace velquist {
 

@@ -58,7 +58,7 @@ MemoryStatus CWinSystemFacts::Memory() const
     if (!::GlobalMemoryStatusEx(&status)) {
         return {};
     }
-    return {status.dwMemoryLoad,  status.ullTotalPhys,    status.ullAvailPhys,   status.ullTotalPageFile,
+    return {status.dwMemoryLoad,     status.ullTotalPhys,    status.ullAvailPhys,   status.ullTotalPageFile,
             status.ullAvailPageFile, status.ullTotalVirtual, status.ullAvailVirtual};
 }
 

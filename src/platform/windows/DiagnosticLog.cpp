@@ -101,8 +101,7 @@ void CopyLog(const std::string& from, const std::string& to)
     if (out != INVALID_HANDLE_VALUE) {
         char buffer[8192];
         DWORD got = 0;
-        while (::ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0 && WriteAll(out, buffer, got)) {
-        }
+        while (::ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0 && WriteAll(out, buffer, got)) { }
         ::CloseHandle(out);
     }
     ::CloseHandle(in);
@@ -121,8 +120,8 @@ std::ostream* StartDiagnosticLog(const std::string& tempFolder)
         CopyLog(paths->current, paths->old);
     }
     g_logHolder.Reset();
-    g_logHolder.Reset(std::make_unique<CLogStream>(
-        paths ? OpenRegular(paths->current, GENERIC_WRITE, CREATE_ALWAYS) : INVALID_HANDLE_VALUE));
+    g_logHolder.Reset(std::make_unique<CLogStream>(paths ? OpenRegular(paths->current, GENERIC_WRITE, CREATE_ALWAYS)
+                                                         : INVALID_HANDLE_VALUE));
     std::ostream& log = *g_logHolder.Stream();
     if (!log) {
         return nullptr;

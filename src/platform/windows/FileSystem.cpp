@@ -1,6 +1,5 @@
-#include "ports/IFileSystem.h"
-
 #include "WinText.h"
+#include "ports/IFileSystem.h"
 
 #include <windows.h>
 
@@ -12,8 +11,8 @@ bool FileExists(const std::string& path)
         return false;
     }
     // Opening with no sharing fails while another process holds the file open or runs it.
-    HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
+    HANDLE file
+        = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return false;
     }

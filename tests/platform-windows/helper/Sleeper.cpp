@@ -48,8 +48,8 @@ int wmain(int argc, wchar_t** argv)
     windowClass.hInstance = ::GetModuleHandleW(nullptr);
     windowClass.lpszClassName = L"VelquistTestSleeper";
     ::RegisterClassW(&windowClass);
-    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"Velquist test", WS_OVERLAPPEDWINDOW, 0, 0, 100,
-                                    100, nullptr, nullptr, windowClass.hInstance, nullptr);
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"Velquist test", WS_OVERLAPPEDWINDOW, 0, 0, 100, 100,
+                                    nullptr, nullptr, windowClass.hInstance, nullptr);
     Report(argv[1], window != nullptr ? "window" : "no window");
     if (window == nullptr) {
         ::Sleep(INFINITE);

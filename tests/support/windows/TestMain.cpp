@@ -1,7 +1,8 @@
 // main() of the Windows test programs.
+#include <gmock/gmock.h>
+
 #include <cstdlib>
 #include <ctime>
-#include <gmock/gmock.h>
 #include <windows.h>
 
 int main(int argc, char** argv)
