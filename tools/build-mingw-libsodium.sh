@@ -59,9 +59,13 @@ for triplet in "${todo[@]}"; do
     rm -rf "$build" "$stage"
     mkdir -p "$build"
     echo "build-mingw-libsodium: building $triplet (a few minutes)"
-    (cd "$build" && "$work/src/configure" --host="$triplet" --disable-shared --enable-static --prefix="$prefix" \
-        --disable-dependency-tracking CC="$triplet-gcc-posix" >/dev/null &&
-        make -j"$(nproc)" >/dev/null && make install DESTDIR="$work/dest-$triplet" >/dev/null)
+    if ! (cd "$build" && "$work/src/configure" --host="$triplet" --disable-shared --enable-static --prefix="$prefix" \
+        --disable-dependency-tracking CC="$triplet-gcc-posix" &&
+        make -j"$(nproc)" && make install DESTDIR="$work/dest-$triplet") >"$work/build-$triplet.log" 2>&1; then
+        tail -n 40 "$work/build-$triplet.log" >&2
+        echo "build-mingw-libsodium: the build for $triplet failed" >&2
+        exit 1
+    fi
     mkdir -p "$(dirname "$stage")"
     mv "$work/dest-$triplet$prefix" "$stage"
     # Static use must say so to the headers, or they ask for dllimport symbols.
