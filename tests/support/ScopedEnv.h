@@ -8,6 +8,20 @@
 
 namespace velquist::test {
 
+// Sets, or removes when value is null, an environment variable of this process.
+inline void SetEnvironmentVariable(const char* name, const char* value)
+{
+#ifdef _WIN32
+    ::_putenv_s(name, value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+        ::setenv(name, value, 1);
+    } else {
+        ::unsetenv(name);
+    }
+#endif
+}
+
 // Sets (or, given no value, removes) an environment variable of this process for the lifetime of the object,
 // then restores what was there before, present or absent.
 class CScopedEnv {
@@ -17,23 +31,12 @@ public:
         if (const char* old = std::getenv(name)) {
             m_old = old;
         }
-        if (value) {
-            ::setenv(name, value->c_str(), 1);
-        } else {
-            ::unsetenv(name);
-        }
+        SetEnvironmentVariable(name, value ? value->c_str() : nullptr);
     }
     CScopedEnv(const char* name, const char* value) : CScopedEnv(name, std::optional<std::string>(value)) { }
     CScopedEnv(const CScopedEnv&) = delete;
     CScopedEnv& operator=(const CScopedEnv&) = delete;
-    ~CScopedEnv()
-    {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
+    ~CScopedEnv() { SetEnvironmentVariable(m_name.c_str(), m_old ? m_old->c_str() : nullptr); }
 
 private:
     std::string m_name;
@@ -47,15 +50,9 @@ public:
     {
         m_saved.reserve(values.size());
         for (const auto& [name, value] : values) {
-            m_saved.push_back({name,
-                               std::getenv(name.c_str()) != nullptr
-                                   ? std::optional<std::string>(std::getenv(name.c_str()))
-                                   : std::nullopt});
-            if (value) {
-                ::setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                ::unsetenv(name.c_str());
-            }
+            const char* old = std::getenv(name.c_str());
+            m_saved.push_back({name, old != nullptr ? std::optional<std::string>(old) : std::nullopt});
+            SetEnvironmentVariable(name.c_str(), value ? value->c_str() : nullptr);
         }
     }
     CScopedEnvironment(const CScopedEnvironment&) = delete;
@@ -63,11 +60,7 @@ public:
     ~CScopedEnvironment()
     {
         for (auto it = m_saved.rbegin(); it != m_saved.rend(); ++it) {
-            if (it->second) {
-                ::setenv(it->first.c_str(), it->second->c_str(), 1);
-            } else {
-                ::unsetenv(it->first.c_str());
-            }
+            SetEnvironmentVariable(it->first.c_str(), it->second ? it->second->c_str() : nullptr);
         }
     }
 

@@ -10,8 +10,9 @@
 #include "settings/Registry.h"
 #include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 #include "update/CInternetUpdate.h"
+#include "update/SelfInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ protected:
         m_engine.m_remoteVersion = 1007;
         m_engine.SetProgressView(m_view);
         m_engine.SetRetrievalServices(
-            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
+            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine()});
     }
 
     // Scripts the size probe, the signature and the download, opens the dialog and waits for the worker.
@@ -71,7 +72,7 @@ protected:
     }
 
     Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1007")); }
-    std::string Download() const { return m_temp + "/VelquistDownload"; }
+    std::string Download() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     std::vector<std::string> Texts()
     {
@@ -132,14 +133,14 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
     // The requests: the size probe, the signature beside the build, and the build itself.
     const auto sends = m_http.Sends();
     ASSERT_EQ(sends.size(), 3U);
-    EXPECT_EQ(sends[0].options.objectName, "/ftp/bin/Velquist");
-    EXPECT_EQ(sends[1].options.objectName, "//ftp/bin/Velquist.minisig");
-    EXPECT_EQ(sends[2].options.objectName, "//ftp/bin/Velquist");
+    EXPECT_EQ(sends[0].options.objectName, "/ftp/bin/" + std::string(kProgramFileName));
+    EXPECT_EQ(sends[1].options.objectName, "//ftp/bin/" + std::string(kProgramFileName) + ".minisig");
+    EXPECT_EQ(sends[2].options.objectName, "//ftp/bin/" + std::string(kProgramFileName));
 }
 
 TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
 {
-    const std::string chosen = m_dir / "saved/Velquist";
+    const std::string chosen = m_dir / ("saved/" + std::string(kProgramFileName));
     std::filesystem::create_directories(m_dir / "saved");
     test::WriteFile(chosen, "an older file there is replaced");
     m_dialogs.m_installSaveAnswers = {0};
@@ -147,7 +148,7 @@ TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
 
     ASSERT_EQ(m_dialogs.m_saveAsked.size(), 1U);
-    EXPECT_EQ(m_dialogs.m_saveAsked[0].second, m_temp + "/Velquist"); // the suggested path
+    EXPECT_EQ(m_dialogs.m_saveAsked[0].second, m_temp + "/" + kProgramFileName); // the suggested path
     EXPECT_EQ(ReadFile(chosen), kBuild);
     EXPECT_EQ(m_engine.m_result.load(), 0);
     EXPECT_EQ(m_view->m_statusTexts.back(), "Saving file.....");
@@ -158,8 +159,8 @@ TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
 
 TEST_F(UpdateEngineTest, FailedSaveAsksAgainWithTheLastChoice)
 {
-    const std::string unwritable = m_dir / "no such folder/Velquist";
-    const std::string good = m_dir / "Velquist";
+    const std::string unwritable = m_dir / ("no such folder/" + std::string(kProgramFileName));
+    const std::string good = m_dir / kProgramFileName;
     m_dialogs.m_installSaveAnswers = {0};
     m_dialogs.m_saveAnswers = {{true, unwritable}, {true, good}};
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
@@ -195,9 +196,10 @@ TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
     const std::string support = config::kSupportEmail;
     const Case cases[] = {
         {"the connection drops", truncated,
-         "Error reading update,  Velquist filesize not as expected. Please inform " + support},
+         "Error reading update,  " + std::string(kProgramFileName) + " filesize not as expected. Please inform "
+             + support},
         {"the build is not on the server", Body("<html>Not Found</html>", 404),
-         "Error reading update,  Velquist file not found.  Please inform " + support},
+         "Error reading update,  " + std::string(kProgramFileName) + " file not found.  Please inform " + support},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +211,7 @@ TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
         auto view = std::make_shared<CFakeProgressView>();
         engine.SetProgressView(view);
         engine.SetRetrievalServices(
-            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
+            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine()});
         m_http.Script(Body(kBuild));
         m_http.Script(GoodSignature());
         m_http.Script(c.download);
@@ -253,7 +255,7 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
         engine.SetUrlDescriptors("1006");
         engine.m_remoteVersion = 1007;
         engine.SetRetrievalServices(
-            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
+            {&m_files, &m_launcher, m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine()});
         m_http.Script(Body(kBuild));
         m_http.Script(c.signature);
         m_http.Script(Body(kBuild));
@@ -279,7 +281,7 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
 TEST_F(UpdateEngineTest, AFolderTheUserCannotChangeGetsSaveAsOnly)
 {
     m_files.m_canReplace = false;
-    m_dialogs.m_saveAnswers = {{true, m_dir / "Velquist"}};
+    m_dialogs.m_saveAnswers = {{true, m_dir / kProgramFileName}};
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
 
     EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
@@ -287,7 +289,7 @@ TEST_F(UpdateEngineTest, AFolderTheUserCannotChangeGetsSaveAsOnly)
     EXPECT_NE(m_boxes.Records()[0].text.find("cannot install the update, because you cannot change the files in "
                                              + m_programFolder + "/"),
               std::string::npos);
-    EXPECT_EQ(ReadFile(m_dir / "Velquist"), kBuild);
+    EXPECT_EQ(ReadFile(m_dir / kProgramFileName), kBuild);
     EXPECT_EQ(m_engine.m_result.load(), 0);
 }
 
@@ -353,7 +355,7 @@ TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
     EXPECT_EQ(engine.m_versionDir, "ftp");
     EXPECT_EQ(engine.m_versionFile, "velquist.ver");
     EXPECT_EQ(engine.m_downloadDir, "/ftp/bin");
-    EXPECT_EQ(engine.m_updateFile, "Velquist");
+    EXPECT_EQ(engine.m_updateFile, kProgramFileName);
     EXPECT_EQ(engine.m_productName, "Velquist");
     EXPECT_EQ(engine.m_programVersion, 1006);
     EXPECT_EQ(UtilityObject().m_strRegistryName, "Velquist");
