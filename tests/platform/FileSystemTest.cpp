@@ -1,4 +1,5 @@
 #include "platform/linux/FileSystem.h"
+#include "support/ScopedEnv.h"
 
 #include "support/TestSupport.h"
 
@@ -46,10 +47,8 @@ TEST(FileSystem, FileExistsOnlyForAFileNobodyElseHoldsOpen)
 TEST(FileSystem, PrivateTempFolderIsPerUserAndClosed)
 {
     CTempDir dir;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old != nullptr ? old : "";
     ::chmod(dir.Path().c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    const test::CScopedEnvironment env({{"XDG_RUNTIME_DIR", dir.Path()}, {"TMPDIR", dir.Path()}});
     EXPECT_EQ(PrivateTempFolder(), dir / "velquist/");
     struct stat info { };
     ASSERT_EQ(::stat((dir / "velquist").c_str(), &info), 0);
@@ -61,13 +60,8 @@ TEST(FileSystem, PrivateTempFolderIsPerUserAndClosed)
         EXPECT_NE(PrivateTempFolder(), dir / "velquist/");
     }
     // Without a runtime folder, one under TMPDIR named after the user.
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", dir.Path().c_str(), 1);
+    const test::CScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(PrivateTempFolder(), dir / ("velquist-" + std::to_string(::getuid()) + "/"));
-    unsetenv("TMPDIR");
-    if (!saved.empty()) {
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    }
 }
 
 } // namespace

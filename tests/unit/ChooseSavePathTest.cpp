@@ -1,10 +1,11 @@
+#include "app/PathNames.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 #include "update/UpdateDialogs.h"
 
 #include <gtest/gtest.h>
@@ -48,7 +49,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
     std::string next = m_dir / "Velquist";
     m_dialogs.m_saveAnswers.push_back({false, ""});
     EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, next, m_title));
-    EXPECT_EQ(m_dialogs.m_saveAsked[1].second, m_dir / "chosen/Velquist");
+    EXPECT_EQ(m_dialogs.m_saveAsked[1].second, Utf8Path(FsPath(m_dir / "chosen") / "Velquist"));
     EXPECT_EQ(LastDirectory(), m_dir / "chosen"); // a cancel stores the folder it started in
 }
 

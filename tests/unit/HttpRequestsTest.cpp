@@ -1,5 +1,6 @@
 #include "platform/fake/CFakeUpdateServices.h"
 #include "settings/Registry.h"
+#include "support/TempFiles.h"
 #include "support/TestSupport.h"
 #include "update/CCancellation.h"
 #include "update/CProxyAuthenticate.h"

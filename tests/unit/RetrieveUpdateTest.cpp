@@ -4,8 +4,10 @@
 #include "settings/Registry.h"
 #include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
+#include "support/TempFiles.h"
 #include "support/TestSupport.h"
 #include "update/CInternetUpdate.h"
+#include "update/SelfInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,7 @@ protected:
     {
         auto engine = std::make_unique<CInternetUpdate>(
             m_fakes.Ports(), UpdateViews {m_fakes.gui, boxes, m_fakes.dialogs},
-            RetrievalSettings {m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine()});
+            RetrievalSettings {m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine()});
         engine->SetUrlDescriptors("1006");
         m_fakes.http.Script(Body("1007\n"));
         m_fakes.dialogs.m_installSaveAnswers.push_front(1);
@@ -85,7 +87,7 @@ protected:
     }
 
     Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1007")); }
-    std::string Download() const { return m_temp + "/VelquistDownload"; }
+    std::string Download() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     std::vector<std::string> Texts()
     {
@@ -142,14 +144,14 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
     const auto sends = m_http.Sends();
     ASSERT_EQ(sends.size(), 4U);
     EXPECT_EQ(sends[0].options.objectName, "/ftp/velquist.ver");
-    EXPECT_EQ(sends[1].options.objectName, "/ftp/bin/Velquist");
-    EXPECT_EQ(sends[2].options.objectName, "//ftp/bin/Velquist.minisig");
-    EXPECT_EQ(sends[3].options.objectName, "//ftp/bin/Velquist");
+    EXPECT_EQ(sends[1].options.objectName, "/ftp/bin/" + std::string(kProgramFileName));
+    EXPECT_EQ(sends[2].options.objectName, "//ftp/bin/" + std::string(kProgramFileName) + ".minisig");
+    EXPECT_EQ(sends[3].options.objectName, "//ftp/bin/" + std::string(kProgramFileName));
 }
 
 TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
 {
-    const std::string chosen = m_dir / "saved/Velquist";
+    const std::string chosen = m_dir / ("saved/" + std::string(kProgramFileName));
     std::filesystem::create_directories(m_dir / "saved");
     test::WriteFile(chosen, "an older file there is replaced");
     m_dialogs.m_installSaveAnswers = {0};
@@ -157,7 +159,7 @@ TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
 
     ASSERT_EQ(m_dialogs.m_saveAsked.size(), 1U);
-    EXPECT_EQ(m_dialogs.m_saveAsked[0].second, m_temp + "/Velquist"); // the suggested path
+    EXPECT_EQ(m_dialogs.m_saveAsked[0].second, m_temp + "/" + kProgramFileName); // the suggested path
     EXPECT_EQ(ReadFile(chosen), kBuild);
     EXPECT_EQ(ResultCode(m_engine->Result()), 0);
     EXPECT_EQ(m_view.m_statusTexts.back(), "Saving file.....");
@@ -168,8 +170,8 @@ TEST_F(UpdateEngineTest, SaveAsCopiesTheDownloadWhereTheUserChooses)
 
 TEST_F(UpdateEngineTest, FailedSaveAsksAgainWithTheLastChoice)
 {
-    const std::string unwritable = m_dir / "no such folder/Velquist";
-    const std::string good = m_dir / "Velquist";
+    const std::string unwritable = m_dir / ("no such folder/" + std::string(kProgramFileName));
+    const std::string good = m_dir / kProgramFileName;
     m_dialogs.m_installSaveAnswers = {0};
     m_dialogs.m_saveAnswers = {{true, unwritable}, {true, good}};
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
@@ -205,9 +207,10 @@ TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
     const std::string support = config::kSupportEmail;
     const Case cases[] = {
         {"the connection drops", truncated,
-         "Error reading update,  Velquist filesize not as expected. Please inform " + support},
+         "Error reading update,  " + std::string(kProgramFileName) + " filesize not as expected. Please inform "
+             + support},
         {"the build is not on the server", Body("<html>Not Found</html>", 404),
-         "Error reading update,  Velquist file not found.  Please inform " + support},
+         "Error reading update,  " + std::string(kProgramFileName) + " file not found.  Please inform " + support},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -273,7 +276,7 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
 TEST_F(UpdateEngineTest, AFolderTheUserCannotChangeGetsSaveAsOnly)
 {
     m_files.m_canReplace = false;
-    m_dialogs.m_saveAnswers = {{true, m_dir / "Velquist"}};
+    m_dialogs.m_saveAnswers = {{true, m_dir / kProgramFileName}};
     ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
 
     EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
@@ -281,7 +284,7 @@ TEST_F(UpdateEngineTest, AFolderTheUserCannotChangeGetsSaveAsOnly)
     EXPECT_NE(m_boxes.Records()[0].text.find("cannot install the update, because you cannot change the files in "
                                              + m_programFolder + "/"),
               std::string::npos);
-    EXPECT_EQ(ReadFile(m_dir / "Velquist"), kBuild);
+    EXPECT_EQ(ReadFile(m_dir / kProgramFileName), kBuild);
     EXPECT_EQ(ResultCode(m_engine->Result()), 0);
 }
 
@@ -366,8 +369,9 @@ TEST_F(UpdateEngineTest, ClosingEndsTheWorkWhateverTheServerOrTheUserIsDoing)
 
 TEST_F(UpdateEngineTest, ASlowVersionFileEndsTheCheckAtTheDeadline)
 {
-    CInternetUpdate engine(m_fakes.Ports(), m_fakes.Views(),
-                           RetrievalSettings {m_temp + "/", m_programFolder + "/Velquist", m_key.PublicLine(), 200ms});
+    CInternetUpdate engine(
+        m_fakes.Ports(), m_fakes.Views(),
+        RetrievalSettings {m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine(), 200ms});
     engine.SetUrlDescriptors("1006");
     Response stalled = Body("1007");
     stalled.stall = true;
@@ -395,7 +399,7 @@ TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
     EXPECT_EQ(url.m_versionDir, "ftp");
     EXPECT_EQ(url.m_versionFile, "velquist.ver");
     EXPECT_EQ(url.m_downloadDir, "/ftp/bin");
-    EXPECT_EQ(url.m_updateFile, "Velquist");
+    EXPECT_EQ(url.m_updateFile, kProgramFileName);
     EXPECT_EQ(url.m_productName, "Velquist");
     EXPECT_EQ(UtilityObject().m_strRegistryName, "Velquist");
 

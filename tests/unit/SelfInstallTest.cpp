@@ -1,12 +1,13 @@
 #include "update/SelfInstall.h"
 
+#include "app/PathNames.h"
 #include "platform/fake/CFakeFileInstaller.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeProcessFinder.h"
 #include "platform/fake/CFakeProgramLauncher.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "support/MinisignTestKey.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +68,14 @@ TEST(WaitForRunningCopyTest, ProbesPausesAndClosesInRounds)
 
 TEST(InstallFolderTest, WithOrWithoutClosingSlash)
 {
-    EXPECT_EQ(InstallFolderFrom("/opt/velquist"), "/opt/velquist/");
+    const std::string separator(1, NativePathSeparator());
+    EXPECT_EQ(InstallFolderFrom("/opt/velquist"), "/opt/velquist" + separator);
     EXPECT_EQ(InstallFolderFrom("/opt/velquist/"), "/opt/velquist/");
-    EXPECT_EQ(InstallFolderFrom(""), "/");
+    EXPECT_EQ(InstallFolderFrom(""), separator);
+#ifdef _WIN32
+    EXPECT_EQ(InstallFolderFrom("C:\\Program Files\\Velquist\\"), "C:\\Program Files\\Velquist\\");
+    EXPECT_EQ(InstallFolderFrom("C:\\Program Files\\Velquist"), "C:\\Program Files\\Velquist\\");
+#endif
 }
 
 // An updater run against real files in a temporary folder, with fakes for the processes and the user.
@@ -93,8 +99,9 @@ protected:
         return InstallDownloadedCopy(context);
     }
 
-    std::string Target() const { return m_install + "/Velquist"; }
-    std::string Source() const { return m_temp + "/VelquistDownload"; }
+    // RunLocation as the program writes it, without its closing separator; the core adds the native one.
+    std::string Target() const { return m_install + NativePathSeparator() + kProgramFileName; }
+    std::string Source() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
     // The installed program is the old one, nothing was started and no DownloadLocation was recorded.
@@ -151,12 +158,13 @@ TEST_F(SelfInstallTest, ReplacesTheProgramReportsRecordsAndStartsIt)
     EXPECT_EQ(ReadFile(Target()), kNew);
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 1U);
-    EXPECT_EQ(records[0].text, "Version 1.007 of Velquist has been installed to " + Target());
+    EXPECT_EQ(records[0].text,
+              "Version 1.007 of " + std::string(kProgramFileName) + " has been installed to " + Target());
     EXPECT_EQ(records[0].caption, ""); // the application name
     EXPECT_EQ(records[0].icon, MbIcon::Exclamation);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_EQ(m_launcher.m_starts[0].program, Target());
-    EXPECT_EQ(m_launcher.m_starts[0].workingFolder, m_install + "/");
+    EXPECT_EQ(m_launcher.m_starts[0].workingFolder, m_install + NativePathSeparator());
     EXPECT_EQ(downloadLocationAtStart, Source());
     EXPECT_EQ(m_files.m_commits, 1);
     EXPECT_FALSE(Exists(CFakeFileInstaller::Backup(Target())));
@@ -168,7 +176,7 @@ TEST_F(SelfInstallTest, ReplacesTheProgramReportsRecordsAndStartsIt)
 
 TEST_F(SelfInstallTest, RunLocationWithClosingSlashGivesTheSameTarget)
 {
-    m_store.SetString(kSettingsKey, kRunLocation, m_install + "/");
+    m_store.SetString(kSettingsKey, kRunLocation, m_install + NativePathSeparator());
     Run();
     EXPECT_EQ(ReadFile(Target()), kNew);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
@@ -253,7 +261,7 @@ TEST_F(SelfInstallTest, CopyThatCannotBeEndedIsReported)
 {
     m_finder.m_running = true;
     Run();
-    ExpectOneError(InstallError("Velquist is still running and could not be ended."));
+    ExpectOneError(InstallError(std::string(kProgramFileName) + " is still running and could not be ended."));
     ExpectNothingInstalled();
     EXPECT_EQ(m_finder.Count("close"), 3);
     EXPECT_TRUE(Exists(Source()));

@@ -1,6 +1,7 @@
 #include "LogLines.h"
 
 #include "VelquistConfig.h"
+#include "app/PathNames.h"
 #include "settings/Version.h"
 
 #include <cstdio>
@@ -13,9 +14,10 @@ constexpr const char* kWeekdays[] = {"Sunday", "Monday", "Tuesday", "Wednesday",
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
                                    "July",    "August",   "September", "October", "November", "December"};
 
-long Kilobytes(std::uint64_t bytes)
+// Unsigned 64-bit: a long has 32 bits on Windows, where a process's virtual memory alone is 128 TiB.
+unsigned long long Kilobytes(std::uint64_t bytes)
 {
-    return static_cast<long>(bytes / 1024U);
+    return static_cast<unsigned long long>(bytes / 1024U);
 }
 
 constexpr int kFigureWidth = 7;
@@ -43,7 +45,7 @@ std::vector<std::string> MemoryLines(const MemoryStatus& memory)
     lines.emplace_back(buffer);
     // Each figure line: "There are <KB, width 7> <kind> KB of <what>."
     const auto figure = [&](const char* kind, std::uint64_t bytes, const char* what) {
-        std::snprintf(buffer, sizeof buffer, "There are %*ld %s %sB of %s.", kFigureWidth, Kilobytes(bytes), kind,
+        std::snprintf(buffer, sizeof buffer, "There are %*llu %s %sB of %s.", kFigureWidth, Kilobytes(bytes), kind,
                       kUnit, what);
         lines.emplace_back(buffer);
     };
@@ -96,11 +98,10 @@ void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view pr
 
 std::optional<DiagnosticLogPaths> LogPathsIn(std::string_view tempFolder)
 {
-    const auto slash = tempFolder.find_last_of('/');
-    if (slash == std::string_view::npos) {
+    const std::string folder = FolderOf(tempFolder);
+    if (folder.empty()) {
         return std::nullopt;
     }
-    const std::string folder(tempFolder.substr(0, slash + 1));
     const std::string product = config::kProductName;
     return DiagnosticLogPaths {folder + product + ".log", folder + product + "old.log"};
 }

@@ -9,6 +9,7 @@
 #include "UpdateViews.h"
 #include "VelquistConfig.h"
 #include "VersionFile.h"
+#include "app/PathNames.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileOutput.h"
 #include "ports/IMessageBox.h"
@@ -25,16 +26,10 @@ namespace velquist {
 
 namespace {
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 void RemoveFile(const std::string& path)
 {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(FsPath(path), ignored);
 }
 
 bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::string& text)
@@ -47,12 +42,25 @@ bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::stri
     return output->Close() && written;
 }
 
-// Copies the download to the chosen path, replacing a file there; the error's text when it failed.
+// Copies the download to the chosen path, replacing a file there; the error's text when it failed. The copy is
+// made beside the target and renamed over it, so a failed copy leaves a file that was there as it was.
 std::string CopyDownload(const std::string& from, const std::string& to)
 {
+    const std::filesystem::path target = FsPath(to);
+    std::filesystem::path partial = target;
+    partial += ".partial";
     std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
-    return error ? error.message() : std::string();
+    std::filesystem::remove(partial, error);
+    std::filesystem::copy_file(FsPath(from), partial, error);
+    if (!error) {
+        std::filesystem::rename(partial, target, error);
+    }
+    if (error) {
+        std::error_code ignored;
+        std::filesystem::remove(partial, ignored);
+        return error.message();
+    }
+    return {};
 }
 
 } // namespace

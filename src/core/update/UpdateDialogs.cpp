@@ -1,6 +1,7 @@
 #include "UpdateDialogs.h"
 
 #include "UpdateViews.h"
+#include "app/PathNames.h"
 #include "ports/IMessageBox.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
@@ -16,7 +17,7 @@ namespace {
 
 bool HasExeExtension(const std::filesystem::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = Utf8Path(path.extension());
     for (char& c : extension) {
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
@@ -26,7 +27,7 @@ bool HasExeExtension(const std::filesystem::path& path)
 bool IsFolder(const std::string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
+    return !path.empty() && std::filesystem::is_directory(FsPath(path), error);
 }
 
 } // namespace
@@ -37,26 +38,26 @@ bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, std::string& fileBu
     std::string currentFolder = lastDirectory;
     if (!IsFolder(currentFolder)) {
         std::error_code error;
-        currentFolder = std::filesystem::current_path(error).string();
+        currentFolder = Utf8Path(std::filesystem::current_path(error));
     }
 
-    const std::filesystem::path suggested(fileBuffer);
+    const std::filesystem::path suggested = FsPath(fileBuffer);
     // Program files have the extension .exe on Windows and none on Linux.
     const SaveFileRequest request = HasExeExtension(suggested)
         ? SaveFileRequest {"Select a save path", "All Files (*.exe)", "*.exe", "exe"}
         : SaveFileRequest {"Select a save path", "All Files (*)", "*", ""};
     std::string start = fileBuffer;
     if (IsFolder(lastDirectory) && suggested.has_filename()) {
-        start = (std::filesystem::path(lastDirectory) / suggested.filename()).string();
+        start = Utf8Path(FsPath(lastDirectory) / suggested.filename());
     }
 
     const std::optional<std::string> path = view.RunSaveFileDialog(request, start);
     const bool chosen = path.has_value();
     if (chosen && !path->empty()) {
         fileBuffer = *path;
-        const std::filesystem::path chosenPath(*path);
-        titleBuffer = chosenPath.filename().string();
-        currentFolder = chosenPath.parent_path().string();
+        const std::filesystem::path chosenPath = FsPath(*path);
+        titleBuffer = Utf8Path(chosenPath.filename());
+        currentFolder = Utf8Path(chosenPath.parent_path());
     }
     if (fileBuffer.empty()) {
         return false;
