@@ -55,13 +55,12 @@ std::string CopyProgram(const CTempDir& dir, const std::string& from, const std:
     return path;
 }
 
-TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
+TEST(ProcessFinderTest, FindsTheInstalledProgramAndClosesIt)
 {
     CTempDir dir;
-    const std::string name = UniqueName();
-    const std::string program = CopyProgram(dir, "/bin/sleep", Lower(name));
+    const std::string program = CopyProgram(dir, "/bin/sleep", UniqueName());
     CChildProcess copy(Command({program, "60"}));
-    CProcessFinder finder(name);
+    CProcessFinder finder(program);
     ASSERT_TRUE(WaitFor([&] { return finder.FindRunningCopy(); }, 5s));
 
     pid_t pid = 0;
@@ -72,6 +71,8 @@ TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
 
     // A copy whose file was deleted or replaced under it is still a running copy.
     std::filesystem::remove(program);
+    EXPECT_TRUE(finder.FindRunningCopy());
+    WriteFile(program, "#!/bin/sh\n", 0755);
     EXPECT_TRUE(finder.FindRunningCopy());
 
     EXPECT_TRUE(finder.CloseRunningCopy());
@@ -85,12 +86,11 @@ TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
 TEST(ProcessFinderTest, KillsACopyThatIgnoresTheCloseRequest)
 {
     CTempDir dir;
-    const std::string name = UniqueName();
-    const std::string program = CopyProgram(dir, "/bin/bash", name);
+    const std::string program = CopyProgram(dir, "/bin/bash", UniqueName());
     const std::string ready = dir / "ready";
     CChildProcess copy(Command({program, "-c", "trap '' TERM; : >'" + ready + "'; while :; do sleep 1; done"}));
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, 5s));
-    CProcessFinder finder(name, 300ms);
+    CProcessFinder finder(program, 300ms);
 
     EXPECT_TRUE(finder.CloseRunningCopy());
     const std::optional<int> status = copy.Wait(5s);
@@ -98,31 +98,43 @@ TEST(ProcessFinderTest, KillsACopyThatIgnoresTheCloseRequest)
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
 }
 
-TEST(ProcessFinderTest, LeavesOtherNamesAndOtherUsersAlone)
+// No process namespace hides anything here: programs of the very same name in other folders, in any case, run
+// beside the installed one's folder and must survive, as must the installed program run by another user.
+TEST(ProcessFinderTest, LeavesSameNamedProgramsElsewhereAndOtherUsersAlone)
 {
-    CTempDir dir;
-    ::chmod(dir.Path().c_str(), 0755);
+    CTempDir installed;
+    CTempDir elsewhere;
+    ::chmod(installed.Path().c_str(), 0755);
     const std::string name = UniqueName();
-    CChildProcess longerName(Command({CopyProgram(dir, "/bin/sleep", name + "Download"), "60"}));
-    CChildProcess prefix(Command({CopyProgram(dir, "/bin/sleep", name.substr(0, name.size() - 1)), "60"}));
+    const std::string program = CopyProgram(installed, "/bin/sleep", name);
+    std::filesystem::create_directories(elsewhere / "lower");
+    CChildProcess sameName(Command({CopyProgram(elsewhere, "/bin/sleep", name), "60"}));
+    CChildProcess otherCase(Command({CopyProgram(elsewhere, "/bin/sleep", "lower/" + Lower(name)), "60"}));
+    CChildProcess longerName(Command({CopyProgram(installed, "/bin/sleep", name + "Download"), "60"}));
     std::optional<CChildProcess> otherUser;
     if (::geteuid() == 0) {
-        otherUser.emplace(Command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                   CopyProgram(dir, "/bin/sleep", name), "60"}));
+        otherUser.emplace(Command({"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups", program, "60"}));
         ASSERT_TRUE(WaitFor(
             [&] {
                 std::error_code ec;
                 return std::filesystem::read_symlink("/proc/" + std::to_string(otherUser->Pid()) + "/exe", ec)
-                           .filename()
-                    == name;
+                    == program;
             },
             5s));
     }
-    CProcessFinder finder(name, 100ms);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::error_code ec;
+            return std::filesystem::read_symlink("/proc/" + std::to_string(sameName.Pid()) + "/exe", ec).filename()
+                == name;
+        },
+        5s));
+    CProcessFinder finder(program, 100ms);
     EXPECT_FALSE(finder.FindRunningCopy());
     EXPECT_FALSE(finder.CloseRunningCopy());
+    EXPECT_TRUE(sameName.Running());
+    EXPECT_TRUE(otherCase.Running());
     EXPECT_TRUE(longerName.Running());
-    EXPECT_TRUE(prefix.Running());
     if (otherUser) {
         EXPECT_TRUE(otherUser->Running());
     }

@@ -2,11 +2,11 @@
 
 #include "VelquistConfig.h"
 #include "diagnostics/DiagnosticLog.h"
-#include "ports/IFileSystem.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "platform/linux/CFileInstaller.h"
 #include "platform/linux/CProcessFinder.h"
 #include "platform/linux/CProgramLauncher.h"
-#include "gui/qt/CVelquistDlg.h"
+#include "ports/IFileSystem.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
@@ -24,7 +24,7 @@ namespace {
 // Updater mode: this process is the downloaded copy and installs itself over the installed program.
 int InstallDownloadedCopy()
 {
-    CProcessFinder finder(kProgramFileName);
+    CProcessFinder finder(InstalledProgramPath());
     CFileInstaller files;
     CProgramLauncher launcher;
     std::string versionText;
