@@ -1,3 +1,5 @@
+#include "gui/qt/CUpdateProgressDlg.h"
+#include "gui/qt/CVelquistDlg.h"
 #include "platform/fake/CFakeClock.h"
 #include "platform/fake/CFakeFileInstaller.h"
 #include "platform/fake/CFakeHttpClient.h"
@@ -5,11 +7,9 @@
 #include "platform/fake/CFakeProgramLauncher.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
-#include "gui/qt/CVelquistDlg.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
-#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -46,7 +46,9 @@ protected:
         m_newer = std::to_string(own + 1);
         m_http.Script(Body(m_newer + "\n")); // the version file
         m_http.Script(Body(kBuild)); // the size probe
-        m_http.Script(Body(m_key.Sign(kBuild, "version=" + m_newer))); // the signature
+        FileVersion newer = ProgramFileVersion();
+        ++newer.revision;
+        m_http.Script(Body(m_key.Sign(kBuild, "version=" + FormatFileVersion(newer)))); // the signature
         m_http.Script(Body(kBuild)); // the download
         m_dlg.UseRetrievalServices({&m_files, &m_launcher, m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()});
         m_dlg.show();
