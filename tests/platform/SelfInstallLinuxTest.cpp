@@ -195,6 +195,23 @@ TEST_F(FileInstallerTest, RollBackPutsThePreviousProgramBack)
     EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
 }
 
+// An updater ended half way (killed, power lost) leaves its staged copy; the next install removes it, but
+// nothing else: not another program's, nor what a link there points to.
+TEST_F(FileInstallerTest, StagedCopiesLeftByAnInterruptedInstallAreRemoved)
+{
+    WriteFile(m_install + "/.Velquist.new-Ab12Cd", "staged by a killed updater", 0600);
+    WriteFile(m_install + "/.Other.new-Ab12Cd", "not ours", 0600);
+    WriteFile(m_dir / "outside", "precious", 0600);
+    std::filesystem::create_symlink(m_dir / "outside", m_install + "/.Velquist.new-Zz99Yy");
+    std::string error;
+    const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+    ASSERT_FALSE(staged.empty()) << error;
+    ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+    m_installer.Commit(m_target);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> {".Other.new-Ab12Cd", ".Velquist.new-Zz99Yy", "Velquist"}));
+    EXPECT_EQ(ReadFile(m_dir / "outside"), "precious");
+}
+
 TEST_F(FileInstallerTest, FirstInstallGetsAProgramsPermissions)
 {
     std::filesystem::remove(m_target);
@@ -295,6 +312,40 @@ TEST(ProgramLauncherTest, StartsInTheWorkingFolder)
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "out"); }, 5s));
     EXPECT_EQ(ReadFile(dir / "out"), folder + "\n");
     EXPECT_FALSE(launcher.Start(dir / "missing", folder));
+    EXPECT_FALSE(launcher.Start("sleep", folder)) << "a bare name is never looked up in PATH";
+}
+
+// The updater's watch of the new build: it came up when it still runs at the end, or ended with 0 before.
+TEST(ProgramLauncherTest, WatchTellsWhetherTheProgramCameUp)
+{
+    using Outcome = IProgramLauncher::WatchOutcome;
+    CTempDir dir;
+    struct Case {
+        const char* body;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"echo $$ >\"$0.pid\"; exec sleep 30", Outcome::Running},
+        {"exit 0", Outcome::ExitedOk},
+        {"exit 3", Outcome::Failed},
+        {"kill -SEGV $$", Outcome::Failed},
+    };
+    CProgramLauncher launcher;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        WriteFile(dir / "program", std::string("#!/bin/sh\n") + c.body + "\n", 0755);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(launcher.StartAndWatch(dir / "program", dir.Path(), 700ms), c.outcome);
+        if (c.outcome != Outcome::Running) {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "an ended program ends the watch";
+        }
+        std::filesystem::remove(dir / "program");
+    }
+    EXPECT_EQ(launcher.StartAndWatch(dir / "missing", dir.Path(), 700ms), Outcome::Failed);
+    EXPECT_EQ(launcher.StartAndWatch("true", dir.Path(), 700ms), Outcome::Failed);
+    const std::string pid = ReadFile(dir / "program.pid");
+    ASSERT_FALSE(pid.empty());
+    ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL); // the program that still ran, by its own id
 }
 
 } // namespace

@@ -188,6 +188,10 @@ TEST(LinuxFileOutputTest, CreatesOnlyANewFileAndReadsItBack)
     std::string back;
     ASSERT_TRUE(file->ReadAll([&](const char* data, std::size_t size) { back.append(data, size); }));
     EXPECT_EQ(back, "abc");
+    EXPECT_EQ(file->CopyTo(dir / "copy"), "");
+    EXPECT_EQ(ReadFile(dir / "copy"), "abc");
+    EXPECT_NE(file->CopyTo(dir / "new"), "") << "a copy onto itself would empty it";
+    EXPECT_EQ(ReadFile(dir / "new"), "abc");
     EXPECT_TRUE(file->StillAt(dir / "new"));
     EXPECT_FALSE(file->StillAt(dir / "there"));
     ::chmod(dir.Path().c_str(), 0755);

@@ -103,6 +103,23 @@ protected:
     CInternetUpdate m_engine;
 };
 
+// Without a private folder the download would go wherever relative names lead: nothing is fetched at all.
+TEST_F(UpdateEngineTest, WithoutAPrivateFolderNothingIsFetched)
+{
+    for (const std::string& folder : {std::string(), std::string("relative/"), m_temp}) {
+        SCOPED_TRACE(folder);
+        m_engine.SetRetrievalServices(
+            {&m_files, &m_launcher, folder, m_programFolder + "/Velquist", m_key.PublicLine()});
+        EXPECT_FALSE(m_engine.OnInitDialog());
+    }
+    EXPECT_TRUE(m_http.Sends().empty());
+    ASSERT_EQ(m_boxes.Records().size(), 3U);
+    EXPECT_EQ(m_boxes.Records()[0].text,
+              "Velquist cannot download the update, because it has no private temporary folder to keep it in: the "
+              "folder is missing, belongs to another user or can be opened by others.\n\nNothing was downloaded.");
+    EXPECT_TRUE(m_launcher.m_starts.empty());
+}
+
 TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesTheProgram)
 {
     m_dialogs.m_installSaveAnswers = {1};

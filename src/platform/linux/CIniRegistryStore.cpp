@@ -3,7 +3,6 @@
 #include "settings/Registry.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>

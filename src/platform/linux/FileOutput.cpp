@@ -94,11 +94,25 @@ public:
 
     std::string CopyTo(const std::string& path) override
     {
-        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700);
+        const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0700);
         if (out < 0) {
             return ErrorText(errno);
         }
+        // Emptied only once it is known not to be this very file, which would lose what is to be copied.
+        struct stat self { };
+        struct stat target { };
         int error = 0;
+        if (::fstat(m_fd, &self) != 0 || ::fstat(out, &target) != 0) {
+            error = errno;
+        } else if (self.st_dev == target.st_dev && self.st_ino == target.st_ino) {
+            error = EEXIST;
+        } else if (::ftruncate(out, 0) != 0) {
+            error = errno;
+        }
+        if (error != 0) {
+            ::close(out);
+            return ErrorText(error);
+        }
         const bool read = ReadAll([&](const char* data, std::size_t size) {
             while (error == 0 && size > 0) {
                 const ssize_t n = ::write(out, data, size);
