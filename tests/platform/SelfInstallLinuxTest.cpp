@@ -1,7 +1,12 @@
+#include "platform/fake/CFakeMessageBox.h"
+#include "platform/fake/CFakeRegistryStore.h"
 #include "platform/linux/CFileInstaller.h"
 #include "platform/linux/CProcessFinder.h"
 #include "platform/linux/CProgramLauncher.h"
+#include "settings/Registry.h"
+#include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
+#include "update/SelfInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -346,6 +351,76 @@ TEST(ProgramLauncherTest, WatchTellsWhetherTheProgramCameUp)
     const std::string pid = ReadFile(dir / "program.pid");
     ASSERT_FALSE(pid.empty());
     ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL); // the program that still ran, by its own id
+}
+
+// The whole updater on real files and processes: a signed new build that dies at once is swapped out again,
+// and the previous build is back in place and running; one that comes up stays.
+TEST(SelfInstallLinuxTest, ANewBuildThatDoesNotComeUpIsRolledBackAndThePreviousOneStarted)
+{
+    struct Case {
+        const char* name;
+        const char* newBody;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"crashes at start", "exit 1", false},
+        {"comes up", ": >\"$0.started\"; exec sleep 30", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string install = dir / "install";
+        const std::string temp = dir / "private";
+        std::filesystem::create_directories(install);
+        std::filesystem::create_directories(temp);
+        const std::string oldBuild = "#!/bin/sh\necho $$ >\"$0.old-started\"\nexec sleep 30\n";
+        const std::string newBuild = std::string("#!/bin/sh\necho $$ >\"$0.pid\"\n") + c.newBody + "\n";
+        WriteFile(install + "/Velquist", oldBuild, 0755);
+        WriteFile(temp + "/VelquistDownload", newBuild, 0700);
+        const test::TestKey key;
+        WriteFile(temp + "/VelquistDownload.minisig", key.Sign(newBuild, "version=1.0.0.7"));
+
+        CFakeRegistryStore store;
+        CScopedRegistryStore scopedStore(store);
+        CFakeMessageBox boxes;
+        CScopedMessageBoxes scopedBoxes(boxes);
+        store.SetString(kSettingsKey, kRunLocation, install);
+        CProcessFinder finder(install + "/Velquist", 100ms);
+        CFileInstaller files;
+        CProgramLauncher launcher;
+        SelfInstallContext context {finder,     files,  launcher, [](std::chrono::milliseconds) {},
+                                    temp + "/", "1007", "1.007",  key.PublicLine()};
+        context.fileVersion = {1, 0, 0, 7};
+        context.startWatch = 1500ms;
+        InstallDownloadedCopy(context);
+
+        const auto records = boxes.Records();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].text, "Version 1.007 of Velquist has been installed to " + install + "/Velquist");
+        if (c.kept) {
+            EXPECT_EQ(records.size(), 1U);
+            EXPECT_EQ(ReadFile(install + "/Velquist"), newBuild);
+            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(install + "/Velquist.started"); }, 5s));
+        } else {
+            ASSERT_EQ(records.size(), 2U);
+            EXPECT_NE(records[1].text.find("The new version did not start, so the previous version was put back"),
+                      std::string::npos);
+            EXPECT_EQ(ReadFile(install + "/Velquist"), oldBuild);
+            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(install + "/Velquist.old-started"); }, 5s));
+            ::kill(static_cast<pid_t>(std::stoi(ReadFile(install + "/Velquist.old-started"))), SIGKILL);
+        }
+        const std::string started = ReadFile(install + "/Velquist.pid");
+        if (c.kept && !started.empty()) {
+            ::kill(static_cast<pid_t>(std::stoi(started)), SIGKILL);
+        }
+        std::vector<std::string> staged;
+        for (const auto& entry : std::filesystem::directory_iterator(install)) {
+            if (entry.path().filename().string().starts_with(".Velquist")) {
+                staged.push_back(entry.path().filename());
+            }
+        }
+        EXPECT_TRUE(staged.empty()) << "no staged copy or backup is left: " << staged.front();
+    }
 }
 
 } // namespace

@@ -162,8 +162,8 @@ TEST_F(SelfInstallTest, ReplacesTheProgramReportsRecordsAndStartsIt)
     EXPECT_EQ(m_files.m_commits, 1);
     EXPECT_FALSE(Exists(CFakeFileInstaller::Backup(Target())));
     EXPECT_EQ(m_sleeps, 2);
-    // The downloaded copy stays for the installed program to delete; its signature has done its work.
-    EXPECT_TRUE(Exists(Source()));
+    // Once the new build has come up, the downloaded copy and its signature have done their work.
+    EXPECT_FALSE(Exists(Source()));
     EXPECT_FALSE(Exists(Source() + ".minisig"));
 }
 

@@ -166,6 +166,9 @@ int InstallDownloadedCopy(SelfInstallContext& context)
     }
     context.files.Commit(target);
     context.files.Discard(signaturePath);
+    // The new build started while this copy still ran, so its start could not remove this copy. Where the
+    // system cannot remove a running program, the next normal start does (DownloadLocation).
+    context.files.Discard(source);
     return 0;
 }
 
