@@ -5,6 +5,7 @@
 #include "platform/fake/CFakeProgramLauncher.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/linux/CProgramLauncher.h"
 #include "platform/linux/FileOutput.h"
 #include "ports/IFileSystem.h"
 #include "support/MinisignTestKey.h"
@@ -72,13 +73,14 @@ protected:
     }
     ~UpdateRetrievalTest() override { SetFileOutput(nullptr); }
 
-    void Retrieve(const std::string& tempFolder)
+    void Retrieve(const std::string& tempFolder, IProgramLauncher* launcher = nullptr,
+                  const std::string& build = kBuild)
     {
-        m_engine.SetRetrievalServices(
-            {&m_files, &m_launcher, tempFolder, m_programFolder + "/Velquist", m_key.PublicLine()});
-        m_http.Script(Body(kBuild)); // the size probe
-        m_http.Script(Body(m_key.Sign(kBuild, "version=1.0.0.7")));
-        m_http.Script(Body(kBuild));
+        m_engine.SetRetrievalServices({&m_files, launcher != nullptr ? launcher : &m_launcher, tempFolder,
+                                       m_programFolder + "/Velquist", m_key.PublicLine()});
+        m_http.Script(Body(build)); // the size probe
+        m_http.Script(Body(m_key.Sign(build, "version=1.0.0.7")));
+        m_http.Script(Body(build));
         if (m_engine.OnInitDialog()) {
             EXPECT_TRUE(m_engine.WaitForWorker(20s));
         }
@@ -165,6 +167,20 @@ TEST_F(UpdateRetrievalTest, TheBytesCheckedAreTheBytesUsed)
         }
         std::filesystem::remove(download);
     }
+}
+
+// Install starts the checked download itself, by its full path, as a real process.
+TEST_F(UpdateRetrievalTest, InstallStartsTheCheckedDownload)
+{
+    const std::string temp = PrivateTempFolder();
+    ASSERT_FALSE(temp.empty());
+    const std::string marker = m_dir / "started";
+    CProgramLauncher launcher;
+    m_dialogs.m_answer = 1;
+    Retrieve(temp, &launcher, "#!/bin/sh\n: >'" + marker + "'\n");
+    EXPECT_TRUE(m_boxes.Records().empty()) << m_boxes.Records()[0].text;
+    EXPECT_EQ(m_engine.m_result.load(), 1);
+    EXPECT_TRUE(test::WaitFor([&] { return std::filesystem::exists(marker); }, 5s));
 }
 
 // The download is always a file made new: one or a link already at its name is never written into.

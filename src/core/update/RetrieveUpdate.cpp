@@ -187,6 +187,8 @@ int CInternetUpdate::RetrieveUpdate()
             CloseProgressDialog(-1);
             return 0;
         }
+        // A program still open for writing cannot be started; in the private folder only this user can change it.
+        download->Close();
         WriteRegistryText(kSettingsKey, kRunLocation, programFolder);
         if (m_services.launcher == nullptr || !m_services.launcher->Start(downloadPath, std::string())) {
             RemoveFile(signaturePath);
