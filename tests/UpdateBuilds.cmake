@@ -1,7 +1,16 @@
 # Two builds of the program for the update's end-to-end tests, both trusting the test key of tests/keys:
 # the "installed" one at this build's version, and a "newer" one whose revision is one higher. They are
 # built from these sources with this build's type and sanitizers, each in a build folder of its own.
+# They run one after the other (Ninja's console pool), each with VELQUIST_E2E_JOBS jobs, so that they do not
+# multiply the job count that the outer build was given.
 include(ExternalProject)
+
+if(DEFINED ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+    set(_default_jobs $ENV{CMAKE_BUILD_PARALLEL_LEVEL})
+else()
+    cmake_host_system_information(RESULT _default_jobs QUERY NUMBER_OF_LOGICAL_CORES)
+endif()
+set(VELQUIST_E2E_JOBS ${_default_jobs} CACHE STRING "Parallel jobs of each program build for the end-to-end tests")
 
 file(STRINGS ${PROJECT_SOURCE_DIR}/tests/keys/test.pub _test_key REGEX "^RW")
 math(EXPR _newer_revision "${VELQUIST_VERSION_REVISION} + 1")
@@ -21,13 +30,15 @@ foreach(_variant installed newer)
         CMAKE_CACHE_ARGS
             -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
             -DCMAKE_CXX_COMPILER:FILEPATH=${CMAKE_CXX_COMPILER}
+            -DCMAKE_CXX_COMPILER_LAUNCHER:STRING=${CMAKE_CXX_COMPILER_LAUNCHER}
             -DVELQUIST_SANITIZE:STRING=${VELQUIST_SANITIZE}
             -DVELQUIST_WERROR:BOOL=${VELQUIST_WERROR}
             -DVELQUIST_TESTS:BOOL=OFF
             -DVELQUIST_VERSION:STRING=${_version}
             -DVELQUIST_UPDATE_PUBLIC_KEY:STRING=${_test_key}
-        BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir} --target Velquist
+        BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir} --target Velquist --parallel ${VELQUIST_E2E_JOBS}
         BUILD_ALWAYS ON
+        USES_TERMINAL_BUILD ON
         INSTALL_COMMAND ""
         BUILD_BYPRODUCTS ${_dir}/bin/Velquist)
     set(VELQUIST_E2E_${_variant}_PROGRAM ${_dir}/bin/Velquist)

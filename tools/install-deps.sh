@@ -12,7 +12,7 @@ build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libcurl4-op
        libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
 test=(xvfb xauth x11-utils xdotool trayer dbus dbus-x11 python3 python3-dbusmock python3-dbus python3-gi
       gnome-keyring libsecret-tools nginx-light squid tinyproxy apache2-utils minisign curl procps imagemagick
-      libglib2.0-bin dunst notification-daemon)
+      libglib2.0-bin dunst notification-daemon locales)
 bench=(kshutdown curl hyperfine)
 fuzz=(clang libclang-rt-14-dev)
 
@@ -35,18 +35,25 @@ for p in $(printf '%s\n' "${want[@]}" | sort -u); do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-# Services (nginx, squid) are started by the tests themselves, never by the package scripts.
-own_policy=0
-if [ ! -e /usr/sbin/policy-rc.d ]; then
-    printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d && own_policy=1
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "install-deps: installing ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    # Services (nginx, squid) are started by the tests themselves, never by the package scripts.
+    own_policy=0
+    if [ ! -e /usr/sbin/policy-rc.d ]; then
+        printf '#!/bin/sh\nexit 101\n' >/usr/sbin/policy-rc.d && chmod 755 /usr/sbin/policy-rc.d && own_policy=1
+    fi
+    trap '[ $own_policy -eq 1 ] && rm -f /usr/sbin/policy-rc.d' EXIT
+    apt_opts=(-o DPkg::Lock::Timeout=300 -y --no-install-recommends)
+    if ! apt-get "${apt_opts[@]}" install "${missing[@]}"; then
+        apt-get -o DPkg::Lock::Timeout=300 update
+        apt-get "${apt_opts[@]}" install "${missing[@]}"
+    fi
 fi
-trap '[ $own_policy -eq 1 ] && rm -f /usr/sbin/policy-rc.d' EXIT
-apt_opts=(-o DPkg::Lock::Timeout=300 -y --no-install-recommends)
-if ! apt-get "${apt_opts[@]}" install "${missing[@]}"; then
-    apt-get -o DPkg::Lock::Timeout=300 update
-    apt-get "${apt_opts[@]}" install "${missing[@]}"
+
+# The pickers are tested under a 12-hour locale as well.
+if printf '%s\n' "${want[@]}" | grep -qx locales && ! locale -a 2>/dev/null | grep -qix 'en_US.utf8'; then
+    sed -i 's/^# *\(en_US.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+    grep -q '^en_US.UTF-8 UTF-8' /etc/locale.gen || echo 'en_US.UTF-8 UTF-8' >>/etc/locale.gen
+    locale-gen >/dev/null
 fi

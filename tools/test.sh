@@ -9,6 +9,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 jobs=$(nproc)
+# The program builds that the end-to-end tests install and update keep to this count too.
+export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
 status=0
 for preset in dev asan; do
     echo "== $preset =="

@@ -1,4 +1,5 @@
 #include "platform/linux/CSodiumCredentialProtector.h"
+#include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 #include "update/Base64.h"
 #include "update/CredentialForms.h"
@@ -113,19 +114,13 @@ TEST_F(CredentialProtectorTest, MasterKeyLivesInAnUnlockedKeyringAndIsNeverRepla
                                                                  {"XDG_DATA_HOME", m_dir / "data"},
                                                                  {"HOME", m_dir.Path()},
                                                                  {"DISPLAY", std::nullopt}};
+    const test::CScopedEnvironment scopedEnv(env);
     test::CChildProcess keyring({{"gnome-keyring-daemon", "--foreground", "--unlock", "--components=secrets"},
                                  env,
                                  m_dir / "keyring.out",
                                  m_dir / "keyring.err",
                                  "test-password\n",
                                  true});
-    for (const auto& [name, value] : env) {
-        if (value) {
-            ::setenv(name.c_str(), value->c_str(), 1);
-        } else {
-            ::unsetenv(name.c_str());
-        }
-    }
     ASSERT_TRUE(test::WaitFor(
         [] {
             int status = 1;
@@ -171,7 +166,7 @@ TEST_F(CredentialProtectorTest, WithoutAnySecretServiceTheKeyFileIsUsed)
 {
     test::CDbusDaemon bus("session");
     ASSERT_TRUE(bus.Ok());
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.Address().c_str(), 1);
+    const test::CScopedEnv scopedBus("DBUS_SESSION_BUS_ADDRESS", bus.Address());
     Protector protector({m_dir / "data/velquist", true});
     EXPECT_EQ(protector.Protect("pw").status, Status::Ok);
     EXPECT_EQ(protector.Place(), Protector::KeyPlace::KeyFile);

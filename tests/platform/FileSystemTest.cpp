@@ -1,4 +1,4 @@
-#include "ports/IFileSystem.h"
+#include "platform/linux/FileSystem.h"
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
@@ -46,10 +46,8 @@ TEST(FileSystem, FileExistsOnlyForAFileNobodyElseHoldsOpen)
 TEST(FileSystem, PrivateTempFolderIsPerUserAndClosed)
 {
     CTempDir dir;
-    const char* old = std::getenv("XDG_RUNTIME_DIR");
-    const std::string saved = old != nullptr ? old : "";
     ::chmod(dir.Path().c_str(), 0700);
-    setenv("XDG_RUNTIME_DIR", dir.Path().c_str(), 1);
+    const test::CScopedEnvironment env({{"XDG_RUNTIME_DIR", dir.Path()}, {"TMPDIR", dir.Path()}});
     EXPECT_EQ(PrivateTempFolder(), dir / "velquist/");
     struct stat info { };
     ASSERT_EQ(::stat((dir / "velquist").c_str(), &info), 0);
@@ -61,13 +59,8 @@ TEST(FileSystem, PrivateTempFolderIsPerUserAndClosed)
         EXPECT_NE(PrivateTempFolder(), dir / "velquist/");
     }
     // Without a runtime folder, one under TMPDIR named after the user.
-    unsetenv("XDG_RUNTIME_DIR");
-    setenv("TMPDIR", dir.Path().c_str(), 1);
+    const test::CScopedEnv noRuntime("XDG_RUNTIME_DIR", std::nullopt);
     EXPECT_EQ(PrivateTempFolder(), dir / ("velquist-" + std::to_string(::getuid()) + "/"));
-    unsetenv("TMPDIR");
-    if (!saved.empty()) {
-        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    }
 }
 
 // Only the program's own subfolder is created and judged; a folder found there that someone else owns, that
@@ -108,8 +101,7 @@ TEST(FileSystem, PrivateTempFolderMadeFirstByAnotherUserIsRefused)
         GTEST_SKIP() << "needs root to give the folder to another user";
     }
     CTempDir tmp;
-    test::CScopedEnv xdg("XDG_RUNTIME_DIR", "");
-    ::unsetenv("XDG_RUNTIME_DIR");
+    const test::CScopedEnv xdg("XDG_RUNTIME_DIR", std::nullopt);
     test::CScopedEnv tmpdir("TMPDIR", tmp.Path());
     const std::string squatted = tmp / ("velquist-" + std::to_string(::getuid()));
     ASSERT_EQ(::mkdir(squatted.c_str(), 0700), 0);

@@ -164,27 +164,29 @@ TEST(IniRegistryStore, OnlyARegularFileOfSaneSizeIsRead)
     EXPECT_EQ(Read(store, kSettingsKey, kEditWarn), "60");
 }
 
-// The child side of the two-process tests: writes values in a loop (see StartWriter).
-TEST(IniRegistryStoreChild, Writer)
-{
+// The child side of the two-process tests (see StartWriter): this program started again with
+// VELQUIST_WRITER_DIR set writes values in a loop and ends before any test is run or listed.
+[[maybe_unused]] const int g_writerExit = [] {
     const char* dir = std::getenv("VELQUIST_WRITER_DIR");
     if (dir == nullptr) {
-        GTEST_SKIP() << "runs only as a child of the store tests";
+        return 0;
     }
     CIniRegistryStore store(dir);
     const std::string prefix = std::getenv("VELQUIST_WRITER_PREFIX");
     const int count = std::atoi(std::getenv("VELQUIST_WRITER_COUNT"));
     const std::string payload(512, 'x');
     for (int i = 0; i < count || count == 0; ++i) {
-        ASSERT_EQ(store.SetString(kSettingsKey, prefix + std::to_string(i % 50), std::to_string(i) + payload),
-                  kStoreOk);
+        if (store.SetString(kSettingsKey, prefix + std::to_string(i % 50), std::to_string(i) + payload) != kStoreOk) {
+            std::_Exit(1);
+        }
     }
-}
+    std::_Exit(0);
+}();
 
 std::unique_ptr<CChildProcess> StartWriter(const std::string& dir, const std::string& prefix, int count)
 {
     return std::make_unique<CChildProcess>(
-        CChildProcess::Options {{"/proc/self/exe", "--gtest_filter=IniRegistryStoreChild.Writer"},
+        CChildProcess::Options {{"/proc/self/exe"},
                                 {{"VELQUIST_WRITER_DIR", dir},
                                  {"VELQUIST_WRITER_PREFIX", prefix},
                                  {"VELQUIST_WRITER_COUNT", std::to_string(count)}},

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -72,38 +72,80 @@ CChildProcess::CChildProcess(const Options& options)
     }
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
+    // The program's path is looked up here: between fork and exec the child does only what is safe there.
+    std::string program = args.at(0);
+    if (program.find('/') == std::string::npos) {
+        const auto path = env.find("PATH");
+        std::stringstream dirs(path != env.end() ? path->second : "/usr/bin:/bin");
+        for (std::string dir; std::getline(dirs, dir, ':');) {
+            const std::string candidate = (dir.empty() ? "." : dir) + "/" + program;
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                program = candidate;
+                break;
+            }
+        }
+    }
     int stdinPipe[2] = {-1, -1};
-    if (!options.stdinText.empty() && ::pipe2(stdinPipe, O_CLOEXEC) == 0) {
-        posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!options.stdinText.empty() && ::pipe2(stdinPipe, O_CLOEXEC) != 0) {
+        stdinPipe[0] = stdinPipe[1] = -1;
     }
-    if (!options.stdoutFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int errorPipe[2] = {-1, -1};
+    if (::pipe2(errorPipe, O_CLOEXEC) != 0) {
+        throw std::runtime_error("cannot start " + options.args.at(0) + ": no pipe");
     }
-    if (!options.stderrFile.empty()) {
-        posix_spawn_file_actions_addopen(&actions, 2, options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    const pid_t parent = ::getpid();
+    m_pid = ::fork();
+    if (m_pid == 0) {
+        // The child dies with the test (even a killed one), so no server outlives it. The signal follows the
+        // thread that started the child: helpers are started from the test's own thread.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent) {
+            ::_exit(127);
+        }
+        if (options.newProcessGroup) {
+            ::setpgid(0, 0);
+        }
+        const auto redirect = [](int fd, const char* path, int flags) {
+            const int opened = ::open(path, flags | O_CLOEXEC, 0644);
+            return opened >= 0 && ::dup2(opened, fd) >= 0;
+        };
+        const bool ok = (stdinPipe[0] >= 0 ? ::dup2(stdinPipe[0], 0) >= 0 : redirect(0, "/dev/null", O_RDONLY))
+            && (options.stdoutFile.empty() || redirect(1, options.stdoutFile.c_str(), O_WRONLY | O_CREAT | O_APPEND))
+            && (options.stderrFile.empty() || redirect(2, options.stderrFile.c_str(), O_WRONLY | O_CREAT | O_APPEND));
+        if (ok) {
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(program.c_str(), argv.data(), envp.data());
+        }
+        const int error = errno;
+        [[maybe_unused]] const ssize_t n = ::write(errorPipe[1], &error, sizeof error);
+        ::_exit(127);
     }
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    if (options.newProcessGroup) {
-        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-        posix_spawnattr_setpgroup(&attr, 0);
-    }
-    const int rc = ::posix_spawnp(&m_pid, argv[0], &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int forkError = errno;
+    ::close(errorPipe[1]);
     if (stdinPipe[0] >= 0) {
         ::close(stdinPipe[0]);
-        const std::string& text = options.stdinText;
-        [[maybe_unused]] const ssize_t n = ::write(stdinPipe[1], text.data(), text.size());
+        if (m_pid > 0) {
+            const std::string& text = options.stdinText;
+            [[maybe_unused]] const ssize_t n = ::write(stdinPipe[1], text.data(), text.size());
+        }
         ::close(stdinPipe[1]);
     }
-    if (rc != 0) {
+    int execError = m_pid < 0 ? forkError : 0;
+    if (m_pid > 0) {
+        ssize_t n = 0;
+        while ((n = ::read(errorPipe[0], &execError, sizeof execError)) < 0 && errno == EINTR) { }
+        if (n <= 0) {
+            execError = 0; // the pipe closed at exec: the program runs
+        } else {
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    ::close(errorPipe[0]);
+    if (execError != 0) {
         m_pid = -1;
-        throw std::runtime_error("cannot start " + options.args.at(0) + ": " + std::strerror(rc));
+        throw std::runtime_error("cannot start " + options.args.at(0) + ": " + std::strerror(execError));
     }
 }
 

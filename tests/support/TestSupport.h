@@ -24,7 +24,8 @@ private:
     std::string m_path;
 };
 
-// A child process started with posix_spawn; it is sent SIGTERM (then SIGKILL) when the object goes.
+// A child process, sent SIGTERM (then SIGKILL) when the object goes. It is killed as well when the test
+// process dies, however it dies, so that no helper server outlives a crashed or killed test.
 class CChildProcess {
 public:
     struct Options {

@@ -53,6 +53,29 @@ TEST(HelpTargets, PagesLinkToObjectsOfTheHelpFile)
     EXPECT_EQ(LinkedHelpObjects(R"(<a href="../up.htm">)", "/sub/page.htm"), std::vector<std::string> {"/up.htm"});
 }
 
+TEST(HelpTargets, LargePageKeepsEachObjectOnceInFirstSeenOrder)
+{
+    // About 1 MB: 20,000 distinct pages, each linked twice (the second time with a fragment and another
+    // spelling of the same path), and one image linked from every paragraph.
+    constexpr int kPages = 20000;
+    std::string page = "<html><body>";
+    for (int i = 0; i < kPages; ++i) {
+        page += "<p><a href=\"p" + std::to_string(i) + ".htm\">x</a><img src=\"img/dot.png\"></p>\n";
+    }
+    for (int i = kPages - 1; i >= 0; --i) {
+        page += "<a HREF='./p" + std::to_string(i) + ".htm#s'>y</a>\n";
+    }
+    page += "</body></html>";
+    ASSERT_GT(page.size(), 1'000'000U);
+
+    const std::vector<std::string> objects = LinkedHelpObjects(page, "/topics/start.htm");
+    ASSERT_EQ(objects.size(), static_cast<std::size_t>(kPages) + 1);
+    for (int i = 0; i < kPages; ++i) {
+        ASSERT_EQ(objects[static_cast<std::size_t>(i)], "/topics/p" + std::to_string(i) + ".htm");
+    }
+    EXPECT_EQ(objects.back(), "/topics/img/dot.png");
+}
+
 TEST(HelpTargets, ExtractionStaysInsideItsFolder)
 {
     const struct {

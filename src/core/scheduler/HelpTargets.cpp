@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <unordered_set>
 
 namespace velquist {
 
@@ -129,7 +130,9 @@ std::vector<std::string> LinkedHelpObjects(std::string_view html, std::string_vi
     std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
     const std::string_view folder = pagePath.substr(0, pagePath.find_last_of('/') + 1);
 
+    // The set keeps the duplicate test constant-time: a page with many links must not cost their square.
     std::vector<std::string> objects;
+    std::unordered_set<std::string> seen;
     for (const std::string_view attribute : {"href", "src"}) {
         std::size_t pos = 0;
         while ((pos = lower.find(attribute, pos)) != std::string::npos) {
@@ -170,7 +173,7 @@ std::vector<std::string> LinkedHelpObjects(std::string_view html, std::string_vi
             const auto object = decoded
                 ? NormalisedObjectPath(link.front() == '/' ? std::string_view() : folder, *decoded)
                 : std::nullopt;
-            if (object && std::find(objects.begin(), objects.end(), *object) == objects.end()) {
+            if (object && seen.insert(*object).second) {
                 objects.push_back(*object);
             }
         }

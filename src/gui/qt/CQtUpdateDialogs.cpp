@@ -4,8 +4,8 @@
 #include "CProxyAuthenticateDlg.h"
 #include "VelquistConfig.h"
 #include "gui/qt/GuiThread.h"
+#include "platform/linux/FileSystem.h"
 #include "platform/linux/ProcessList.h"
-#include "ports/IFileSystem.h"
 
 #include <QApplication>
 #include <QFileDialog>

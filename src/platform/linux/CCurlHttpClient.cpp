@@ -1,9 +1,9 @@
 #include "CCurlHttpClient.h"
 
+#include "platform/linux/CurlLibrary.h"
+
 #include <algorithm>
 #include <cstring>
-#include <curl/curl.h>
-#include <mutex>
 #include <string_view>
 #include <strings.h>
 #include <vector>
@@ -16,12 +16,6 @@ namespace {
 constexpr std::size_t kPauseThreshold = 64 * 1024;
 constexpr long kReceiveBufferSize = 64 * 1024;
 constexpr int kPollMilliseconds = 100;
-
-void InitCurlOnce()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // A host name, an IPv4 address or a bracketed IPv6 address, with an optional port; nothing that could
 // change what the URL means.
@@ -45,43 +39,45 @@ bool ValidObjectName(const std::string& name)
 
 class CCurlRequest final : public IHttpRequest {
 public:
-    CCurlRequest(const CCurlHttpClient::Settings& settings, const HttpRequestOptions& options)
-        : m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
+    CCurlRequest(std::shared_ptr<const CurlApi> curl, const CCurlHttpClient::Settings& settings,
+                 const HttpRequestOptions& options)
+        : m_curl(std::move(curl)), m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
     {
-        m_multi = curl_multi_init();
-        m_easy = curl_easy_init();
+        m_multi = m_curl->multi_init();
+        m_easy = m_curl->easy_init();
         if (m_multi == nullptr || m_easy == nullptr) {
             return;
         }
         const std::string url = "http://" + options.host + options.objectName;
-        curl_easy_setopt(m_easy, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http");
-        curl_easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
-        curl_easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_MAXREDIRS, static_cast<long>(settings.maxRedirects));
-        curl_easy_setopt(m_easy, CURLOPT_USERAGENT, options.userAgent.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_HTTP_VERSION, options.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
-        curl_easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
-        curl_easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBodySize));
-        curl_easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
-        curl_easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
-        curl_easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
+        m_curl->easy_setopt(m_easy, CURLOPT_URL, url.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_PATH_AS_IS, 1L);
+        m_curl->easy_setopt(m_easy, CURLOPT_PROTOCOLS_STR, "http");
+        m_curl->easy_setopt(m_easy, CURLOPT_REDIR_PROTOCOLS_STR, "http");
+        m_curl->easy_setopt(m_easy, CURLOPT_FOLLOWLOCATION, 1L);
+        m_curl->easy_setopt(m_easy, CURLOPT_MAXREDIRS, static_cast<long>(settings.maxRedirects));
+        m_curl->easy_setopt(m_easy, CURLOPT_USERAGENT, options.userAgent.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_HTTP_VERSION,
+                            options.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
+        m_curl->easy_setopt(m_easy, CURLOPT_NOSIGNAL, 1L);
+        m_curl->easy_setopt(m_easy, CURLOPT_CONNECTTIMEOUT, settings.connectTimeoutSeconds);
+        m_curl->easy_setopt(m_easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        m_curl->easy_setopt(m_easy, CURLOPT_LOW_SPEED_TIME, settings.stallTimeoutSeconds);
+        m_curl->easy_setopt(m_easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(settings.maxBodySize));
+        m_curl->easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
+        m_curl->easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
         if (settings.proxy) {
-            curl_easy_setopt(m_easy, CURLOPT_PROXY, settings.proxy->c_str());
+            m_curl->easy_setopt(m_easy, CURLOPT_PROXY, settings.proxy->c_str());
         }
         if (options.reload) {
-            m_headers = curl_slist_append(m_headers, "Cache-Control: no-cache");
-            m_headers = curl_slist_append(m_headers, "Pragma: no-cache");
-            curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+            m_headers = m_curl->slist_append(m_headers, "Cache-Control: no-cache");
+            m_headers = m_curl->slist_append(m_headers, "Pragma: no-cache");
+            m_curl->easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
         }
-        curl_easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CCurlRequest::OnHeader);
-        curl_easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CCurlRequest::OnBody);
-        curl_easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
+        m_curl->easy_setopt(m_easy, CURLOPT_HEADERFUNCTION, &CCurlRequest::OnHeader);
+        m_curl->easy_setopt(m_easy, CURLOPT_HEADERDATA, this);
+        m_curl->easy_setopt(m_easy, CURLOPT_WRITEFUNCTION, &CCurlRequest::OnBody);
+        m_curl->easy_setopt(m_easy, CURLOPT_WRITEDATA, this);
         m_ok = true;
     }
 
@@ -91,15 +87,15 @@ public:
     ~CCurlRequest() override
     {
         if (m_added) {
-            curl_multi_remove_handle(m_multi, m_easy);
+            m_curl->multi_remove_handle(m_multi, m_easy);
         }
         if (m_easy != nullptr) {
-            curl_easy_cleanup(m_easy);
+            m_curl->easy_cleanup(m_easy);
         }
         if (m_multi != nullptr) {
-            curl_multi_cleanup(m_multi);
+            m_curl->multi_cleanup(m_multi);
         }
-        curl_slist_free_all(m_headers);
+        m_curl->slist_free_all(m_headers);
     }
 
     bool Ok() const { return m_ok; }
@@ -107,7 +103,7 @@ public:
     bool Send() override
     {
         if (m_added) {
-            curl_multi_remove_handle(m_multi, m_easy);
+            m_curl->multi_remove_handle(m_multi, m_easy);
             m_added = false;
         }
         m_pending.clear();
@@ -121,7 +117,7 @@ public:
         m_status = 0;
         m_contentLength = -1;
         m_errorBuffer[0] = '\0';
-        if (curl_multi_add_handle(m_multi, m_easy) != CURLM_OK) {
+        if (m_curl->multi_add_handle(m_multi, m_easy) != CURLM_OK) {
             m_error = "The request could not be started.";
             return false;
         }
@@ -139,10 +135,10 @@ public:
             return false;
         }
         long status = 0;
-        curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
+        m_curl->easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
         m_status = static_cast<int>(status);
         curl_off_t length = -1;
-        curl_easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        m_curl->easy_getinfo(m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
         m_contentLength = static_cast<long long>(length);
         if (m_status == 0) {
             m_error = DescribeFailure();
@@ -156,8 +152,8 @@ public:
 
     void SetProxyCredentials(const std::string& username, const std::string& password) override
     {
-        curl_easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, username.c_str());
-        curl_easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, password.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXYUSERNAME, username.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXYPASSWORD, password.c_str());
     }
 
     long Read(char* buffer, std::size_t size) override
@@ -171,7 +167,7 @@ public:
             m_readPos = 0;
             if (m_paused) {
                 m_paused = false;
-                curl_easy_pause(m_easy, CURLPAUSE_CONT); // may deliver the held data at once
+                m_curl->easy_pause(m_easy, CURLPAUSE_CONT); // may deliver the held data at once
                 continue;
             }
             if (m_done) {
@@ -202,10 +198,10 @@ private:
     void Drive()
     {
         int running = 0;
-        curl_multi_perform(m_multi, &running);
+        m_curl->multi_perform(m_multi, &running);
         static_cast<void>(running);
         int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(m_multi, &left)) {
+        while (CURLMsg* message = m_curl->multi_info_read(m_multi, &left)) {
             if (message->msg == CURLMSG_DONE && message->easy_handle == m_easy) {
                 m_done = true;
                 m_result = message->data.result;
@@ -214,7 +210,7 @@ private:
         const bool waitingForHeaders = !m_reading && !m_headersDone;
         const bool waitingForBody = m_reading && m_readPos == m_pending.size() && !m_paused;
         if (!m_done && (waitingForHeaders || waitingForBody)) {
-            curl_multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
+            m_curl->multi_poll(m_multi, nullptr, 0, kPollMilliseconds, nullptr);
         }
     }
 
@@ -226,7 +222,7 @@ private:
         if (m_errorBuffer[0] != '\0') {
             return m_errorBuffer;
         }
-        return curl_easy_strerror(m_result);
+        return m_curl->easy_strerror(m_result);
     }
 
     static std::size_t OnHeader(char* data, std::size_t size, std::size_t count, void* self)
@@ -241,7 +237,7 @@ private:
         } else if (line == "\r\n" || line == "\n") {
             // End of a header block: the final one unless it is informational or a redirect curl follows.
             long status = 0;
-            curl_easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
+            request->m_curl->easy_getinfo(request->m_easy, CURLINFO_RESPONSE_CODE, &status);
             const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
             if (status >= 200 && !(redirect && request->m_sawLocation)) {
                 request->m_headersDone = true;
@@ -271,6 +267,7 @@ private:
         return length;
     }
 
+    std::shared_ptr<const CurlApi> m_curl; // declared first: the library outlives the handles
     CURLM* m_multi = nullptr;
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
@@ -298,10 +295,7 @@ private:
 
 CCurlHttpClient::CCurlHttpClient() : CCurlHttpClient(Settings {}) { }
 
-CCurlHttpClient::CCurlHttpClient(Settings settings) : m_settings(std::move(settings))
-{
-    InitCurlOnce();
-}
+CCurlHttpClient::CCurlHttpClient(Settings settings) : m_settings(std::move(settings)) { }
 
 std::unique_ptr<IHttpRequest> CCurlHttpClient::OpenRequest(const HttpRequestOptions& options, std::string* errorText)
 {
@@ -317,7 +311,15 @@ std::unique_ptr<IHttpRequest> CCurlHttpClient::OpenRequest(const HttpRequestOpti
     if (!ValidObjectName(options.objectName)) {
         return fail("The address of the file on the update server is not valid.");
     }
-    auto request = std::make_unique<CCurlRequest>(m_settings, options);
+    std::string loadError;
+    std::shared_ptr<const CurlApi> curl = LoadCurl(&loadError);
+    if (!curl) {
+        if (errorText != nullptr) {
+            *errorText = loadError;
+        }
+        return nullptr;
+    }
+    auto request = std::make_unique<CCurlRequest>(std::move(curl), m_settings, options);
     if (!request->Ok()) {
         return fail("The HTTP client could not be initialised.");
     }

@@ -1,6 +1,7 @@
 #include "CProcessFinder.h"
 
 #include "ProcessList.h"
+#include "update/SelfInstall.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,7 +83,7 @@ bool CProcessFinder::IsRunningCopy(pid_t pid) const
     if (pid == ::getpid() || RealUid(pid) != static_cast<long long>(::getuid())) {
         return false;
     }
-    return RunsProgram(pid, m_programPath);
+    return RunsProgram(pid, m_programPath.empty() ? InstalledProgramPath() : m_programPath);
 }
 
 int CProcessFinder::FindProcessByName(pid_t& processId) const

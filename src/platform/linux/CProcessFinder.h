@@ -14,7 +14,9 @@ namespace velquist {
 // its id.
 class CProcessFinder final : public IProcessFinder {
 public:
-    explicit CProcessFinder(std::string programPath,
+    // An empty programPath stands for the installed program that the updater replaces (InstalledProgramPath(),
+    // read at each look).
+    explicit CProcessFinder(std::string programPath = {},
                             std::chrono::milliseconds closeTimeout = std::chrono::milliseconds(5000));
 
     // A pidfd of the first running copy, and its id in processId; -1 when there is none or it cannot be

@@ -1,5 +1,6 @@
 #include "CSodiumCredentialProtector.h"
 
+#include "platform/linux/SharedLibrary.h"
 #include "update/Base64.h"
 
 #include <cerrno>
@@ -135,28 +136,90 @@ enum class KeyringAnswer {
     Failed, // it was reached but did not answer as asked
 };
 
-struct GErrorHolder {
-    GError* error = nullptr;
-    GErrorHolder() = default;
-    GErrorHolder(const GErrorHolder&) = delete;
-    GErrorHolder& operator=(const GErrorHolder&) = delete;
-    ~GErrorHolder() { g_clear_error(&error); }
+// libsecret and the GLib functions that go with it, loaded the first time a key is looked for. It stays
+// loaded: GLib's type system cannot take back the types it registers.
+struct SecretApi {
+    SecretApi() : library("libsecret", {"libsecret-1.so.0"})
+    {
+        library.Bind(service_get_sync, "secret_service_get_sync");
+        library.Bind(service_search_sync, "secret_service_search_sync");
+        library.Bind(service_store_sync, "secret_service_store_sync");
+        library.Bind(service_disconnect, "secret_service_disconnect");
+        library.Bind(item_get_locked, "secret_item_get_locked");
+        library.Bind(item_load_secret_sync, "secret_item_load_secret_sync");
+        library.Bind(item_get_secret, "secret_item_get_secret");
+        library.Bind(collection_for_alias_sync, "secret_collection_for_alias_sync");
+        library.Bind(collection_get_locked, "secret_collection_get_locked");
+        library.Bind(value_new, "secret_value_new");
+        library.Bind(value_get, "secret_value_get");
+        library.Bind(value_unref, "secret_value_unref");
+        library.Bind(clear_error, "g_clear_error");
+        library.Bind(hash_table_new, "g_hash_table_new");
+        library.Bind(hash_table_insert, "g_hash_table_insert");
+        library.Bind(hash_table_unref, "g_hash_table_unref");
+        library.Bind(str_hash, "g_str_hash");
+        library.Bind(str_equal, "g_str_equal");
+        library.Bind(list_free_full, "g_list_free_full");
+        library.Bind(object_unref, "g_object_unref");
+        library.KeepLoaded();
+    }
+
+    CSharedLibrary library;
+    decltype(&::secret_service_get_sync) service_get_sync = nullptr;
+    decltype(&::secret_service_search_sync) service_search_sync = nullptr;
+    decltype(&::secret_service_store_sync) service_store_sync = nullptr;
+    decltype(&::secret_service_disconnect) service_disconnect = nullptr;
+    decltype(&::secret_item_get_locked) item_get_locked = nullptr;
+    decltype(&::secret_item_load_secret_sync) item_load_secret_sync = nullptr;
+    decltype(&::secret_item_get_secret) item_get_secret = nullptr;
+    decltype(&::secret_collection_for_alias_sync) collection_for_alias_sync = nullptr;
+    decltype(&::secret_collection_get_locked) collection_get_locked = nullptr;
+    decltype(&::secret_value_new) value_new = nullptr;
+    decltype(&::secret_value_get) value_get = nullptr;
+    decltype(&::secret_value_unref) value_unref = nullptr;
+    decltype(&::g_clear_error) clear_error = nullptr;
+    decltype(&::g_hash_table_new) hash_table_new = nullptr;
+    decltype(&::g_hash_table_insert) hash_table_insert = nullptr;
+    decltype(&::g_hash_table_unref) hash_table_unref = nullptr;
+    decltype(&::g_str_hash) str_hash = nullptr;
+    decltype(&::g_str_equal) str_equal = nullptr;
+    decltype(&::g_list_free_full) list_free_full = nullptr;
+    decltype(&::g_object_unref) object_unref = nullptr;
 };
 
-GHashTable* KeyAttributes()
+// The loaded library, or null when it is not installed: then no Secret Service can be reached.
+const SecretApi* Secret()
 {
-    GHashTable* attributes = g_hash_table_new(g_str_hash, g_str_equal);
-    g_hash_table_insert(attributes, const_cast<char*>("purpose"), const_cast<char*>("proxy-credentials"));
+    static const SecretApi api;
+    return api.library.Loaded() ? &api : nullptr;
+}
+
+struct GErrorHolder {
+    explicit GErrorHolder(const SecretApi& api) : m_api(api) { }
+    GErrorHolder(const GErrorHolder&) = delete;
+    GErrorHolder& operator=(const GErrorHolder&) = delete;
+    ~GErrorHolder() { m_api.clear_error(&error); }
+
+    GError* error = nullptr;
+
+private:
+    const SecretApi& m_api;
+};
+
+GHashTable* KeyAttributes(const SecretApi& api)
+{
+    GHashTable* attributes = api.hash_table_new(api.str_hash, api.str_equal);
+    api.hash_table_insert(attributes, const_cast<char*>("purpose"), const_cast<char*>("proxy-credentials"));
     return attributes;
 }
 
-bool KeyFromSecret(SecretValue* value, CSodiumCredentialProtector::Key& key)
+bool KeyFromSecret(const SecretApi& api, SecretValue* value, CSodiumCredentialProtector::Key& key)
 {
     if (value == nullptr) {
         return false;
     }
     gsize length = 0;
-    const gchar* text = secret_value_get(value, &length);
+    const gchar* text = api.value_get(value, &length);
     const auto bytes = DecodeBase64(std::string_view(text, length));
     if (!bytes || bytes->size() != key.size()) {
         return false;
@@ -169,57 +232,63 @@ bool KeyFromSecret(SecretValue* value, CSodiumCredentialProtector::Key& key)
 // default collection if that is unlocked (NotFound when it is not).
 KeyringAnswer KeyFromSecretService(CSodiumCredentialProtector::Key& key, bool create)
 {
-    GErrorHolder error;
-    SecretService* service = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
+    const SecretApi* loaded = Secret();
+    if (loaded == nullptr) {
+        return KeyringAnswer::NoService;
+    }
+    const SecretApi& api = *loaded;
+    GErrorHolder error(api);
+    SecretService* service = api.service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error.error);
     if (service == nullptr) {
         return KeyringAnswer::NoService;
     }
-    GHashTable* attributes = KeyAttributes();
-    GList* items
-        = secret_service_search_sync(service, &kKeySchema, attributes, SECRET_SEARCH_ALL, nullptr, &error.error);
+    GHashTable* attributes = KeyAttributes(api);
+    GList* items = api.service_search_sync(service, &kKeySchema, attributes, SECRET_SEARCH_ALL, nullptr, &error.error);
     KeyringAnswer answer = error.error != nullptr ? KeyringAnswer::Failed : KeyringAnswer::NotFound;
     for (GList* node = items; node != nullptr && answer != KeyringAnswer::Found; node = node->next) {
         auto* item = static_cast<SecretItem*>(node->data);
-        if (secret_item_get_locked(item)) {
+        if (api.item_get_locked(item)) {
             answer = KeyringAnswer::Locked;
             continue;
         }
-        GErrorHolder loadError;
-        if (!secret_item_load_secret_sync(item, nullptr, &loadError.error)) {
+        GErrorHolder loadError(api);
+        if (!api.item_load_secret_sync(item, nullptr, &loadError.error)) {
             answer = KeyringAnswer::Failed;
             continue;
         }
-        SecretValue* value = secret_item_get_secret(item);
-        answer = KeyFromSecret(value, key) ? KeyringAnswer::Found : KeyringAnswer::Failed;
+        SecretValue* value = api.item_get_secret(item);
+        answer = KeyFromSecret(api, value, key) ? KeyringAnswer::Found : KeyringAnswer::Failed;
         if (value != nullptr) {
-            secret_value_unref(value);
+            api.value_unref(value);
         }
     }
-    g_list_free_full(items, g_object_unref);
+    api.list_free_full(items, api.object_unref);
 
     if (answer == KeyringAnswer::NotFound && create) {
-        GErrorHolder aliasError;
-        SecretCollection* collection = secret_collection_for_alias_sync(
+        GErrorHolder aliasError(api);
+        SecretCollection* collection = api.collection_for_alias_sync(
             service, SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &aliasError.error);
-        const bool usable = collection != nullptr && !secret_collection_get_locked(collection);
+        const bool usable = collection != nullptr && !api.collection_get_locked(collection);
         if (collection != nullptr) {
-            g_object_unref(collection);
+            api.object_unref(collection);
         }
         if (usable) {
             randombytes_buf(key.data(), key.size());
             const std::string text
                 = EncodeBase64(std::string_view(reinterpret_cast<const char*>(key.data()), key.size()));
-            SecretValue* value = secret_value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain");
-            GErrorHolder storeError;
+            SecretValue* value = api.value_new(text.c_str(), static_cast<gssize>(text.size()), "text/plain");
+            GErrorHolder storeError(api);
             const gboolean stored
-                = secret_service_store_sync(service, &kKeySchema, attributes, SECRET_COLLECTION_DEFAULT,
-                                            "Velquist proxy credentials key", value, nullptr, &storeError.error);
-            secret_value_unref(value);
+                = api.service_store_sync(service, &kKeySchema, attributes, SECRET_COLLECTION_DEFAULT,
+                                         "Velquist proxy credentials key", value, nullptr, &storeError.error);
+            api.value_unref(value);
             answer = stored ? KeyringAnswer::Found : KeyringAnswer::Failed;
         }
     }
-    g_hash_table_unref(attributes);
-    g_object_unref(service);
+    api.hash_table_unref(attributes);
+    api.object_unref(service);
+    // The key is looked up once and kept: drop libsecret's shared connection rather than hold on to a bus.
+    api.service_disconnect();
     return answer;
 }
 

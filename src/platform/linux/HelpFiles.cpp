@@ -1,5 +1,6 @@
 #include "platform/linux/HelpFiles.h"
 
+#include "platform/linux/SharedLibrary.h"
 #include "scheduler/HelpTargets.h"
 
 #include <QDirIterator>
@@ -114,8 +115,21 @@ QStringList AssociatedApplications()
     return ids;
 }
 
-struct ChmCloser {
-    void operator()(chmFile* file) const { chm_close(file); }
+// chmlib, loaded only while a topic is extracted.
+struct ChmApi {
+    ChmApi() : library("chmlib", {"libchm.so.1", "libchm.so"})
+    {
+        library.Bind(open, "chm_open");
+        library.Bind(close, "chm_close");
+        library.Bind(resolve_object, "chm_resolve_object");
+        library.Bind(retrieve_object, "chm_retrieve_object");
+    }
+
+    CSharedLibrary library;
+    decltype(&::chm_open) open = nullptr;
+    decltype(&::chm_close) close = nullptr;
+    decltype(&::chm_resolve_object) resolve_object = nullptr;
+    decltype(&::chm_retrieve_object) retrieve_object = nullptr;
 };
 
 bool WriteAll(int fd, const std::string& data)
@@ -227,7 +241,12 @@ bool HaveChmViewer()
 std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topic, const std::string& folder,
                              std::uint64_t budget)
 {
-    const std::unique_ptr<struct chmFile, ChmCloser> help(chm_open(chmFile.c_str()));
+    const ChmApi chm;
+    if (!chm.library.Loaded()) {
+        return {};
+    }
+    const auto closer = [&chm](struct chmFile* file) { chm.close(file); };
+    const std::unique_ptr<struct chmFile, decltype(closer)> help(chm.open(chmFile.c_str()), closer);
     const auto topicPath = ExtractionPath(topic);
     if (!help || !topicPath || folder.empty()) {
         return {};
@@ -249,7 +268,7 @@ std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topi
             continue;
         }
         chmUnitInfo unit {};
-        if (chm_resolve_object(help.get(), object.c_str(), &unit) != CHM_RESOLVE_SUCCESS
+        if (chm.resolve_object(help.get(), object.c_str(), &unit) != CHM_RESOLVE_SUCCESS
             || unit.length > kMaxObjectSize) {
             continue;
         }
@@ -264,7 +283,7 @@ std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topi
         total += unit.length;
         std::string data(static_cast<std::size_t>(unit.length), '\0');
         if (unit.length > 0
-            && chm_retrieve_object(help.get(), &unit, reinterpret_cast<unsigned char*>(data.data()), 0,
+            && chm.retrieve_object(help.get(), &unit, reinterpret_cast<unsigned char*>(data.data()), 0,
                                    static_cast<LONGINT64>(unit.length))
                 != static_cast<LONGINT64>(unit.length)) {
             continue;
@@ -276,7 +295,9 @@ std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topi
         topicWritten = topicWritten || object == topic;
         if (IsPage(object)) {
             for (std::string& linked : LinkedHelpObjects(data, object)) {
-                pending.push_back(std::move(linked));
+                if (!seen.contains(linked)) {
+                    pending.push_back(std::move(linked));
+                }
             }
         }
     }

@@ -1,0 +1,61 @@
+#include "platform/linux/CurlLibrary.h"
+
+#include <mutex>
+
+namespace velquist {
+
+CurlApi::CurlApi() : library("libcurl", {"libcurl.so.4", "libcurl-gnutls.so.4"})
+{
+    library.Bind(global_init, "curl_global_init");
+    library.Bind(global_cleanup, "curl_global_cleanup");
+    library.Bind(easy_init, "curl_easy_init");
+    library.Bind(easy_cleanup, "curl_easy_cleanup");
+    library.Bind(easy_setopt, "curl_easy_setopt");
+    library.Bind(easy_getinfo, "curl_easy_getinfo");
+    library.Bind(easy_pause, "curl_easy_pause");
+    library.Bind(easy_strerror, "curl_easy_strerror");
+    library.Bind(multi_init, "curl_multi_init");
+    library.Bind(multi_cleanup, "curl_multi_cleanup");
+    library.Bind(multi_add_handle, "curl_multi_add_handle");
+    library.Bind(multi_remove_handle, "curl_multi_remove_handle");
+    library.Bind(multi_perform, "curl_multi_perform");
+    library.Bind(multi_poll, "curl_multi_poll");
+    library.Bind(multi_info_read, "curl_multi_info_read");
+    library.Bind(slist_append, "curl_slist_append");
+    library.Bind(slist_free_all, "curl_slist_free_all");
+    m_initialised = library.Loaded() && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+CurlApi::~CurlApi()
+{
+    if (m_initialised) {
+        global_cleanup();
+    }
+}
+
+std::shared_ptr<const CurlApi> LoadCurl(std::string* errorText)
+{
+    // Loading and the last release both happen under this lock, so global init and cleanup never overlap.
+    static std::mutex mutex;
+    static std::weak_ptr<const CurlApi> loaded;
+    std::lock_guard lock(mutex);
+    if (auto api = loaded.lock()) {
+        return api;
+    }
+    auto* api = new CurlApi;
+    if (!api->library.Loaded()) {
+        if (errorText != nullptr) {
+            *errorText = api->library.Error();
+        }
+        delete api;
+        return nullptr;
+    }
+    std::shared_ptr<const CurlApi> shared(api, [](const CurlApi* unused) {
+        std::lock_guard releaseLock(mutex);
+        delete unused;
+    });
+    loaded = shared;
+    return shared;
+}
+
+} // namespace velquist
