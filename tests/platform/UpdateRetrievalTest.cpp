@@ -7,7 +7,7 @@
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "platform/linux/CProgramLauncher.h"
 #include "platform/linux/FileOutput.h"
-#include "ports/IFileSystem.h"
+#include "platform/linux/FileSystem.h"
 #include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
