@@ -2,7 +2,8 @@
 # Signs a build of Velquist with minisign and writes the update server's tree:
 #   <out>/ftp/velquist.ver        the version number, the first thing in the file
 #   <out>/ftp/bin/Velquist        the build
-#   <out>/ftp/bin/Velquist.minisig its signature, trusted comment "version=<number>"
+#   <out>/ftp/bin/Velquist.minisig its signature, trusted comment "version=<a.b.c.d>": the four fields, which
+#                                  the program orders field by field before it installs anything
 # The build and its signature are put in place before the version file announces them.
 set -euo pipefail
 
@@ -11,7 +12,7 @@ usage() {
 usage: tools/release.sh --build FILE --key SECRET_KEY --version VERSION --out FOLDER [--public-key KEY]
   --build    the Velquist executable to publish (built with that version, e.g. the release preset)
   --key      the minisign secret key (minisign asks for its password when it has one)
-  --version  the build's version: four fields (1.0.0.7) or the version number (1007)
+  --version  the build's version in four fields (1.0.0.7), as it was built
   --out      the folder the web server serves; ftp/ and ftp/bin/ are created in it
   --public-key  the public key the builds trust (a .pub file or its base64 line); the signature is checked
              against it. Without it the public half is recreated from the secret key (a second password prompt).
@@ -37,16 +38,26 @@ command -v minisign >/dev/null || { echo "release: minisign is not installed (ap
 [ -f "$build" ] || { echo "release: no build at '$build'" >&2; exit 1; }
 [ -f "$key" ] || { echo "release: no secret key at '$key'" >&2; exit 1; }
 
-# The number the program compares: the four fields written one after another, as the program forms its own.
-if [[ "$version" =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)\.([0-9]+)$ ]]; then
-    number=$((10#${BASH_REMATCH[1]}))$((10#${BASH_REMATCH[2]}))$((10#${BASH_REMATCH[3]}))$((10#${BASH_REMATCH[4]}))
-elif [[ "$version" =~ ^[0-9]+$ ]]; then
-    number=$version
+# The version file's number: the four fields written one after another, as the program forms its own. The
+# signature names the fields themselves, since joined digits cannot be ordered (1.0.0.10 gives 10010, more
+# than 1.1.0.0's 1100).
+if [[ "$version" =~ ^([0-9]{1,5})\.([0-9]{1,5})\.([0-9]{1,5})\.([0-9]{1,5})$ ]]; then
+    fields=()
+    for field in "${BASH_REMATCH[@]:1}"; do
+        field=$((10#$field))
+        if [ "$field" -gt 65535 ]; then
+            echo "release: version field $field of '$version' is above 65535" >&2
+            exit 1
+        fi
+        fields+=("$field")
+    done
+    version=$(IFS=.; echo "${fields[*]}")
+    number=$(printf '%s' "${fields[@]}" | sed 's/^0*//')
+    number=${number:-0}
 else
-    echo "release: version '$version' is neither four fields (1.0.0.7) nor a number (1007)" >&2
+    echo "release: version '$version' is not four fields (1.0.0.7)" >&2
     exit 1
 fi
-number=$((10#$number))
 if [ ${#number} -gt 9 ] || [ "$number" -eq 0 ]; then
     echo "release: version number $number is out of range (1 to 9 digits, not 0)" >&2
     exit 1
@@ -59,7 +70,7 @@ trap 'rm -rf "$stage"' EXIT
 cp -- "$build" "$stage/Velquist"
 chmod 0755 "$stage/Velquist"
 minisign -S -s "$key" -m "$stage/Velquist" -x "$stage/Velquist.minisig" \
-    -c "Velquist $version" -t "version=$number"
+    -c "Velquist $version" -t "version=$version"
 
 # Check the signature against the key the builds trust before anything is published.
 if [ -z "$public" ]; then

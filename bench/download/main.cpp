@@ -76,6 +76,7 @@ private:
 double RunVelquist(velquist::IHttpClient& client, velquist::IFileOutput& output, const std::string& host, int expected,
                    const std::string& target)
 {
+    std::remove(target.c_str()); // the download is always a file made new
     CNoProtector protector;
     CNoPrompt prompt;
     CNoBoxes boxes;

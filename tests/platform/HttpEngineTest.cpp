@@ -72,8 +72,10 @@ protected:
     {
         return Download(host, expected, m_view, file);
     }
+    // As the retrieval does, into a file made new.
     int Download(const std::string& host, int expected, IProgressView& view, const std::string& file = "Velquist")
     {
+        std::filesystem::remove(m_target);
         return m_requests->DownloadFile(m_target, host, "/ftp/bin", file, m_buffer, sizeof m_buffer, expected, view);
     }
     std::string Protected(const std::string& text) { return ProtectCredential(m_fakes.protector, text).value(); }

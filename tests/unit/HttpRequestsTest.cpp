@@ -207,6 +207,7 @@ TEST_F(HttpRequestsTest, ProgressIsAFractionOfTheExpectedSizeWhateverItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
+        std::filesystem::remove(m_target); // the download is always a file made new
         CFakeProgressView view;
         m_http.Script({200, std::string(static_cast<std::size_t>(c.size), 'b')});
         EXPECT_EQ(Download(c.size, view), c.size);

@@ -43,11 +43,12 @@ protected:
     }
 
     // An engine after the check: the version file announced 1007 and the user answered Yes.
-    std::unique_ptr<CInternetUpdate> Checked(IMessageBox& boxes)
+    std::unique_ptr<CInternetUpdate> Checked(IMessageBox& boxes, std::optional<std::string> tempFolder = {})
     {
         auto engine = std::make_unique<CInternetUpdate>(
             m_fakes.Ports(), UpdateViews {m_fakes.gui, boxes, m_fakes.dialogs},
-            RetrievalSettings {m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine()});
+            RetrievalSettings {tempFolder.value_or(m_temp + "/"), m_programFolder + "/" + kProgramFileName,
+                               m_key.PublicLine()});
         engine->SetUrlDescriptors("1006");
         m_fakes.http.Script(Body("1007\n"));
         m_fakes.dialogs.m_installSaveAnswers.push_front(1);
@@ -86,7 +87,7 @@ protected:
         return true;
     }
 
-    Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1007")); }
+    Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1.0.0.7")); }
     std::string Download() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     std::vector<std::string> Texts()
@@ -115,6 +116,26 @@ protected:
     std::unique_ptr<CInternetUpdate> m_engine;
 };
 
+// Without a private folder the download would go wherever relative names lead: nothing is fetched at all.
+TEST_F(UpdateEngineTest, WithoutAPrivateFolderNothingIsFetched)
+{
+    const std::size_t sendsBefore = m_http.Sends().size();
+    for (const std::string& folder : {std::string(), std::string("relative/"), m_temp}) {
+        SCOPED_TRACE(folder);
+        const std::unique_ptr<CInternetUpdate> engine = Checked(m_boxes, folder);
+        const std::size_t sendsChecked = m_http.Sends().size();
+        EXPECT_FALSE(engine->OnInitDialog(m_view));
+        EXPECT_FALSE(engine->Busy());
+        EXPECT_EQ(m_http.Sends().size(), sendsChecked); // the version request only, nothing after it
+    }
+    EXPECT_GT(m_http.Sends().size(), sendsBefore);
+    ASSERT_EQ(m_boxes.Records().size(), 3U);
+    EXPECT_EQ(m_boxes.Records()[0].text,
+              "Velquist cannot download the update, because it has no private temporary folder to keep it in: the "
+              "folder is missing, belongs to another user or can be opened by others.\n\nNothing was downloaded.");
+    EXPECT_TRUE(m_launcher.m_starts.empty());
+}
+
 TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesTheProgram)
 {
     m_dialogs.m_installSaveAnswers = {1};
@@ -132,7 +153,7 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
 
     EXPECT_EQ(m_store.Text(kSettingsKey, kRunLocation), m_programFolder + "/");
     EXPECT_EQ(ReadFile(Download()), kBuild);
-    EXPECT_EQ(ReadFile(Download() + ".minisig"), m_key.Sign(kBuild, "version=1007"));
+    EXPECT_EQ(ReadFile(Download() + ".minisig"), m_key.Sign(kBuild, "version=1.0.0.7"));
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_EQ(m_launcher.m_starts[0].program, Download());
     EXPECT_EQ(m_dialogs.m_closeAsked, 1);
@@ -239,12 +260,12 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
         std::string reason;
     };
     const Case cases[] = {
-        {"tampered build", Body(m_key.Sign("the genuine build", "version=1007")),
+        {"tampered build", Body(m_key.Sign("the genuine build", "version=1.0.0.7")),
          "The update does not match its signature: the file is damaged or has been altered."},
-        {"signed by another key", Body(other.Sign(kBuild, "version=1007")),
+        {"signed by another key", Body(other.Sign(kBuild, "version=1.0.0.7")),
          "The update is signed by a key that this program does not trust."},
-        {"an older signed build replayed", Body(m_key.Sign(kBuild, "version=1005")),
-         "The update is signed as version V1.005, but V1.007 was announced."},
+        {"an older signed build replayed", Body(m_key.Sign(kBuild, "version=1.0.0.5")),
+         "The update is signed as version 1.0.0.5, but V1.007 was announced."},
         {"no signature on the server", Body("Not Found", 404), "The update or its signature could not be read."},
         {"a signature too large to be one", Body(std::string(4000, 'x')),
          "The update or its signature could not be read."},

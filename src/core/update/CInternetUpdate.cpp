@@ -105,6 +105,10 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
         m_views.boxes.AppMessage("URL descriptors are not valid, Update cannot continue.");
         return false;
     }
+    // Told before anything is fetched; the dialog then ends with nothing started.
+    if (!HavePrivateFolder(m_settings.tempFolder, m_url.m_productName, m_views.boxes)) {
+        return false;
+    }
     if (m_cancel->IsCancelled()) {
         return false;
     }
@@ -123,6 +127,7 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
                                 m_url,
                                 m_programVersion,
                                 m_check.RemoteVersion(),
+                                m_runningVersion,
                                 m_settings};
         const UpdateResult result = CRetrieval(job).Run();
         m_result = result;

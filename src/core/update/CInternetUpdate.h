@@ -10,6 +10,7 @@
 #include "UpdateResult.h"
 #include "UpdateViews.h"
 #include "UrlDescriptors.h"
+#include "settings/Version.h"
 
 #include <atomic>
 #include <functional>
@@ -102,6 +103,7 @@ private:
     CUpdateCheck m_check;
     UrlDescriptors m_url;
     int m_programVersion = 0;
+    FileVersion m_runningVersion = ProgramFileVersion(); // what the signed version must be newer than
     std::atomic<UpdateResult> m_result {UpdateResult::NothingToReport}; // written by the worker before it closes
                                                                         // the dialog
     std::shared_ptr<CProgressRelay> m_progress;

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <new>
 #include <system_error>
 #include <vector>
@@ -32,8 +33,10 @@ void RemoveFile(const std::string& path)
     std::filesystem::remove(FsPath(path), ignored);
 }
 
+// Writes text into a file made new at path (one left there before is removed first).
 bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::string& text)
 {
+    RemoveFile(path);
     std::unique_ptr<IOutputFile> output = files.Create(path);
     if (!output) {
         return false;
@@ -42,28 +45,20 @@ bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::stri
     return output->Close() && written;
 }
 
-// Copies the download to the chosen path, replacing a file there; the error's text when it failed. The copy is
-// made beside the target and renamed over it, so a failed copy leaves a file that was there as it was.
-std::string CopyDownload(const std::string& from, const std::string& to)
-{
-    const std::filesystem::path target = FsPath(to);
-    std::filesystem::path partial = target;
-    partial += ".partial";
-    std::error_code error;
-    std::filesystem::remove(partial, error);
-    std::filesystem::copy_file(FsPath(from), partial, error);
-    if (!error) {
-        std::filesystem::rename(partial, target, error);
-    }
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return error.message();
-    }
-    return {};
-}
-
 } // namespace
+
+bool HavePrivateFolder(const std::string& tempFolder, const std::string& productName, IMessageBox& boxes)
+{
+    if (!tempFolder.empty() && tempFolder.front() == '/' && tempFolder.back() == '/') {
+        return true;
+    }
+    boxes.Show(productName
+                   + " cannot download the update, because it has no private temporary folder to keep it "
+                     "in: the folder is missing, belongs to another user or can be opened by others.\n\n"
+                     "Nothing was downloaded.",
+               "Error", MbButtons::Ok, MbIcon::Error);
+    return false;
+}
 
 bool CRetrieval::FetchSignature(std::string& text)
 {
@@ -86,6 +81,10 @@ UpdateResult CRetrieval::Run()
     const std::string support = config::kSupportEmail;
     const CCancellation& cancel = m_job.cancel;
 
+    // Without a private folder the download would land wherever relative names lead: nothing is fetched.
+    if (!HavePrivateFolder(settings.tempFolder, url.m_productName, m_job.boxes)) {
+        return UpdateResult::Failed;
+    }
     // The probe and the signature are small answers: a server that trickles them is given up on in time.
     m_job.requests.SetDeadline(std::chrono::steady_clock::now() + settings.requestDeadline);
     const int expectedSize = m_job.requests.QueryRemoteSize(url.m_updateFile, url.m_downloadHost, url.m_downloadDir);
@@ -111,15 +110,19 @@ UpdateResult CRetrieval::Run()
         return UpdateResult::Cancelled;
     }
 
+    // A copy left from an earlier update goes first: the download is always a file made new by this run.
+    RemoveFile(downloadPath);
     const int total
         = m_job.requests.DownloadFile(downloadPath, url.m_downloadHost, url.m_downloadDir, url.m_updateFile,
                                       buffer.data(), static_cast<int>(buffer.size()), expectedSize, m_job.progress);
     const DownloadVerdict verdict = m_job.requests.LastDownloadVerdict();
+    // Everything from here on reads this open file, not whatever the path names by then.
+    const std::unique_ptr<IOutputFile> download = m_job.requests.TakeDownloadedFile();
     if (verdict == DownloadVerdict::Cancelled || cancel.IsCancelled()) {
         RemoveFile(downloadPath);
         return UpdateResult::Cancelled;
     }
-    if (verdict != DownloadVerdict::Complete || total != expectedSize) {
+    if (verdict != DownloadVerdict::Complete || total != expectedSize || !download) {
         RemoveFile(downloadPath);
         const std::string text = verdict == DownloadVerdict::NotFound
             ? "Error reading update,  " + url.m_updateFile + " file not found.  Please inform " + support
@@ -129,14 +132,16 @@ UpdateResult CRetrieval::Run()
     }
 
     // Nothing is offered that the release key has not signed, as this very version, newer than this program.
-    const SignatureResult check = haveSignature
-        ? VerifyUpdateSignature(downloadPath, signature, settings.publicKey, m_job.remoteVersion, m_job.programVersion)
-        : SignatureResult {};
+    const VersionRule rule = VersionRule::NewerThan(m_job.remoteVersion, m_job.runningVersion);
+    const ByteSource bytes
+        = [&download](const std::function<void(const char*, std::size_t)>& sink) { return download->ReadAll(sink); };
+    const SignatureResult check
+        = haveSignature ? VerifyUpdateSignature(bytes, signature, settings.publicKey, rule) : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
         RemoveFile(downloadPath);
         m_job.boxes.Show("The downloaded " + url.m_productName
                              + " update was not accepted, because its signature check failed.\n\n"
-                             + SignatureCheckText(check, m_job.remoteVersion, m_job.programVersion)
+                             + SignatureCheckText(check, rule)
                              + "\n\nNothing was installed or saved, and the downloaded file has been removed.",
                          "Error", MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
@@ -171,10 +176,10 @@ UpdateResult CRetrieval::Run()
         RemoveFile(downloadPath);
         return UpdateResult::Cancelled;
     }
-    return choice == 1 ? Install(downloadPath, signature) : SaveAs(downloadPath);
+    return choice == 1 ? Install(*download, downloadPath, signature) : SaveAs(*download);
 }
 
-UpdateResult CRetrieval::Install(const std::string& downloadPath, const std::string& signature)
+UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downloadPath, const std::string& signature)
 {
     // The downloaded copy checks its signature again before it replaces this program.
     const std::string signaturePath = downloadPath + kSignatureSuffix;
@@ -182,6 +187,16 @@ UpdateResult CRetrieval::Install(const std::string& downloadPath, const std::str
         m_job.boxes.AppMessage("Error opening file for write, check disk space and permissions");
         return UpdateResult::Failed;
     }
+    // The copy started is the one checked: still this very file, in a folder no one else can change.
+    if (!download.StillAt(downloadPath)) {
+        RemoveFile(signaturePath);
+        m_job.boxes.Show("The downloaded update was changed after its signature was checked, so nothing was "
+                         "installed.",
+                         "Error", MbButtons::Ok, MbIcon::Error);
+        return UpdateResult::Failed;
+    }
+    // A program still open for writing cannot be started; in the private folder only this user can change it.
+    download.Close();
     WriteRegistryText(kSettingsKey, kRunLocation, FolderOf(m_job.settings.programPath));
     if (!m_job.launcher.Start(downloadPath, std::string())) {
         RemoveFile(signaturePath);
@@ -193,7 +208,7 @@ UpdateResult CRetrieval::Install(const std::string& downloadPath, const std::str
     return UpdateResult::InstallerStarted;
 }
 
-UpdateResult CRetrieval::SaveAs(const std::string& downloadPath)
+UpdateResult CRetrieval::SaveAs(IOutputFile& download)
 {
     std::string fileBuffer = m_job.settings.tempFolder + m_job.descriptors.m_updateFile;
     std::string titleBuffer;
@@ -202,7 +217,7 @@ UpdateResult CRetrieval::SaveAs(const std::string& downloadPath)
     }
     for (;;) {
         m_job.progress.SetStatusText("Saving file.....");
-        const std::string error = CopyDownload(downloadPath, fileBuffer);
+        const std::string error = download.CopyTo(fileBuffer);
         if (error.empty()) {
             return UpdateResult::NothingToReport;
         }

@@ -2,6 +2,7 @@
 
 #include "UpdateResult.h"
 #include "UrlDescriptors.h"
+#include "settings/Version.h"
 
 #include <chrono>
 #include <string>
@@ -12,6 +13,7 @@ class CCancellation;
 class CUpdateRequests;
 class IFileInstaller;
 class IFileOutput;
+class IOutputFile;
 class IMessageBox;
 class IProgramLauncher;
 class IProgressView;
@@ -38,9 +40,14 @@ struct RetrievalJob {
     const CCancellation& cancel;
     const UrlDescriptors& descriptors;
     int programVersion;
-    int remoteVersion; // the number in the version file, which the signed version must equal
+    int remoteVersion; // the number in the version file, which the signed version must make
+    FileVersion runningVersion; // what the signed version must be newer than
     const RetrievalSettings& settings;
 };
+
+// True when tempFolder is a private folder to download into (an absolute path ending in "/"); else tells the
+// user through boxes that nothing will be downloaded.
+bool HavePrivateFolder(const std::string& tempFolder, const std::string& productName, IMessageBox& boxes);
 
 // The retrieval worker's work, once the progress dialog is up: the size probe, the signature beside the
 // build, the download into the private temporary folder, the size and signature checks, and the hand-over
@@ -53,8 +60,8 @@ public:
 
 private:
     bool FetchSignature(std::string& text);
-    UpdateResult Install(const std::string& downloadPath, const std::string& signature);
-    UpdateResult SaveAs(const std::string& downloadPath);
+    UpdateResult Install(IOutputFile& download, const std::string& downloadPath, const std::string& signature);
+    UpdateResult SaveAs(IOutputFile& download);
 
     const RetrievalJob& m_job;
 };

@@ -163,6 +163,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
         m_downloadVerdict = DownloadVerdict::NotFound;
         return -1;
     }
+    m_downloadedFile.reset();
     std::unique_ptr<IOutputFile> output = m_output.Create(targetPath);
     if (!output) {
         m_boxes.AppMessage(kFileWriteError);
@@ -207,7 +208,8 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
             break; // more than announced: the surplus is not read
         }
     }
-    if (!output->Close()) {
+    if (!output->Flush()) {
+        output->Close();
         m_boxes.AppMessage(kFileWriteError);
         m_downloadVerdict = DownloadVerdict::FileError;
         return 0;
@@ -216,6 +218,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
     if (total == expectedSize) {
         view.SetProgressPos(10000);
         m_downloadVerdict = DownloadVerdict::Complete;
+        m_downloadedFile = std::move(output);
     } else {
         m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ports/IFileOutput.h"
+
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -66,6 +68,9 @@ public:
                      const std::string& file, char* buffer, int bufferSize, int expectedSize, IProgressView& view);
 
     DownloadVerdict LastDownloadVerdict() const { return m_downloadVerdict; }
+    // The file of the last Complete download, still open: the bytes that were counted are the bytes to check
+    // and use. Null after any other outcome.
+    std::unique_ptr<IOutputFile> TakeDownloadedFile() { return std::move(m_downloadedFile); }
     // Why the last request failed to get a response, in words for the user.
     const std::string& LastErrorText() const { return m_lastErrorText; }
     // True between a send with credentials and the next answer (a failed resend leaves it set).
@@ -87,6 +92,7 @@ private:
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     int m_credentialsSent = 0;
     DownloadVerdict m_downloadVerdict = DownloadVerdict::CannotStart;
+    std::unique_ptr<IOutputFile> m_downloadedFile;
     std::string m_lastErrorText;
     std::string m_statusText;
 };

@@ -10,17 +10,18 @@ namespace velquist {
 // Called on the GUI thread.
 class CQtUpdateDialogs final : public IUpdateDialogs {
 public:
-    // programName: the file name whose other running copies are asked to close; this program's when empty.
-    explicit CQtUpdateDialogs(std::string programName = {});
+    // programPath: the program file whose other running copies are asked to close; this program's when empty.
+    explicit CQtUpdateDialogs(std::string programPath = {});
 
     int RunInstallSave(const InstallSaveTexts& texts) override;
     std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, const std::string& startPath) override;
     ProxyCredentialsAnswer RunProxyCredentials() override;
-    // Closes our own windows that bear the application title, then sends SIGTERM to other copies of the program.
+    // Closes our own windows that bear the application title, then sends SIGTERM to other copies of the very
+    // program file.
     bool CloseApplicationWindows() override;
 
 private:
-    std::string m_programName;
+    std::string m_programPath;
 };
 
 } // namespace velquist

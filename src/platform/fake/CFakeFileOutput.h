@@ -2,23 +2,30 @@
 
 #include "ports/IFileOutput.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <functional>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
 
 namespace velquist {
 
-// Plain files through the C library, for tests that look at what was written.
+// Plain files through the C library, for tests that look at what was written. Files are made new (an existing
+// one is refused, as on the platforms); a file's place is checked by its path only.
 class CFakeFileOutput final : public IFileOutput {
 public:
     std::unique_ptr<IOutputFile> Create(const std::string& path) override
     {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        return file != nullptr ? std::make_unique<CFile>(file) : nullptr;
+        std::FILE* file = std::fopen(path.c_str(), "wb+x");
+        return file != nullptr ? std::make_unique<CFile>(file, path) : nullptr;
     }
 
 private:
     class CFile final : public IOutputFile {
     public:
-        explicit CFile(std::FILE* file) : m_file(file) { }
+        CFile(std::FILE* file, std::string path) : m_file(file), m_path(std::move(path)) { }
         CFile(const CFile&) = delete;
         CFile& operator=(const CFile&) = delete;
         ~CFile() override { Close(); }
@@ -26,6 +33,7 @@ private:
         {
             return m_file != nullptr && std::fwrite(data, 1, size, m_file) == size;
         }
+        bool Flush() override { return m_file != nullptr && std::fflush(m_file) == 0; }
         bool Close() override
         {
             if (m_file == nullptr) {
@@ -35,9 +43,38 @@ private:
             m_file = nullptr;
             return ok;
         }
+        bool ReadAll(const std::function<void(const char*, std::size_t)>& sink) override
+        {
+            if (!Flush() || std::fseek(m_file, 0, SEEK_SET) != 0) {
+                return false;
+            }
+            std::vector<char> chunk(64 * 1024);
+            std::size_t got = 0;
+            while ((got = std::fread(chunk.data(), 1, chunk.size(), m_file)) > 0) {
+                sink(chunk.data(), got);
+            }
+            const bool ok = std::ferror(m_file) == 0;
+            std::fseek(m_file, 0, SEEK_END);
+            return ok;
+        }
+        std::string CopyTo(const std::string& path) override
+        {
+            std::FILE* out = std::fopen(path.c_str(), "wb");
+            if (out == nullptr) {
+                return std::error_code(errno, std::generic_category()).message();
+            }
+            bool written = true;
+            const bool read = ReadAll([&](const char* data, std::size_t size) {
+                written = written && std::fwrite(data, 1, size, out) == size;
+            });
+            const bool closed = std::fclose(out) == 0;
+            return read && written && closed ? std::string() : std::string("The file could not be written.");
+        }
+        bool StillAt(const std::string& path) override { return path == m_path && m_file != nullptr; }
 
     private:
         std::FILE* m_file;
+        std::string m_path;
     };
 };
 
