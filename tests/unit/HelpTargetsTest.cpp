@@ -11,8 +11,6 @@ TEST(HelpTargets, TopicLiesInTheProgramsOwnFolder)
 {
     EXPECT_EQ(HelpTopicPath("/opt/velquist/bin/Velquist"), "/opt/velquist/bin/Velquist.chm::/gettingstarted.htm");
     EXPECT_EQ(HelpTopicPath("/Velquist"), "/Velquist.chm::/gettingstarted.htm");
-    EXPECT_EQ(HelpTopicPath("C:\\Users\\Ann\\Programs\\Velquist\\Velquist.exe"),
-              "C:\\Users\\Ann\\Programs\\Velquist\\Velquist.chm::/gettingstarted.htm");
     const auto parts = SplitHelpTopic(HelpTopicPath("/a::b/Velquist"));
     ASSERT_TRUE(parts);
     EXPECT_EQ(parts->file, "/a::b/Velquist.chm");

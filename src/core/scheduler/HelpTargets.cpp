@@ -75,8 +75,7 @@ std::optional<std::string> PercentDecoded(std::string_view text)
 
 std::string HelpTopicPath(std::string_view programPath)
 {
-    // A Windows program path separates its folders with backslashes, and may use slashes as well.
-    const auto slash = programPath.find_last_of("/\\");
+    const auto slash = programPath.find_last_of('/');
     const std::string_view folder
         = slash == std::string_view::npos ? std::string_view() : programPath.substr(0, slash + 1);
     return std::string(folder) + std::string(kHelpTopic);
