@@ -1,16 +1,15 @@
 // Loads every dialog template, the menu, the strings, the icon, the version and the manifest from the
 // program's own resources (linked into this test as into Velquist.exe) and checks them against the windows'
 // contract: ids, classes, texts, places in dialog units, styles and tab order. Runs under Wine.
-#include "resource.h"
 #include "VelquistVersion.h"
+#include "resource.h"
 
-#include <windows.h>
 #include <commctrl.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
+#include <windows.h>
 
 namespace {
 
@@ -87,8 +86,8 @@ bool Near(LONG a, LONG b)
 void CheckTemplate(const Template& expected)
 {
     const std::string name = "dialog " + std::to_string(expected.id);
-    HWND dialog = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.id), nullptr,
-                                       &NoDialogProc, 0);
+    HWND dialog
+        = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.id), nullptr, &NoDialogProc, 0);
     Check(dialog != nullptr, name + " is created");
     if (dialog == nullptr) {
         return;
@@ -119,8 +118,8 @@ void CheckTemplate(const Template& expected)
         RECT place {};
         ::GetWindowRect(item, &place);
         ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
-        const RECT want = DialogUnits(dialog, control.place.left, control.place.top, control.place.right,
-                                      control.place.bottom);
+        const RECT want
+            = DialogUnits(dialog, control.place.left, control.place.top, control.place.right, control.place.bottom);
         Check(Near(place.left, want.left) && Near(place.top, want.top) && Near(place.right, want.right)
                   && Near(place.bottom, want.bottom),
               what + " place");
@@ -134,9 +133,9 @@ void CheckTemplate(const Template& expected)
         for (std::size_t i = 1; i <= expected.tabOrder.size(); ++i) {
             item = ::GetNextDlgTabItem(dialog, item, FALSE);
             const int want = expected.tabOrder[i % expected.tabOrder.size()];
-            Check(::GetDlgCtrlID(item) == want, name + " tab stop " + std::to_string(i) + " is "
-                                                    + std::to_string(::GetDlgCtrlID(item)) + ", wanted "
-                                                    + std::to_string(want));
+            Check(::GetDlgCtrlID(item) == want,
+                  name + " tab stop " + std::to_string(i) + " is " + std::to_string(::GetDlgCtrlID(item)) + ", wanted "
+                      + std::to_string(want));
         }
     }
     ::DestroyWindow(dialog);
@@ -156,9 +155,13 @@ void CheckMenu()
         const char* text;
     };
     const Item items[] = {
-        {0, 0, ID_HELP_DOCUMENT, "Help Document"}, {0, 1, ID_HELP_DONATE, "Donate"},
-        {0, 2, ID_HELP_BUG_REPORT, "Send Bug Report"}, {0, 3, ID_HELP_FEATURE_REQUEST, "Send Feature Request"},
-        {0, 4, 0, ""}, {0, 5, ID_HELP_ABOUT, "About Velquist"}, {1, 0, ID_TOOLS_OPTIONS, "Options"},
+        {0, 0, ID_HELP_DOCUMENT, "Help Document"},
+        {0, 1, ID_HELP_DONATE, "Donate"},
+        {0, 2, ID_HELP_BUG_REPORT, "Send Bug Report"},
+        {0, 3, ID_HELP_FEATURE_REQUEST, "Send Feature Request"},
+        {0, 4, 0, ""},
+        {0, 5, ID_HELP_ABOUT, "About Velquist"},
+        {1, 0, ID_TOOLS_OPTIONS, "Options"},
     };
     wchar_t text[128] = {};
     ::GetMenuStringW(menu, 0, text, 128, MF_BYPOSITION);
@@ -258,12 +261,20 @@ int wmain()
          WS_EX_APPWINDOW,
          {
              {IDC_START_TIMER, "Button", "&Start Timer", {205, 7, 50, 14}, kNone, WS_TABSTOP},
-             {IDC_TIME_PICKER, "SysDateTimePick32", nullptr, {139, 7, 64, 14},
-              WS_TABSTOP | DTS_TIMEFORMAT | DTS_RIGHTALIGN, kNone},
+             {IDC_TIME_PICKER,
+              "SysDateTimePick32",
+              nullptr,
+              {139, 7, 64, 14},
+              WS_TABSTOP | DTS_TIMEFORMAT | DTS_RIGHTALIGN,
+              kNone},
              {IDC_STATUS, "Static", "Static", {7, 25, 302, 10}, WS_GROUP, WS_TABSTOP},
              {IDC_STOP_TIMER, "Button", "Stop Timer", {259, 7, 50, 14}, WS_TABSTOP, kNone},
-             {IDC_DATE_PICKER, "SysDateTimePick32", nullptr, {7, 7, 129, 14},
-              WS_TABSTOP | DTS_LONGDATEFORMAT | DTS_RIGHTALIGN, kNone},
+             {IDC_DATE_PICKER,
+              "SysDateTimePick32",
+              nullptr,
+              {7, 7, 129, 14},
+              WS_TABSTOP | DTS_LONGDATEFORMAT | DTS_RIGHTALIGN,
+              kNone},
          },
          {IDC_TIME_PICKER, IDC_STOP_TIMER, IDC_DATE_PICKER}},
         {IDD_ABOUTBOX,
@@ -340,9 +351,9 @@ int wmain()
         bool found = false;
         for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
             found = found
-                    || WindowText(child)
-                           == "Your proxy server has requested authentication,  or has found your credentials "
-                              "invalid. Please enter the username and password below for your proxy server.";
+                || WindowText(child)
+                    == "Your proxy server has requested authentication,  or has found your credentials "
+                       "invalid. Please enter the username and password below for your proxy server.";
         }
         Check(found, "the proxy prompt's explanation");
         ::DestroyWindow(dialog);

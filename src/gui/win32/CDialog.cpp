@@ -42,8 +42,8 @@ INT_PTR CDialog::DoModal(HWND owner)
 HWND CDialog::Create(HWND owner)
 {
     m_bModal = false;
-    HWND window = ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner,
-                                       &CDialog::StaticDialogProc, reinterpret_cast<LPARAM>(this));
+    HWND window = ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
+                                       reinterpret_cast<LPARAM>(this));
     if (window != nullptr) {
         ModelessWindows().push_back(window);
     }
@@ -108,8 +108,7 @@ void CDialog::CenterOver(HWND owner)
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;
     ::SetWindowPos(m_hWnd, nullptr, area.left + (area.right - area.left - width) / 2,
-                   area.top + (area.bottom - area.top - height) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+                   area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 bool CDialog::IsModelessMessage(MSG& msg)

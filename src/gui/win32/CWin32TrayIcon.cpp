@@ -3,7 +3,6 @@
 #include "WinText.h"
 #include "resource.h"
 
-
 #include <algorithm>
 #include <cwchar>
 

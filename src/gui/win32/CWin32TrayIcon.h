@@ -2,8 +2,8 @@
 
 #include "ports/ITrayIcon.h"
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 namespace velquist {
 

@@ -1,8 +1,7 @@
 #include "GuiThread.h"
 
-#include <windows.h>
-
 #include <atomic>
+#include <windows.h>
 
 namespace velquist {
 
@@ -34,8 +33,8 @@ void StartGuiThreadBridge()
     windowClass.lpszClassName = kBridgeClass;
     ::RegisterClassExW(&windowClass);
     g_guiThread = ::GetCurrentThreadId();
-    g_bridge = ::CreateWindowExW(0, kBridgeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 windowClass.hInstance, nullptr);
+    g_bridge
+        = ::CreateWindowExW(0, kBridgeClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
 }
 
 void StopGuiThreadBridge()
@@ -58,8 +57,7 @@ bool RunOnGuiThread(const std::function<void()>& call)
     }
     HWND bridge = g_bridge.load();
     // A sent message is served by the GUI thread inside any of its message loops, modal ones included.
-    return bridge != nullptr
-           && ::SendMessageW(bridge, kRunCall, 0, reinterpret_cast<LPARAM>(&call)) == 1;
+    return bridge != nullptr && ::SendMessageW(bridge, kRunCall, 0, reinterpret_cast<LPARAM>(&call)) == 1;
 }
 
 } // namespace velquist
