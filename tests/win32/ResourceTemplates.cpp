@@ -4,12 +4,13 @@
 #include "VelquistVersion.h"
 #include "resource.h"
 
+#include <windows.h>
+
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-#include <windows.h>
 
 namespace {
 

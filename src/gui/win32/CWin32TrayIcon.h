@@ -2,8 +2,9 @@
 
 #include "ports/ITrayIcon.h"
 
-#include <shellapi.h>
 #include <windows.h>
+
+#include <shellapi.h>
 
 namespace velquist {
 

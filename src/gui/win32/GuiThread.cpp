@@ -1,7 +1,8 @@
 #include "GuiThread.h"
 
-#include <atomic>
 #include <windows.h>
+
+#include <atomic>
 
 namespace velquist {
 

@@ -28,9 +28,10 @@
 #include "settings/Version.h"
 #include "update/SelfInstall.h"
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <thread>
-#include <windows.h>
 
 namespace {
 
