@@ -49,7 +49,18 @@ public:
         m_positionChanged = true;
         QueueChange();
     }
-    void ShowAgain() override { Post(kShowAgain); }
+    // Sent, not posted: the Install-or-Save question that follows must find the dialog on screen to own it.
+    void ShowAgain() override
+    {
+        HWND window = nullptr;
+        {
+            std::lock_guard lock(m_mutex);
+            window = m_hWnd;
+        }
+        if (window != nullptr) {
+            ::SendMessageW(window, kShowAgain, 0, 0);
+        }
+    }
     void DisableHide() override { Post(kDisableHide); }
     void Close() override { Post(kWorkerClose); }
 
