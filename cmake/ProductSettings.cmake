@@ -30,4 +30,11 @@ foreach(_f MAJOR MINOR BUILD REVISION)
     endif()
 endforeach()
 
+# Program files carry the platform's extension: Velquist.exe and VelquistDownload.exe on Windows.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    set(VELQUIST_PROGRAM_SUFFIX ".exe")
+else()
+    set(VELQUIST_PROGRAM_SUFFIX "")
+endif()
+
 configure_file(${CMAKE_CURRENT_LIST_DIR}/VelquistConfig.h.in ${CMAKE_BINARY_DIR}/generated/VelquistConfig.h @ONLY)

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what Velquist needs to build, run and test, from Debian 12 packages.
-# Idempotent: packages already present are skipped. Usage: tools/install-deps.sh [build|run|test|bench|fuzz]...
+# Idempotent: packages already present are skipped. Usage: tools/install-deps.sh [build|run|test|bench|fuzz|windows]...
+# "windows" brings the mingw-w64 cross compilers, Wine for the Windows tests, and what builds libsodium for
+# them from Debian's sources (tools/build-mingw-libsodium.sh).
 set -euo pipefail
 
 if [ "$(id -u)" -ne 0 ]; then
@@ -15,6 +17,9 @@ test=(xvfb xauth x11-utils xdotool trayer dbus dbus-x11 python3 python3-dbusmock
       libglib2.0-bin dunst notification-daemon)
 bench=(kshutdown curl hyperfine)
 fuzz=(clang libclang-rt-14-dev)
+windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
+         binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 autoconf automake libtool dpkg-dev make nsis
+         icoutils libsodium-dev libgtest-dev libgmock-dev googletest nginx-light squid apache2-utils python3)
 
 want=()
 [ $# -eq 0 ] && set -- build
@@ -25,7 +30,8 @@ for group in "$@"; do
         test) want+=("${build[@]}" "${test[@]}") ;;
         bench) want+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
         fuzz) want+=("${build[@]}" "${fuzz[@]}") ;;
-        *) echo "install-deps: unknown group '$group' (build, run, test, bench, fuzz)" >&2; exit 2 ;;
+        windows) want+=("${windows[@]}") ;;
+        *) echo "install-deps: unknown group '$group' (build, run, test, bench, fuzz, windows)" >&2; exit 2 ;;
     esac
 done
 

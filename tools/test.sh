@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Builds Velquist and runs every test: the dev build, then the address/undefined sanitizer build.
+# Builds Velquist and runs every test: the dev build, the address/undefined sanitizer build, then the Windows
+# cross build (64-bit, tests under Wine in a private prefix) and the 32-bit Windows build.
 # Installs what is missing first (as root). Tests start their own X servers, buses and web servers.
+# VELQUIST_SKIP_WINDOWS=1 leaves the Windows builds out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+windows=1
+[ "${VELQUIST_SKIP_WINDOWS:-0}" = 1 ] && windows=0
+
 if [ "$(id -u)" -eq 0 ]; then
     tools/install-deps.sh test
+    [ $windows -eq 1 ] && tools/install-deps.sh windows
 fi
 
 jobs=$(nproc)
@@ -16,4 +22,24 @@ for preset in dev asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
 done
+
+if [ $windows -eq 1 ]; then
+    started=$(date +%s)
+    echo "== windows =="
+    tools/build-mingw-libsodium.sh
+    cmake --preset windows -DVELQUIST_WERROR=ON >/dev/null
+    cmake --build --preset windows -j "$jobs"
+    prefix=$PWD/build/windows/wineprefix
+    # Wine's server and services start here, away from ctest's output pipe, and end with the run.
+    trap 'tools/wine-run.sh --prefix "$prefix" --stop' EXIT
+    tools/wine-run.sh --prefix "$prefix" --start
+    ctest --preset windows -j "$jobs" --timeout 300 || status=1
+    tools/wine-run.sh --prefix "$prefix" --stop
+    trap - EXIT
+
+    echo "== windows-i686 =="
+    cmake --preset windows-i686 -DVELQUIST_WERROR=ON >/dev/null
+    cmake --build --preset windows-i686 -j "$jobs" || status=1
+    echo "test: the Windows builds and tests took $(($(date +%s) - started)) s"
+fi
 exit $status

@@ -14,20 +14,30 @@ public:
         if (const char* old = std::getenv(name)) {
             m_old = old;
         }
-        ::setenv(name, value.c_str(), 1);
+        Set(name, value.c_str());
     }
     CScopedEnv(const CScopedEnv&) = delete;
     CScopedEnv& operator=(const CScopedEnv&) = delete;
     ~CScopedEnv()
     {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
+        Set(m_name.c_str(), m_old ? m_old->c_str() : nullptr);
     }
 
 private:
+    // Sets the variable, or removes it when value is null.
+    static void Set(const char* name, const char* value)
+    {
+#ifdef _WIN32
+        ::_putenv_s(name, value != nullptr ? value : "");
+#else
+        if (value != nullptr) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+#endif
+    }
+
     std::string m_name;
     std::optional<std::string> m_old;
 };

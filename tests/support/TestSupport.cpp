@@ -23,22 +23,6 @@ extern char** environ;
 
 namespace velquist::test {
 
-CTempDir::CTempDir()
-{
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/velquist-test-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("mkdtemp failed");
-    }
-    m_path = pattern;
-}
-
-CTempDir::~CTempDir()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
 CChildProcess::CChildProcess(const Options& options)
 {
     std::map<std::string, std::string> env;
@@ -171,23 +155,6 @@ int FreePort()
     }
     ::close(fd);
     return port;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
-}
-
-void WriteFile(const std::string& path, const std::string& content, unsigned mode)
-{
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << content;
-    }
-    ::chmod(path.c_str(), mode);
 }
 
 std::string RunCommand(const std::string& command, int* status)

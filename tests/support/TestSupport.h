@@ -8,21 +8,9 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "TempFiles.h"
+
 namespace velquist::test {
-
-// A fresh temporary folder, removed with everything in it at destruction.
-class CTempDir {
-public:
-    CTempDir();
-    CTempDir(const CTempDir&) = delete;
-    CTempDir& operator=(const CTempDir&) = delete;
-    ~CTempDir();
-    const std::string& Path() const { return m_path; }
-    std::string operator/(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
-};
 
 // A child process started with posix_spawn; it is sent SIGTERM (then SIGKILL) when the object goes.
 class CChildProcess {
@@ -57,8 +45,6 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds t
 // A TCP port on 127.0.0.1 that was free a moment ago.
 int FreePort();
 
-std::string ReadFile(const std::string& path);
-void WriteFile(const std::string& path, const std::string& content, unsigned mode = 0644);
 // Runs a shell command and returns its standard output (the exit code in *status when given).
 std::string RunCommand(const std::string& command, int* status = nullptr);
 bool HaveProgram(const std::string& name);

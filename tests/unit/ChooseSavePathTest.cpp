@@ -4,7 +4,7 @@
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 #include "update/UpdateDialogs.h"
 
 #include <gtest/gtest.h>

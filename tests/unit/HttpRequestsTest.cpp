@@ -3,7 +3,7 @@
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "settings/Registry.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 #include "update/CInternetUpdate.h"
 #include "update/CredentialForms.h"
 #include "update/VersionFile.h"

@@ -10,7 +10,7 @@
 #include "settings/Registry.h"
 #include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 #include "update/CInternetUpdate.h"
 
 #include <gtest/gtest.h>

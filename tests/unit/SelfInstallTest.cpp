@@ -6,7 +6,7 @@
 #include "platform/fake/CFakeProgramLauncher.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "support/MinisignTestKey.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "VelquistConfig.h"
 #include "support/MinisignTestKey.h"
-#include "support/TestSupport.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 

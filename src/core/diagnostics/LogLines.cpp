@@ -1,6 +1,7 @@
 #include "LogLines.h"
 
 #include "VelquistConfig.h"
+#include "app/PathNames.h"
 #include "settings/Version.h"
 
 #include <cstdio>
@@ -95,11 +96,10 @@ void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view pr
 
 std::optional<DiagnosticLogPaths> LogPathsIn(std::string_view tempFolder)
 {
-    const auto slash = tempFolder.find_last_of('/');
-    if (slash == std::string_view::npos) {
+    const std::string folder = FolderOf(tempFolder);
+    if (folder.empty()) {
         return std::nullopt;
     }
-    const std::string folder(tempFolder.substr(0, slash + 1));
     const std::string product = config::kProductName;
     return DiagnosticLogPaths {folder + product + ".log", folder + product + "old.log"};
 }

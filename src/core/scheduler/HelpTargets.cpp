@@ -1,6 +1,7 @@
 #include "HelpTargets.h"
 
 #include "VelquistConfig.h"
+#include "app/PathNames.h"
 
 #include <algorithm>
 #include <cctype>
@@ -75,10 +76,7 @@ std::optional<std::string> PercentDecoded(std::string_view text)
 
 std::string HelpTopicPath(std::string_view programPath)
 {
-    const auto slash = programPath.find_last_of('/');
-    const std::string_view folder
-        = slash == std::string_view::npos ? std::string_view() : programPath.substr(0, slash + 1);
-    return std::string(folder) + std::string(kHelpTopic);
+    return FolderOf(programPath) + std::string(kHelpTopic);
 }
 
 std::optional<HelpTopicParts> SplitHelpTopic(std::string_view topicPath)

@@ -8,7 +8,11 @@ namespace {
 
 bool ToLocal(std::time_t value, std::tm& out)
 {
+#ifdef _WIN32
+    return localtime_s(&out, &value) == 0;
+#else
     return localtime_r(&value, &out) != nullptr;
+#endif
 }
 
 } // namespace

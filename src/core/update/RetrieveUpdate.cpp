@@ -5,6 +5,7 @@
 #include "UpdateSignature.h"
 #include "VelquistConfig.h"
 #include "VersionFile.h"
+#include "app/PathNames.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileOutput.h"
 #include "ports/IMessageBox.h"
@@ -20,16 +21,10 @@ namespace velquist {
 
 namespace {
 
-std::string FolderOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 void RemoveFile(const std::string& path)
 {
     std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    std::filesystem::remove(FsPath(path), ignored);
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& text)
@@ -46,7 +41,7 @@ bool WriteWholeFile(const std::string& path, const std::string& text)
 std::string CopyDownload(const std::string& from, const std::string& to)
 {
     std::error_code error;
-    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+    std::filesystem::copy_file(FsPath(from), FsPath(to), std::filesystem::copy_options::overwrite_existing, error);
     return error ? error.message() : std::string();
 }
 

@@ -1,6 +1,7 @@
 #include "SelfInstall.h"
 
 #include "UpdateSignature.h"
+#include "app/PathNames.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IMessageBox.h"
 #include "ports/IProcessFinder.h"
@@ -76,11 +77,7 @@ bool WaitForRunningCopy(IProcessFinder& finder, const SleepFunction& sleep, cons
 
 std::string InstallFolderFrom(const std::string& runLocation)
 {
-    std::string folder = runLocation;
-    if (folder.empty() || folder.back() != '/') {
-        folder += '/';
-    }
-    return folder;
+    return WithClosingSeparator(runLocation);
 }
 
 int InstallDownloadedCopy(SelfInstallContext& context)
@@ -96,7 +93,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         ReportInstallError("No install folder has been recorded.", source);
         return 0;
     }
-    if (runLocation.front() != '/') {
+    if (!IsAbsolutePath(runLocation)) {
         ReportInstallError(Format("The install folder \"%s\" is not a full path.", {runLocation}), source);
         return 0;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelquistConfig.h"
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -12,8 +14,8 @@ class IProgramLauncher;
 
 // File names of the installed program, of its downloaded copy in the private temporary folder, and the
 // suffix of a signature beside either.
-inline constexpr const char* kProgramFileName = "Velquist";
-inline constexpr const char* kDownloadFileName = "VelquistDownload";
+inline constexpr const char* kProgramFileName = config::kProgramFileName;
+inline constexpr const char* kDownloadFileName = config::kDownloadFileName;
 inline constexpr const char* kSignatureSuffix = ".minisig";
 
 using SleepFunction = std::function<void(std::chrono::milliseconds)>;

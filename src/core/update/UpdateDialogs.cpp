@@ -1,4 +1,5 @@
 #include "UpdateDialogs.h"
+#include "app/PathNames.h"
 
 #include "ports/IMessageBox.h"
 #include "ports/IUpdateDialogs.h"
@@ -15,7 +16,7 @@ namespace {
 
 bool HasExeExtension(const std::filesystem::path& path)
 {
-    std::string extension = path.extension().string();
+    std::string extension = Utf8Path(path.extension());
     for (char& c : extension) {
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
@@ -25,7 +26,7 @@ bool HasExeExtension(const std::filesystem::path& path)
 bool IsFolder(const std::string& path)
 {
     std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(path, error);
+    return !path.empty() && std::filesystem::is_directory(FsPath(path), error);
 }
 
 } // namespace
@@ -36,25 +37,25 @@ bool ChooseSavePath(std::string& fileBuffer, std::string& titleBuffer)
     std::string currentFolder = lastDirectory;
     if (!IsFolder(currentFolder)) {
         std::error_code error;
-        currentFolder = std::filesystem::current_path(error).string();
+        currentFolder = Utf8Path(std::filesystem::current_path(error));
     }
 
-    const std::filesystem::path suggested(fileBuffer);
+    const std::filesystem::path suggested = FsPath(fileBuffer);
     // Program files have the extension .exe on Windows and none on Linux.
     const SaveFileRequest request = HasExeExtension(suggested)
         ? SaveFileRequest {"Select a save path", "All Files (*.exe)", "*.exe", "exe"}
         : SaveFileRequest {"Select a save path", "All Files (*)", "*", ""};
     std::string path = fileBuffer;
     if (IsFolder(lastDirectory) && suggested.has_filename()) {
-        path = (std::filesystem::path(lastDirectory) / suggested.filename()).string();
+        path = Utf8Path(FsPath(lastDirectory) / suggested.filename());
     }
 
     const bool chosen = UpdateDialogs().RunSaveFileDialog(request, path);
     if (chosen && !path.empty()) {
         fileBuffer = path;
-        const std::filesystem::path chosenPath(path);
-        titleBuffer = chosenPath.filename().string();
-        currentFolder = chosenPath.parent_path().string();
+        const std::filesystem::path chosenPath = FsPath(path);
+        titleBuffer = Utf8Path(chosenPath.filename());
+        currentFolder = Utf8Path(chosenPath.parent_path());
     }
     if (fileBuffer.empty()) {
         return false;

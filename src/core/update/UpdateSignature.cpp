@@ -1,4 +1,5 @@
 #include "UpdateSignature.h"
+#include "app/PathNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -173,7 +174,7 @@ SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_v
         return result;
     }
 
-    std::ifstream file(filePath, std::ios::binary);
+    std::ifstream file(FsPath(filePath), std::ios::binary);
     if (!file) {
         result.status = SignatureCheck::Unreadable;
         return result;
@@ -227,7 +228,7 @@ SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_v
 
 std::optional<std::string> ReadSignatureFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(FsPath(path), std::ios::binary);
     if (!file) {
         return std::nullopt;
     }

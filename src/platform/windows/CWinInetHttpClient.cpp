@@ -1,0 +1,361 @@
+#include "CWinInetHttpClient.h"
+
+#include "WinText.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <windows.h>
+#include <wininet.h>
+
+namespace velquist {
+
+namespace {
+
+// A host name, an IPv4 address or a bracketed IPv6 address, with an optional port; nothing that could
+// change what the URL means.
+bool ValidHost(const std::string& host)
+{
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
+            || c == ':' || c == '[' || c == ']' || c == '_';
+    });
+}
+
+bool ValidObjectName(const std::string& name)
+{
+    return !name.empty() && name.front() == '/' && std::all_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F && c != '#' && c != '?';
+    });
+}
+
+// Splits "host", "host:port", "[v6]" or "[v6]:port"; false when the port is not a number from 1 to 65535.
+bool SplitHost(const std::string& hostPort, std::string& host, INTERNET_PORT& port)
+{
+    port = INTERNET_DEFAULT_HTTP_PORT;
+    std::string portText;
+    if (hostPort.front() == '[') {
+        const std::size_t close = hostPort.find(']');
+        if (close == std::string::npos) {
+            return false;
+        }
+        host = hostPort.substr(1, close - 1);
+        if (close + 1 < hostPort.size()) {
+            if (hostPort[close + 1] != ':') {
+                return false;
+            }
+            portText = hostPort.substr(close + 2);
+        }
+    } else {
+        const std::size_t colon = hostPort.find(':');
+        host = hostPort.substr(0, colon);
+        if (colon != std::string::npos) {
+            portText = hostPort.substr(colon + 1);
+        }
+    }
+    if (host.empty()) {
+        return false;
+    }
+    if (!portText.empty() || hostPort.back() == ':') {
+        if (portText.empty() || portText.size() > 5 || portText.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        const long value = std::strtol(portText.c_str(), nullptr, 10);
+        if (value < 1 || value > 65535) {
+            return false;
+        }
+        port = static_cast<INTERNET_PORT>(value);
+    }
+    return true;
+}
+
+class CInternetHandle {
+public:
+    CInternetHandle() = default;
+    CInternetHandle(const CInternetHandle&) = delete;
+    CInternetHandle& operator=(const CInternetHandle&) = delete;
+    ~CInternetHandle() { Close(); }
+    void Reset(HINTERNET handle)
+    {
+        Close();
+        m_handle = handle;
+    }
+    HINTERNET Get() const { return m_handle; }
+    void Close()
+    {
+        if (m_handle != nullptr) {
+            ::InternetCloseHandle(m_handle);
+            m_handle = nullptr;
+        }
+    }
+
+private:
+    HINTERNET m_handle = nullptr;
+};
+
+class CWinInetRequest final : public IHttpRequest {
+public:
+    CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
+        : m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
+    {
+        std::string host;
+        INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
+        if (!SplitHost(options.host, host, port)) {
+            m_error = "The update server's name is not valid.";
+            return;
+        }
+        const std::wstring agent = Widen(options.userAgent);
+        if (settings.proxy && settings.proxy->empty()) {
+            m_internet.Reset(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0));
+        } else if (settings.proxy) {
+            const std::wstring proxy = Widen("http=" + *settings.proxy);
+            m_internet.Reset(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PROXY, proxy.c_str(), L"", 0));
+        } else {
+            m_internet.Reset(::InternetOpenW(agent.c_str(), INTERNET_OPEN_TYPE_PRECONFIG, nullptr, nullptr, 0));
+        }
+        if (m_internet.Get() == nullptr) {
+            m_error = SystemErrorText(::GetLastError());
+            return;
+        }
+        DWORD connectTimeout = settings.connectTimeoutMs;
+        DWORD receiveTimeout = settings.receiveTimeoutMs;
+        ::InternetSetOptionW(m_internet.Get(), INTERNET_OPTION_CONNECT_TIMEOUT, &connectTimeout, sizeof connectTimeout);
+        ::InternetSetOptionW(m_internet.Get(), INTERNET_OPTION_SEND_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+        ::InternetSetOptionW(m_internet.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
+
+        m_connection.Reset(::InternetConnectW(m_internet.Get(), Widen(host).c_str(), port, L"", L"",
+                                              INTERNET_SERVICE_HTTP, 0, 0));
+        if (m_connection.Get() == nullptr) {
+            m_error = SystemErrorText(::GetLastError());
+            return;
+        }
+        // Nothing is written to the cache; a reload always goes to the server.
+        DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+        if (options.reload) {
+            flags |= INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_TRANSFER_ASCII;
+        }
+        m_request.Reset(::HttpOpenRequestW(m_connection.Get(), L"GET", Widen(options.objectName).c_str(),
+                                           options.http10 ? L"HTTP/1.0" : nullptr, nullptr, nullptr, flags, 0));
+        if (m_request.Get() == nullptr) {
+            m_error = SystemErrorText(::GetLastError());
+            return;
+        }
+        m_ok = true;
+    }
+
+    CWinInetRequest(const CWinInetRequest&) = delete;
+    CWinInetRequest& operator=(const CWinInetRequest&) = delete;
+
+    ~CWinInetRequest() override
+    {
+        StopWatch();
+        std::lock_guard lock(m_handleMutex);
+        m_request.Close();
+        m_connection.Close();
+        m_internet.Close();
+    }
+
+    bool Ok() const { return m_ok; }
+    const std::string& Error() const { return m_error; }
+
+    bool Send() override
+    {
+        m_status = 0;
+        m_contentLength = -1;
+        m_bodyReceived = 0;
+        if (m_sent) {
+            // The rest of the previous answer, so that the connection can carry the request again.
+            char discard[4096];
+            DWORD got = 0;
+            for (int i = 0; i < 16 && ReadRaw(discard, sizeof discard, got) && got > 0; ++i) {
+            }
+        }
+        if (Aborted()) {
+            return Fail("The transfer was cancelled.");
+        }
+        StartWatch();
+        HINTERNET request = nullptr;
+        {
+            std::lock_guard lock(m_handleMutex);
+            request = m_request.Get();
+        }
+        const BOOL sent = request != nullptr && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0);
+        const DWORD error = ::GetLastError();
+        m_sent = true;
+        if (!sent) {
+            return Fail(Aborted() ? "The transfer was cancelled." : SystemErrorText(error));
+        }
+        DWORD status = 0;
+        DWORD size = sizeof status;
+        if (!::HttpQueryInfoW(m_request.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &size,
+                              nullptr)
+            || status == 0) {
+            return Fail("The server sent no valid answer.");
+        }
+        m_status = static_cast<int>(status);
+        wchar_t length[32] = {};
+        size = sizeof length;
+        if (::HttpQueryInfoW(m_request.Get(), HTTP_QUERY_CONTENT_LENGTH, length, &size, nullptr)) {
+            const std::wstring text(length);
+            if (!text.empty() && text.size() <= 18 && text.find_first_not_of(L"0123456789") == std::wstring::npos) {
+                m_contentLength = std::wcstoll(text.c_str(), nullptr, 10);
+            }
+        }
+        return true;
+    }
+
+    int StatusCode() const override { return m_status; }
+    long long ContentLength() const override { return m_contentLength; }
+
+    void SetProxyCredentials(const std::string& username, const std::string& password) override
+    {
+        // WinINet sends these to the proxy only (Proxy-Authorization), never to the origin server.
+        const std::wstring user = Widen(username);
+        const std::wstring pass = Widen(password);
+        ::InternetSetOptionW(m_request.Get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(user.c_str()),
+                             static_cast<DWORD>(user.size() + 1));
+        ::InternetSetOptionW(m_request.Get(), INTERNET_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(pass.c_str()),
+                             static_cast<DWORD>(pass.size() + 1));
+    }
+
+    long Read(char* buffer, std::size_t size) override
+    {
+        if (!m_sent || m_status == 0) {
+            m_error = "No answer to read.";
+            return -1;
+        }
+        if (size == 0) {
+            return 0;
+        }
+        if (m_contentLength > m_maxBodySize) {
+            m_error = kTooLarge;
+            return -1;
+        }
+        if (Aborted()) {
+            m_error = "The transfer was cancelled.";
+            return -1;
+        }
+        DWORD got = 0;
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 20));
+        if (!ReadRaw(buffer, want, got)) {
+            const DWORD error = ::GetLastError();
+            m_error = Aborted() ? "The transfer was cancelled." : SystemErrorText(error);
+            return -1;
+        }
+        m_bodyReceived += got;
+        if (m_bodyReceived > m_maxBodySize) {
+            m_error = kTooLarge;
+            return -1;
+        }
+        return static_cast<long>(got);
+    }
+
+    std::string ErrorText() const override { return m_error; }
+
+private:
+    static constexpr const char* kTooLarge = "The server sent more data than any update can have.";
+
+    bool Aborted() const { return m_abortFlag != nullptr && m_abortFlag->load() != 0; }
+
+    bool Fail(std::string why)
+    {
+        m_error = std::move(why);
+        return false;
+    }
+
+    bool ReadRaw(char* buffer, DWORD size, DWORD& got)
+    {
+        got = 0;
+        HINTERNET request = nullptr;
+        {
+            std::lock_guard lock(m_handleMutex);
+            request = m_request.Get();
+        }
+        return request != nullptr && ::InternetReadFile(request, buffer, size, &got) != FALSE;
+    }
+
+    // A blocking WinINet call returns at once when its handle is closed: the watch closes the request's handles
+    // as soon as the abort flag is set, which ends a send or read that is waiting for the server.
+    void StartWatch()
+    {
+        if (m_abortFlag == nullptr || m_watch.joinable()) {
+            return;
+        }
+        m_watch = std::thread([this] {
+            std::unique_lock lock(m_watchMutex);
+            while (!m_stopWatch) {
+                if (m_abortFlag->load() != 0) {
+                    std::lock_guard handles(m_handleMutex);
+                    m_request.Close();
+                    m_connection.Close();
+                    return;
+                }
+                m_watchWake.wait_for(lock, std::chrono::milliseconds(50));
+            }
+        });
+    }
+
+    void StopWatch()
+    {
+        if (!m_watch.joinable()) {
+            return;
+        }
+        {
+            std::lock_guard lock(m_watchMutex);
+            m_stopWatch = true;
+        }
+        m_watchWake.notify_all();
+        m_watch.join();
+    }
+
+    CInternetHandle m_internet;
+    CInternetHandle m_connection;
+    CInternetHandle m_request;
+    const std::atomic<int>* m_abortFlag;
+    long long m_maxBodySize;
+    bool m_ok = false;
+    bool m_sent = false;
+    int m_status = 0;
+    long long m_contentLength = -1;
+    long long m_bodyReceived = 0;
+    std::string m_error;
+
+    std::mutex m_handleMutex;
+    std::mutex m_watchMutex;
+    std::condition_variable m_watchWake;
+    bool m_stopWatch = false;
+    std::thread m_watch;
+};
+
+} // namespace
+
+CWinInetHttpClient::CWinInetHttpClient() : CWinInetHttpClient(Settings {}) { }
+
+CWinInetHttpClient::CWinInetHttpClient(Settings settings) : m_settings(std::move(settings)) { }
+
+std::unique_ptr<IHttpRequest> CWinInetHttpClient::OpenRequest(const HttpRequestOptions& options,
+                                                              std::string* errorText)
+{
+    auto fail = [errorText](const std::string& why) -> std::unique_ptr<IHttpRequest> {
+        if (errorText != nullptr) {
+            *errorText = why;
+        }
+        return nullptr;
+    };
+    if (!ValidHost(options.host)) {
+        return fail("The update server's name is not valid.");
+    }
+    if (!ValidObjectName(options.objectName)) {
+        return fail("The address of the file on the update server is not valid.");
+    }
+    auto request = std::make_unique<CWinInetRequest>(m_settings, options);
+    if (!request->Ok()) {
+        return fail(request->Error());
+    }
+    return request;
+}
+
+} // namespace velquist

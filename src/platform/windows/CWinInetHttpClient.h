@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ports/IHttpClient.h"
+
+#include <optional>
+#include <string>
+
+namespace velquist {
+
+// HTTP over WinINet with the system's proxy settings (INTERNET_OPEN_TYPE_PRECONFIG). Every wait is bounded:
+// connecting, sending and each read give up after their time-outs, a body above the size limit is refused,
+// and a request with an abort flag is broken off soon after the flag is set, even inside a read.
+class CWinInetHttpClient final : public IHttpClient {
+public:
+    struct Settings {
+        // The proxy, as "host:port"; empty for none. Unset: the system's proxy settings.
+        std::optional<std::string> proxy;
+        unsigned long connectTimeoutMs = 30000;
+        // A send or read that waits this long for the server is abandoned.
+        unsigned long receiveTimeoutMs = 60000;
+        // Bodies above this size are refused, announced or not.
+        long long maxBodySize = 1LL << 30;
+    };
+
+    CWinInetHttpClient();
+    explicit CWinInetHttpClient(Settings settings);
+
+    std::unique_ptr<IHttpRequest> OpenRequest(const HttpRequestOptions& options, std::string* errorText) override;
+
+private:
+    Settings m_settings;
+};
+
+} // namespace velquist

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "ports/IProgramLauncher.h"
+
+namespace velquist {
+
+// Starts a program by its full path with CreateProcessW (never looked up in PATH), detached from this process.
+class CWinProgramLauncher final : public IProgramLauncher {
+public:
+    bool Start(const std::string& program, const std::string& workingFolder) override;
+};
+
+} // namespace velquist

@@ -1,0 +1,107 @@
+#include "platform/windows/CWinFileOutput.h"
+#include "platform/windows/CWinProgramLauncher.h"
+#include "platform/windows/WinText.h"
+#include "ports/IFileSystem.h"
+#include "support/TempFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <windows.h>
+
+namespace velquist {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kFolderName = "Benutzer \xC3\xBC\xC3\x9F \xE4\xBD\xA0\xE5\xA5\xBD";
+
+TEST(WinFileSystemTest, PrivateTempFolderIsTheUsersTempFolder)
+{
+    const std::string folder = PrivateTempFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '\\');
+    const DWORD attributes = ::GetFileAttributesW(Widen(folder).c_str());
+    ASSERT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(attributes & FILE_ATTRIBUTE_DIRECTORY, 0U);
+}
+
+TEST(WinFileSystemTest, PrivateTempFolderFollowsANonAsciiTemp)
+{
+    test::CTempDir dir;
+    const std::string temp = dir / kFolderName;
+    wchar_t old[MAX_PATH + 1] = {};
+    ::GetEnvironmentVariableW(L"TMP", old, MAX_PATH);
+    ::SetEnvironmentVariableW(L"TMP", Widen(temp).c_str());
+    const std::string folder = PrivateTempFolder();
+    ::SetEnvironmentVariableW(L"TMP", old[0] != L'\0' ? old : nullptr);
+    // Created when missing, named in UTF-8.
+    EXPECT_NE(folder.find(kFolderName), std::string::npos) << folder;
+    EXPECT_NE(::GetFileAttributesW(Widen(folder).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(WinFileSystemTest, AFileHeldByAnotherIsNotThereToUse)
+{
+    test::CTempDir dir;
+    const std::string path = dir / (kFolderName + ".exe");
+    EXPECT_FALSE(FileExists(path));
+    test::WriteFile(path, "program");
+    EXPECT_TRUE(FileExists(path));
+    EXPECT_FALSE(FileExists(dir.Path()));
+
+    HANDLE held = ::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(FileExists(path));
+    EXPECT_FALSE(DeleteFileAt(path));
+    ::CloseHandle(held);
+    EXPECT_TRUE(DeleteFileAt(path));
+    EXPECT_FALSE(DeleteFileAt(path));
+}
+
+TEST(WinFileOutputTest, CreatesExclusivelyAndReplacesAnEarlierFile)
+{
+    test::CTempDir dir;
+    const std::string path = dir / (kFolderName + ".exe");
+    test::WriteFile(path, "an earlier download that is much longer than the new one");
+    CWinFileOutput output;
+    auto file = output.Create(path);
+    ASSERT_NE(file, nullptr);
+    // While it is written nothing else can open it, not even for reading.
+    EXPECT_EQ(::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
+    EXPECT_EQ(output.Create(path), nullptr);
+    const std::string big(100 * 1024, 'b');
+    EXPECT_TRUE(file->Write("new ", 4));
+    EXPECT_TRUE(file->Write(big.data(), big.size()));
+    EXPECT_TRUE(file->Close());
+    EXPECT_EQ(test::ReadFile(path), "new " + big);
+
+    EXPECT_EQ(output.Create(dir / "no such folder\\file.exe"), nullptr);
+}
+
+TEST(WinProgramLauncherTest, StartsProgramsByFullPathOnlyInTheirFolder)
+{
+    test::CTempDir dir;
+    const std::string folder = dir / kFolderName;
+    ASSERT_TRUE(::CreateDirectoryW(Widen(folder).c_str(), nullptr));
+    const std::string self = ProgramPath();
+    const std::string helper = self.substr(0, self.find_last_of('\\') + 1) + VELQUIST_TEST_SLEEPER;
+    const std::string program = folder + "\\Velquist.exe";
+    ASSERT_TRUE(::CopyFileW(Widen(helper).c_str(), Widen(program).c_str(), FALSE));
+
+    CWinProgramLauncher launcher;
+    EXPECT_FALSE(launcher.Start("Velquist.exe", folder));
+    EXPECT_FALSE(launcher.Start(folder + "\\missing.exe", folder));
+    ASSERT_TRUE(launcher.Start(program, folder));
+    // Started without arguments, the helper leaves a mark in its working folder and ends.
+    const std::string mark = folder + "\\started.txt";
+    for (int i = 0; i < 250 && test::ReadFile(mark).empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(test::ReadFile(mark), "started");
+}
+
+} // namespace
+} // namespace velquist

@@ -1,0 +1,365 @@
+#include "platform/fake/CFakeMessageBox.h"
+#include "platform/fake/CFakeRegistryStore.h"
+#include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/windows/CWinFileOutput.h"
+#include "platform/windows/CWinInetHttpClient.h"
+#include "app/PathNames.h"
+#include "settings/Registry.h"
+#include "support/TempFiles.h"
+#include "update/CInternetUpdate.h"
+#include "update/CredentialForms.h"
+#include "update/VersionFile.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
+#include <thread>
+#include <winsock2.h>
+#include <windows.h>
+
+namespace velquist {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string RandomBytes(std::size_t size)
+{
+    std::mt19937 random(42);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) {
+        c = static_cast<char>(random() & 0xFFU);
+    }
+    return bytes;
+}
+
+// The Linux-side servers the test fixture started: nginx=PORT, squid=PORT, www=FOLDER (a Unix path).
+std::map<std::string, std::string> Servers()
+{
+    std::map<std::string, std::string> servers;
+    const char* file = std::getenv("VELQUIST_TEST_SERVERS");
+    std::istringstream lines(file != nullptr ? test::ReadFile(file) : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        const auto eq = line.find('=');
+        if (eq != std::string::npos) {
+            servers[line.substr(0, eq)] = line.substr(eq + 1);
+        }
+    }
+    return servers;
+}
+
+// A server on 127.0.0.1 that answers every connection with the given bytes, then closes it or, with stall,
+// holds it open without a word until the server goes.
+class CScriptedServer {
+public:
+    explicit CScriptedServer(std::string response, bool stall = false)
+        : m_response(std::move(response)), m_stall(stall)
+    {
+        WSADATA data;
+        ::WSAStartup(MAKEWORD(2, 2), &data);
+        m_listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        if (::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+            || ::listen(m_listener, 8) != 0
+            || ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return;
+        }
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    CScriptedServer(const CScriptedServer&) = delete;
+    CScriptedServer& operator=(const CScriptedServer&) = delete;
+    ~CScriptedServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable()) {
+            m_thread.join();
+        }
+        ::closesocket(m_listener);
+        ::WSACleanup();
+    }
+    std::string HostPort() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    void Serve()
+    {
+        std::vector<SOCKET> held;
+        while (!m_stop) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(m_listener, &readable);
+            timeval wait {0, 50000};
+            if (::select(0, &readable, nullptr, nullptr, &wait) <= 0) {
+                continue;
+            }
+            const SOCKET client = ::accept(m_listener, nullptr, nullptr);
+            if (client == INVALID_SOCKET) {
+                continue;
+            }
+            std::string request;
+            char chunk[4096];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const int got = ::recv(client, chunk, sizeof chunk, 0);
+                if (got <= 0) {
+                    break;
+                }
+                request.append(chunk, static_cast<std::size_t>(got));
+            }
+            ::send(client, m_response.data(), static_cast<int>(m_response.size()), 0);
+            if (m_stall) {
+                held.push_back(client);
+            } else {
+                ::shutdown(client, SD_BOTH);
+                ::closesocket(client);
+            }
+        }
+        for (const SOCKET client : held) {
+            ::closesocket(client);
+        }
+    }
+
+    std::string m_response;
+    bool m_stall;
+    SOCKET m_listener = INVALID_SOCKET;
+    int m_port = 0;
+    std::atomic<bool> m_stop {false};
+    std::thread m_thread;
+};
+
+// The system's proxy setting for WinINet (HKCU Internet Settings), set for one test and taken back after it.
+class CSystemProxy {
+public:
+    explicit CSystemProxy(const std::string& hostPort)
+    {
+        ::RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &m_key, nullptr);
+        const DWORD enable = 1;
+        const std::wstring server(hostPort.begin(), hostPort.end());
+        ::RegSetValueExW(m_key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&enable), sizeof enable);
+        ::RegSetValueExW(m_key, L"ProxyServer", 0, REG_SZ, reinterpret_cast<const BYTE*>(server.c_str()),
+                         static_cast<DWORD>((server.size() + 1) * sizeof(wchar_t)));
+    }
+    CSystemProxy(const CSystemProxy&) = delete;
+    CSystemProxy& operator=(const CSystemProxy&) = delete;
+    ~CSystemProxy()
+    {
+        const DWORD disable = 0;
+        ::RegSetValueExW(m_key, L"ProxyEnable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&disable),
+                         sizeof disable);
+        ::RegDeleteValueW(m_key, L"ProxyServer");
+        ::RegCloseKey(m_key);
+    }
+
+private:
+    static constexpr const wchar_t* kKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+    HKEY m_key = nullptr;
+};
+
+class WinInetEngineTest : public ::testing::Test {
+protected:
+    WinInetEngineTest()
+    {
+        const auto servers = Servers();
+        if (servers.count("nginx") != 0) {
+            m_nginx = "127.0.0.1:" + servers.at("nginx");
+            m_squid = "127.0.0.1:" + servers.at("squid");
+            m_logs = "Z:" + servers.at("www") + "/../nginx/access.log";
+            // Each test has a folder of its own on the server.
+            m_site = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+            const std::string bin = "Z:" + servers.at("www") + "/" + m_site + "/ftp/bin";
+            std::filesystem::create_directories(FsPath(bin));
+            test::WriteFile(bin + "/Velquist.exe", m_build);
+            m_www = "Z:" + servers.at("www") + "/" + m_site;
+        }
+        m_engine.m_productName = "Velquist";
+        m_engine.SetProgressView(m_view);
+        SetFileOutput(&m_fileOutput);
+    }
+    ~WinInetEngineTest() override
+    {
+        SetFileOutput(nullptr);
+        SetHttpClient(nullptr);
+    }
+    void SetUp() override { ASSERT_FALSE(m_nginx.empty()) << "the servers of the test fixture are not running"; }
+
+    void UseClient(CWinInetHttpClient::Settings settings)
+    {
+        m_client.emplace(std::move(settings));
+        SetHttpClient(&*m_client);
+    }
+    static CWinInetHttpClient::Settings Direct()
+    {
+        CWinInetHttpClient::Settings settings;
+        settings.proxy = "";
+        return settings;
+    }
+    std::string Dir() const { return "/" + m_site + "/ftp/bin"; }
+    int Probe(const std::string& host) { return m_engine.QueryRemoteSize("Velquist.exe", host, Dir()); }
+    int Download(const std::string& host, int expected)
+    {
+        return m_engine.DownloadFile(m_target, host, Dir(), "Velquist.exe", m_buffer, sizeof m_buffer, expected);
+    }
+
+    std::string m_nginx;
+    std::string m_squid;
+    std::string m_logs;
+    std::string m_site;
+    std::string m_www;
+    CFakeRegistryStore m_store;
+    CScopedRegistryStore m_scopedStore {m_store};
+    CFakeMessageBox m_boxes;
+    CScopedMessageBoxes m_scopedBoxes {m_boxes};
+    CFakeUpdateDialogs m_dialogs;
+    CFakeCredentialProtector m_protector;
+    CScopedUpdateServices m_services {m_dialogs, m_protector};
+    CWinFileOutput m_fileOutput;
+    std::optional<CWinInetHttpClient> m_client;
+    test::CTempDir m_dir;
+    std::string m_target = m_dir / "VelquistDownload.exe";
+    std::string m_build = RandomBytes(300 * 1024 + 17);
+    std::shared_ptr<CFakeProgressView> m_view = std::make_shared<CFakeProgressView>();
+    CInternetUpdate m_engine;
+    char m_buffer[CInternetUpdate::kTransferBufferSize] = {};
+};
+
+TEST_F(WinInetEngineTest, ProbesAndDownloadsABuildFromNginx)
+{
+    UseClient(Direct());
+    const int size = Probe(m_nginx);
+    ASSERT_EQ(size, static_cast<int>(m_build.size()));
+    EXPECT_EQ(Download(m_nginx, size), size);
+    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Complete);
+    EXPECT_TRUE(test::ReadFile(m_target) == m_build);
+    EXPECT_EQ(m_view->m_positions.back(), 10000);
+    EXPECT_EQ(m_view->m_statusTexts.back(), "300KB of 300KB downloaded");
+    const std::string log = test::ReadFile(m_logs);
+    EXPECT_NE(log.find("GET \"/" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.0 \"Velquist\""), std::string::npos)
+        << log;
+    EXPECT_NE(log.find("GET \"//" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.1 \"Velquist\" \"no-cache\" 200"),
+              std::string::npos)
+        << log;
+}
+
+TEST_F(WinInetEngineTest, VersionFileCasesAsBytesOnTheWire)
+{
+    UseClient(Direct());
+    const struct {
+        std::optional<std::string> file; // nullopt: absent (404)
+        bool fetched;
+        int number;
+    } cases[] = {
+        {"1007\n", true, 1007}, {"  1010abc", true, 1010}, {"", false, 0}, {"0", true, 0}, {std::nullopt, false, 0},
+    };
+    const std::string path = m_www + "/ftp/velquist.ver";
+    for (const auto& c : cases) {
+        std::filesystem::remove(FsPath(path));
+        if (c.file) {
+            test::WriteFile(path, *c.file);
+        }
+        char buffer[kVersionBufferSize];
+        EXPECT_EQ(m_engine.FetchVersionText(m_site + "/ftp", "velquist.ver", m_nginx, buffer), c.fetched)
+            << c.file.value_or("(absent)");
+        EXPECT_EQ(ReadVersionNumber(buffer, sizeof buffer), c.number) << c.file.value_or("(absent)");
+    }
+}
+
+TEST_F(WinInetEngineTest, CancelKeepsThePartialFile)
+{
+    UseClient(Direct());
+    class CCancellingView final : public IProgressView {
+    public:
+        explicit CCancellingView(CInternetUpdate& engine) : m_engine(engine) { }
+        void SetStatusText(const std::string&) override { }
+        void SetProgressPos(int position) override
+        {
+            if (position > 0) {
+                m_engine.RequestCancel();
+            }
+        }
+        void ShowAgain() override { }
+        void DisableHide() override { }
+        void Close() override { }
+
+    private:
+        CInternetUpdate& m_engine;
+    };
+    m_engine.SetProgressView(std::make_shared<CCancellingView>(m_engine));
+    EXPECT_EQ(Download(m_nginx, static_cast<int>(m_build.size())), -1);
+    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Cancelled);
+    const std::string partial = test::ReadFile(m_target);
+    EXPECT_GE(partial.size(), static_cast<std::size_t>(CInternetUpdate::kTransferBufferSize));
+    EXPECT_LE(partial.size(), 2U * CInternetUpdate::kTransferBufferSize);
+    EXPECT_TRUE(partial == m_build.substr(0, partial.size()));
+}
+
+TEST_F(WinInetEngineTest, BadServersAreBounded)
+{
+    CWinInetHttpClient::Settings settings = Direct();
+    settings.receiveTimeoutMs = 1000;
+    settings.maxBodySize = 4096;
+    UseClient(settings);
+    {
+        CScriptedServer tooLarge("HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\nabc", true);
+        EXPECT_EQ(Download(tooLarge.HostPort(), 3000), 0);
+    }
+    {
+        CScriptedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\nabc", true);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Download(stalling.HostPort(), 4000), 3);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+        EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::SizeNotAsExpected);
+    }
+    EXPECT_EQ(Probe("bad host/name"), -1);
+}
+
+TEST_F(WinInetEngineTest, AnAbortEndsAReadThatWaits)
+{
+    UseClient(Direct());
+    CScriptedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\nabc", true);
+    std::atomic<int> abort {0};
+    HttpRequestOptions options;
+    options.host = stalling.HostPort();
+    options.objectName = "/Velquist.exe";
+    options.userAgent = "Velquist";
+    options.abortFlag = &abort;
+    auto request = m_client->OpenRequest(options, nullptr);
+    ASSERT_NE(request, nullptr);
+    ASSERT_TRUE(request->Send());
+    char buffer[2048];
+    EXPECT_EQ(request->Read(buffer, sizeof buffer), 3);
+    std::thread presser([&] {
+        std::this_thread::sleep_for(300ms);
+        abort = 1;
+    });
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(request->Read(buffer, sizeof buffer), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    presser.join();
+    EXPECT_FALSE(request->ErrorText().empty());
+}
+
+TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
+{
+    // WinINet's own proxy settings, as the system gives them.
+    CSystemProxy proxy(m_squid);
+    UseClient({});
+    m_dialogs.m_proxyAnswers = {{0, "velquist", "wrong-1"}, {0, "velquist", "wrong-2"}, {0, "velquist", "s3cret pass"}};
+    const int size = Probe(m_nginx);
+    EXPECT_EQ(size, static_cast<int>(m_build.size()));
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
+    // The stored pair now serves the download without a question.
+    EXPECT_EQ(Download(m_nginx, size), size);
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
+    EXPECT_TRUE(test::ReadFile(m_target) == m_build);
+    EXPECT_EQ(UnprotectCredential(m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");
+}
+
+} // namespace
+} // namespace velquist
