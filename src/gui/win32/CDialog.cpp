@@ -1,6 +1,6 @@
 #include "CDialog.h"
 
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 
 #include <algorithm>
 #include <vector>

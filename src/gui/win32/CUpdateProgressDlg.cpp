@@ -1,6 +1,6 @@
 #include "CUpdateProgressDlg.h"
 
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 #include "ports/IUpdateDialogs.h"
 #include "resource.h"
 #include "update/CInternetUpdate.h"

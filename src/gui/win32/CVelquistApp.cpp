@@ -1,8 +1,8 @@
 #include "CVelquistApp.h"
 
 #include "CVelquistDlg.h"
-#include "WinText.h"
 #include "diagnostics/DiagnosticLog.h"
+#include "platform/windows/WinText.h"
 #include "ports/IFileSystem.h"
 #include "resource.h"
 #include "settings/CUtilityClass.h"

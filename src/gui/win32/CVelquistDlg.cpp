@@ -4,7 +4,7 @@
 #include "CUpdateProgressDlg.h"
 #include "ShellTargets.h"
 #include "VelquistConfig.h"
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 #include "ports/IFileSystem.h"
 #include "ports/IMessageBox.h"
 #include "ports/INetworkState.h"

@@ -1,7 +1,7 @@
 #include "CWin32MessageBox.h"
 
 #include "GuiThread.h"
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 #include "settings/Profile.h"
 
 namespace velquist {

@@ -1,6 +1,6 @@
 #include "CWin32TrayIcon.h"
 
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 #include "resource.h"
 
 #include <algorithm>

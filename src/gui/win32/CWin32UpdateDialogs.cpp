@@ -5,7 +5,7 @@
 #include "CWin32MessageBox.h"
 #include "GuiThread.h"
 #include "VelquistConfig.h"
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 
 #include <algorithm>
 #include <commdlg.h>

@@ -1,6 +1,6 @@
 #include "ShellTargets.h"
 
-#include "WinText.h"
+#include "platform/windows/WinText.h"
 
 #include <shellapi.h>
 
