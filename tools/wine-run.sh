@@ -37,16 +37,17 @@ unset WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY all_proxy ALL_PROXY
 
 start_server() {
+    # The lock's descriptor is closed for every program started here: Wine's server would hold it for ever.
     exec 9>"$WINEPREFIX/.wine-run.lock"
     flock 9
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        wine wineboot --init </dev/null >/dev/null 2>&1 || true
+        wine wineboot --init </dev/null >/dev/null 2>&1 9>&- || true
     fi
     local rc=0
-    wineserver -p </dev/null >/dev/null 2>&1 || rc=$?
+    wineserver -p </dev/null >/dev/null 2>&1 9>&- || rc=$?
     # 0: a new server started, whose services wineboot brings up; 2: one already runs for this prefix.
     if [ "$rc" -eq 0 ]; then
-        wine wineboot </dev/null >/dev/null 2>&1 || true
+        wine wineboot </dev/null >/dev/null 2>&1 9>&- || true
     elif [ "$rc" -ne 2 ]; then
         echo "wine-run: wineserver could not be started for $WINEPREFIX" >&2
         exit 1

@@ -9,8 +9,11 @@ namespace velquist {
 namespace {
 
 // Runs every case in a zone with daylight-saving changes: 2026-03-29 02:00 -> 03:00, 2026-10-25 03:00 -> 02:00.
+// A zone can be chosen by its IANA name on POSIX systems only; on Windows the cases run in the system's zone,
+// and those that need that zone's changes are left out.
 class ScheduleTest : public ::testing::Test {
 protected:
+#ifndef _WIN32
     void SetUp() override
     {
         const char* tz = std::getenv("TZ");
@@ -27,6 +30,7 @@ protected:
         }
         tzset();
     }
+#endif
 
     static std::time_t Local(int y, int mo, int d, int h, int mi, int s)
     {
@@ -48,7 +52,11 @@ protected:
         fields.tm_mday = d;
         fields.tm_hour = h;
         fields.tm_min = mi;
+#ifdef _WIN32
+        return _mkgmtime(&fields);
+#else
         return timegm(&fields);
+#endif
     }
 
     std::optional<std::string> m_oldTz;
@@ -102,6 +110,7 @@ TEST_F(ScheduleTest, DatePassingWhileWaitingNeverArrives)
     }
 }
 
+#ifndef _WIN32
 TEST_F(ScheduleTest, DaylightSavingChanges)
 {
     // 02:30 does not exist on 29 March: it moves forward past the gap, to 03:30 summer time.
@@ -114,6 +123,7 @@ TEST_F(ScheduleTest, DaylightSavingChanges)
     // The time of day comes from the local reading of T, whatever its own date's offset.
     EXPECT_EQ(ChosenMoment({2026, 12, 1}, Local(2026, 7, 1, 8, 15, 0)), Utc(2026, 12, 1, 7, 15));
 }
+#endif
 
 TEST_F(ScheduleTest, UnreadableValuesCountAsZero)
 {
