@@ -1,9 +1,4 @@
-#include "platform/fake/CFakeClock.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakePowerOff.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeTrayIcon.h"
-#include "gui/qt/CVelquistDlg.h"
+#include "MainWindowHarness.h"
 #include "settings/Registry.h"
 
 #include <QApplication>
@@ -18,50 +13,30 @@ namespace velquist {
 namespace {
 
 // The main window with a tray and a power-off request that only record, driven tick by tick.
-class CountdownTest : public ::testing::Test {
+class CountdownTest : public ::testing::Test, protected test::CMainWindowHarness {
 protected:
-    CountdownTest() : m_clock(QDateTime(QDate(2026, 6, 10), QTime(14, 0, 0)).toSecsSinceEpoch())
-    {
-        m_store.SetString(kSettingsKey, kEditWarn, "20");
-    }
-
-    CVelquistDlg& Window()
-    {
-        if (!m_dlg) {
-            m_dlg = std::make_unique<CVelquistDlg>(&m_clock, nullptr, &m_tray);
-            m_dlg->show();
-        }
-        return *m_dlg;
-    }
+    CountdownTest() { m_fakes.store.SetString(kSettingsKey, kEditWarn, "20"); }
 
     // Start (the window hides to the tray), then the first tick at or after the chosen moment.
     void StartAndArrive()
     {
-        Window().OnStartTimer();
-        ASSERT_TRUE(Window().IsTimerRunning());
-        m_clock.Advance(65);
-        Window().OnTimer(CVelquistDlg::kScheduleTimer);
+        Logic().OnStartTimer();
+        ASSERT_TRUE(Logic().IsTimerRunning());
+        m_fakes.clock.Advance(65);
+        Logic().OnTimer(CVelquistDlg::kScheduleTimer);
     }
 
     template<typename T> T* Child(const char* name) { return Window().findChild<T*>(QLatin1String(name)); }
     QString StatusLine() { return Child<QLabel>("statusLine")->text(); }
     bool Idle()
     {
-        return !Window().IsTimerRunning() && !Window().IsTimerActive(CVelquistDlg::kScheduleTimer)
+        return !Logic().IsTimerRunning() && !Window().IsTimerActive(CVelquistDlg::kScheduleTimer)
             && !Window().IsTimerActive(CVelquistDlg::kShutdownTimer) && Child<QPushButton>("startButton")->isEnabled()
             && !Child<QPushButton>("stopButton")->isEnabled() && Child<QDateEdit>("datePicker")->isEnabled()
             && Child<QDateTimeEdit>("timePicker")->isEnabled();
     }
-
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakePowerOff m_powerOff;
-    CScopedPowerOff m_scopedPowerOff {m_powerOff};
-    CFakeTrayIcon m_tray;
-    CFakeClock m_clock;
-    std::unique_ptr<CVelquistDlg> m_dlg;
+    CFakePowerOff& m_powerOff = m_fakes.powerOff;
+    CFakeRegistryStore& m_store = m_fakes.store;
 };
 
 TEST_F(CountdownTest, WarningThenPowerOffWhileTheWindowStaysInTheTray)
@@ -75,7 +50,7 @@ TEST_F(CountdownTest, WarningThenPowerOffWhileTheWindowStaysInTheTray)
     EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kShutdownTimer));
     EXPECT_EQ(m_powerOff.Requests(), 0);
 
-    Window().OnTimer(CVelquistDlg::kShutdownTimer);
+    Logic().OnTimer(CVelquistDlg::kShutdownTimer);
     EXPECT_EQ(m_powerOff.Requests(), 1);
     EXPECT_FALSE(m_tray.Present());
     EXPECT_FALSE(Window().IsTimerActive(CVelquistDlg::kShutdownTimer));
@@ -94,11 +69,11 @@ TEST_F(CountdownTest, BalloonClickDuringTheCountdownAborts)
 
     // A new schedule hides the window again, and the icon brings it back.
     Child<QDateTimeEdit>("timePicker")->setTime(QTime(14, 5, 0));
-    Window().OnStartTimer();
+    Logic().OnStartTimer();
     EXPECT_FALSE(Window().isVisible());
     m_tray.Fire(TrayEvent::IconLeftClick);
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_TRUE(Window().IsTimerRunning());
+    EXPECT_TRUE(Logic().IsTimerRunning());
 }
 
 TEST_F(CountdownTest, StopDuringTheCountdownThenAClickOnTheOldBalloon)
@@ -136,7 +111,7 @@ TEST_F(CountdownTest, WarningOffPowersOffAtTheNextTick)
     EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown scheduled for specified time."));
     EXPECT_EQ(m_tray.Calls().size(), 1U); // the icon only: no balloon
     ASSERT_TRUE(Window().IsTimerActive(CVelquistDlg::kShutdownTimer));
-    Window().OnTimer(CVelquistDlg::kShutdownTimer);
+    Logic().OnTimer(CVelquistDlg::kShutdownTimer);
     EXPECT_EQ(m_powerOff.Requests(), 1);
 }
 
@@ -144,7 +119,7 @@ TEST_F(CountdownTest, RefusedPowerOffBringsTheWindowBackReadyForAnotherSchedule)
 {
     m_powerOff.Refuse("Interactive authentication required.");
     StartAndArrive();
-    Window().OnTimer(CVelquistDlg::kShutdownTimer);
+    Logic().OnTimer(CVelquistDlg::kShutdownTimer);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_TRUE(Idle());
     EXPECT_TRUE(m_tray.Present());
@@ -158,10 +133,10 @@ TEST_F(CountdownTest, WithoutTrayOrNoticesTheCountdownShowsInTheWindow)
 {
     m_tray.SetAvailable(false);
     m_tray.SetNoticesWork(false);
-    Window().OnStartTimer();
+    Logic().OnStartTimer();
     EXPECT_TRUE(Window().isMinimized());
-    m_clock.Advance(65);
-    Window().OnTimer(CVelquistDlg::kScheduleTimer);
+    m_fakes.clock.Advance(65);
+    Logic().OnTimer(CVelquistDlg::kScheduleTimer);
     EXPECT_TRUE(Window().isVisible());
     EXPECT_FALSE(Window().isMinimized());
     EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown in 20 seconds..."));

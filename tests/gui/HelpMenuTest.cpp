@@ -1,5 +1,6 @@
+#include "MainWindowHarness.h"
 #include "gui/qt/CAboutDlg.h"
-#include "gui/qt/CVelquistDlg.h"
+#include "platform/linux/FileSystem.h"
 #include "scheduler/HelpTargets.h"
 #include "settings/Version.h"
 #include "support/ScopedEnv.h"
@@ -55,7 +56,7 @@ std::string Decoded(const QUrl& url)
     return QUrl::fromPercentEncoding(url.toEncoded()).toStdString();
 }
 
-void Trigger(CVelquistDlg& window, const char* action)
+void Trigger(CQtMainWindow& window, const char* action)
 {
     QAction* item = window.findChild<QAction*>(QLatin1String(action));
     ASSERT_NE(item, nullptr) << action;
@@ -65,7 +66,9 @@ void Trigger(CVelquistDlg& window, const char* action)
 TEST(HelpMenu, DonateAndMailCommandsOpenTheirTargets)
 {
     CUrlRecorder recorder({QStringLiteral("https"), QStringLiteral("mailto")});
-    CVelquistDlg window;
+    test::CMainWindowHarness harness;
+    harness.m_fakes.files.m_programPath = ProgramPath(); // the help file lies beside the test program
+    CQtMainWindow& window = harness.Window();
     Trigger(window, "actionDonate");
     Trigger(window, "actionBugReport");
     Trigger(window, "actionFeatureRequest");
@@ -82,7 +85,9 @@ TEST(HelpMenu, AboutBoxIsBuiltAfreshEachTimeWithTheRunningVersion)
     const QString expected
         = QStringLiteral("Velquist Version ") + QString::fromStdString(FormatVersionNumber(versionText));
 
-    CVelquistDlg window;
+    test::CMainWindowHarness harness;
+    harness.m_fakes.files.m_programPath = ProgramPath(); // the help file lies beside the test program
+    CQtMainWindow& window = harness.Window();
     QList<QPointer<CAboutDlg>> shown;
     for (int run = 0; run < 2; ++run) {
         QTimer::singleShot(0, [&] {
@@ -121,7 +126,9 @@ protected:
 
 TEST_F(HelpDocumentTest, WithoutAViewerTheTopicIsExtractedAndOpenedInTheBrowser)
 {
-    CVelquistDlg window;
+    test::CMainWindowHarness harness;
+    harness.m_fakes.files.m_programPath = ProgramPath(); // the help file lies beside the test program
+    CQtMainWindow& window = harness.Window();
     Trigger(window, "actionHelpDocument");
     const std::string page = m_runtime / "velquist/help/gettingstarted.htm";
     ASSERT_EQ(m_recorder.m_urls.size(), 1);
@@ -134,7 +141,9 @@ TEST_F(HelpDocumentTest, AnInstalledViewerGetsTheHelpFileBesideTheProgram)
     fs::create_directories(m_data / "applications");
     test::WriteFile(m_data / "applications/chmview.desktop",
                     "[Desktop Entry]\nType=Application\nExec=chmview %f\nMimeType=application/vnd.ms-htmlhelp;\n");
-    CVelquistDlg window;
+    test::CMainWindowHarness harness;
+    harness.m_fakes.files.m_programPath = ProgramPath(); // the help file lies beside the test program
+    CQtMainWindow& window = harness.Window();
     Trigger(window, "actionHelpDocument");
     ASSERT_EQ(m_recorder.m_urls.size(), 1);
     EXPECT_EQ(m_recorder.m_urls[0], QUrl::fromLocalFile(QStringLiteral(VELQUIST_BINARY_DIR "/bin/Velquist.chm")));

@@ -1,7 +1,4 @@
-#include "platform/fake/CFakeClock.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "gui/qt/CVelquistDlg.h"
+#include "MainWindowHarness.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>
@@ -13,22 +10,11 @@
 namespace velquist {
 namespace {
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public ::testing::Test, protected test::CMainWindowHarness {
 protected:
-    MainWindowTest() : m_clock(QDateTime(QDate(2026, 6, 10), QTime(14, 0, 0)).toSecsSinceEpoch()), m_dlg(&m_clock)
-    {
-        m_dlg.show();
-    }
-
-    template<typename T> T* Child(const char* name) { return m_dlg.findChild<T*>(QLatin1String(name)); }
+    MainWindowTest() { m_tray.SetAvailable(false); }
+    template<typename T> T* Child(const char* name) { return Window().findChild<T*>(QLatin1String(name)); }
     QString StatusLine() { return Child<QLabel>("statusLine")->text(); }
-
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakeClock m_clock;
-    CVelquistDlg m_dlg;
 };
 
 TEST_F(MainWindowTest, OpensIdleWithTheDefaults)
@@ -36,7 +22,7 @@ TEST_F(MainWindowTest, OpensIdleWithTheDefaults)
     EXPECT_EQ(StatusLine(), QStringLiteral("Choose the shutdown date and time then click 'Start Timer'"));
     EXPECT_EQ(Child<QDateEdit>("datePicker")->date(), QDate(2026, 6, 10));
     EXPECT_EQ(Child<QDateTimeEdit>("timePicker")->dateTime(), QDateTime(QDate(2026, 6, 10), QTime(14, 1, 0)));
-    EXPECT_TRUE(m_dlg.IsTimerActive(CVelquistDlg::kUpdateTimer));
+    EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kUpdateTimer));
     EXPECT_TRUE(Child<QPushButton>("stopButton")->isEnabled());
     EXPECT_EQ(Child<QPushButton>("startButton")->text(), QStringLiteral("&Start Timer"));
 }
@@ -57,44 +43,44 @@ TEST_F(MainWindowTest, StartCheckRefusalsChangeNothing)
         Child<QDateEdit>("datePicker")->setDate(c.date);
         Child<QDateTimeEdit>("timePicker")->setTime(c.time);
         const auto before = m_boxes.Records().size();
-        m_dlg.OnStartTimer();
+        Logic().OnStartTimer();
         ASSERT_EQ(m_boxes.Records().size(), before + 1);
         const auto box = m_boxes.Records().back();
         EXPECT_EQ(box.text, c.text);
         EXPECT_EQ(box.caption, c.caption);
         EXPECT_EQ(box.icon, MbIcon::Error);
-        EXPECT_FALSE(m_dlg.IsTimerRunning());
-        EXPECT_TRUE(m_dlg.isVisible());
+        EXPECT_FALSE(Logic().IsTimerRunning());
+        EXPECT_TRUE(Window().isVisible());
         EXPECT_TRUE(Child<QPushButton>("startButton")->isEnabled());
     }
 }
 
 TEST_F(MainWindowTest, StartThenStop)
 {
-    m_dlg.OnStopTimer(); // nothing running: not even the status line changes
+    Logic().OnStopTimer(); // nothing running: not even the status line changes
     EXPECT_EQ(StatusLine(), QStringLiteral("Choose the shutdown date and time then click 'Start Timer'"));
 
-    m_dlg.OnStartTimer();
+    Logic().OnStartTimer();
     EXPECT_TRUE(m_boxes.Records().empty());
-    EXPECT_TRUE(m_dlg.IsTimerRunning());
-    EXPECT_TRUE(m_dlg.IsTimerActive(CVelquistDlg::kScheduleTimer));
+    EXPECT_TRUE(Logic().IsTimerRunning());
+    EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kScheduleTimer));
     EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown scheduled for specified time."));
     EXPECT_FALSE(Child<QDateEdit>("datePicker")->isEnabled());
     EXPECT_FALSE(Child<QDateTimeEdit>("timePicker")->isEnabled());
     EXPECT_FALSE(Child<QPushButton>("startButton")->isEnabled());
     EXPECT_TRUE(Child<QPushButton>("stopButton")->isEnabled());
     // There is no tray here: the window is minimised, never hidden, so that Stop stays within reach.
-    EXPECT_TRUE(m_dlg.isVisible());
-    EXPECT_TRUE(m_dlg.isMinimized());
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_TRUE(Window().isMinimized());
 
     // Not yet: the tick before the moment leaves the schedule running.
-    m_clock.Advance(59);
-    m_dlg.OnTimer(CVelquistDlg::kScheduleTimer);
-    EXPECT_TRUE(m_dlg.IsTimerActive(CVelquistDlg::kScheduleTimer));
+    m_fakes.clock.Advance(59);
+    Logic().OnTimer(CVelquistDlg::kScheduleTimer);
+    EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kScheduleTimer));
 
-    m_dlg.OnStopTimer();
-    EXPECT_FALSE(m_dlg.IsTimerRunning());
-    EXPECT_FALSE(m_dlg.IsTimerActive(CVelquistDlg::kScheduleTimer));
+    Logic().OnStopTimer();
+    EXPECT_FALSE(Logic().IsTimerRunning());
+    EXPECT_FALSE(Window().IsTimerActive(CVelquistDlg::kScheduleTimer));
     EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown timer stopped as requested."));
     EXPECT_TRUE(Child<QPushButton>("startButton")->isEnabled());
     EXPECT_FALSE(Child<QPushButton>("stopButton")->isEnabled());
@@ -102,18 +88,18 @@ TEST_F(MainWindowTest, StartThenStop)
 
 TEST_F(MainWindowTest, ArrivalStopsTheScheduleTimerButKeepsItRunning)
 {
-    m_dlg.OnStartTimer();
-    m_clock.Advance(65);
-    m_dlg.OnTimer(CVelquistDlg::kScheduleTimer);
-    EXPECT_FALSE(m_dlg.IsTimerActive(CVelquistDlg::kScheduleTimer));
-    EXPECT_TRUE(m_dlg.IsTimerRunning()); // Stop still aborts what follows
+    Logic().OnStartTimer();
+    m_fakes.clock.Advance(65);
+    Logic().OnTimer(CVelquistDlg::kScheduleTimer);
+    EXPECT_FALSE(Window().IsTimerActive(CVelquistDlg::kScheduleTimer));
+    EXPECT_TRUE(Logic().IsTimerRunning()); // Stop still aborts what follows
 }
 
 TEST_F(MainWindowTest, PickerChangesWhileIdleTakeEffectAtTheNextStart)
 {
     Child<QDateEdit>("datePicker")->setDate(QDate(2026, 6, 9));
     EXPECT_TRUE(m_boxes.Records().empty());
-    EXPECT_FALSE(m_dlg.IsTimerRunning());
+    EXPECT_FALSE(Logic().IsTimerRunning());
 }
 
 } // namespace

@@ -1,9 +1,12 @@
+#include "gui/qt/CQtMainWindow.h"
+#include "gui/qt/CQtOptionsDlg.h"
 #include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeRegistryStore.h"
+#include "platform/fake/CFakeServices.h"
+#include "platform/fake/CFakeTrayIcon.h"
 #include "platform/linux/CIniRegistryStore.h"
-#include "gui/qt/COptions.h"
-#include "gui/qt/CVelquistDlg.h"
-#include "settings/Registry.h"
+#include "scheduler/COptions.h"
+#include "scheduler/CVelquistDlg.h"
+#include "settings/CSettings.h"
 #include "support/TestSupport.h"
 
 #include <QAction>
@@ -23,7 +26,7 @@
 namespace velquist {
 namespace {
 
-// The Options dialog over the real settings store in a folder of its own.
+// The Options dialog, the Qt window over its core logic, over the real settings store in a folder of its own.
 class OptionsTest : public ::testing::Test {
 protected:
     struct Shown {
@@ -33,7 +36,7 @@ protected:
     };
 
     // Opens the dialog modally, lets act look at it and work it, and returns the modal result.
-    int Open(const std::function<void(COptions&)>& act)
+    int Open(const std::function<void(CQtOptionsDlg&)>& act)
     {
         QTimer::singleShot(0, &m_dialog, [&] {
             act(m_dialog);
@@ -41,7 +44,7 @@ protected:
                 m_dialog.reject();
             }
         });
-        return m_dialog.exec();
+        return m_options.DoModal();
     }
 
     Shown Look()
@@ -74,15 +77,15 @@ protected:
     std::optional<std::uint32_t> StoredCheckWarn()
     {
         char buffer[4] = {};
-        if (RegistryStore().QueryValue(kSettingsKey, kCheckWarn, buffer, sizeof buffer) != kStoreOk) {
+        if (m_store.QueryValue(kSettingsKey, kCheckWarn, buffer, sizeof buffer) != kStoreOk) {
             return std::nullopt;
         }
-        return ReadRegistryDword(kSettingsKey, kCheckWarn);
+        return m_settings.CheckWarnValue();
     }
     std::optional<std::string> StoredEditWarn()
     {
         char buffer[64] = {};
-        if (RegistryStore().QueryValue(kSettingsKey, kEditWarn, buffer, sizeof buffer) != kStoreOk) {
+        if (m_store.QueryValue(kSettingsKey, kEditWarn, buffer, sizeof buffer) != kStoreOk) {
             return std::nullopt;
         }
         return std::string(buffer);
@@ -90,15 +93,15 @@ protected:
 
     test::CTempDir m_config;
     CIniRegistryStore m_store {m_config.Path()};
-    CScopedRegistryStore m_scopedStore {m_store};
+    CSettings m_settings {m_store};
     CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    COptions m_dialog;
+    CQtOptionsDlg m_dialog;
+    COptions m_options {m_dialog, m_settings, m_boxes};
 };
 
 TEST_F(OptionsTest, FirstOpeningShowsTheDefaultsAndStoresCheckWarnEvenWhenCancelled)
 {
-    Open([&](COptions& dialog) {
+    Open([&](CQtOptionsDlg& dialog) {
         const Shown shown = Look();
         EXPECT_TRUE(shown.checked);
         EXPECT_EQ(shown.text, QStringLiteral("20"));
@@ -136,7 +139,7 @@ TEST_F(OptionsTest, WhatOkStoresAndTheNextOpeningShows)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(Open([&](COptions&) {
+        EXPECT_EQ(Open([&](CQtOptionsDlg&) {
                       c.change();
                       if (!Check()->isChecked()) {
                           EXPECT_FALSE(Look().enabled);
@@ -146,7 +149,7 @@ TEST_F(OptionsTest, WhatOkStoresAndTheNextOpeningShows)
                   QDialog::Accepted);
         EXPECT_EQ(StoredCheckWarn(), c.storedCheck);
         EXPECT_EQ(StoredEditWarn(), c.storedText);
-        Open([&](COptions&) {
+        Open([&](CQtOptionsDlg&) {
             const Shown shown = Look();
             EXPECT_EQ(shown.checked, c.next.checked);
             EXPECT_EQ(shown.text, c.next.text);
@@ -160,7 +163,7 @@ TEST_F(OptionsTest, CancelAfterChangesStoresNone)
 {
     m_store.SetDword(kSettingsKey, kCheckWarn, 2);
     m_store.SetString(kSettingsKey, kEditWarn, "45");
-    EXPECT_EQ(Open([&](COptions& dialog) {
+    EXPECT_EQ(Open([&](CQtOptionsDlg& dialog) {
                   Type(QStringLiteral("7"));
                   Check()->click();
                   dialog.close(); // the close box
@@ -168,7 +171,7 @@ TEST_F(OptionsTest, CancelAfterChangesStoresNone)
               QDialog::Rejected);
     EXPECT_EQ(StoredCheckWarn(), 2U);
     EXPECT_EQ(StoredEditWarn(), "45");
-    Open([&](COptions&) { EXPECT_EQ(Look().text, QStringLiteral("45")); });
+    Open([&](CQtOptionsDlg&) { EXPECT_EQ(Look().text, QStringLiteral("45")); });
 }
 
 TEST_F(OptionsTest, StoredValuesTheDialogNeverWrites)
@@ -176,7 +179,7 @@ TEST_F(OptionsTest, StoredValuesTheDialogNeverWrites)
     // CheckWarn 3 means no warning to the countdown, so it shows unchecked, and is written back as read.
     m_store.SetDword(kSettingsKey, kCheckWarn, 3);
     m_store.SetString(kSettingsKey, kEditWarn, "1234567890"); // too long for the reader: absent
-    Open([&](COptions&) {
+    Open([&](CQtOptionsDlg&) {
         const Shown shown = Look();
         EXPECT_FALSE(shown.checked);
         EXPECT_EQ(shown.text, QStringLiteral("20"));
@@ -189,7 +192,7 @@ TEST_F(OptionsTest, StoredValuesTheDialogNeverWrites)
 TEST_F(OptionsTest, TextLongerThanTheBoxAllowsKeepsTheDialogOpenUntilShortened)
 {
     m_store.SetString(kSettingsKey, kEditWarn, "12345");
-    EXPECT_EQ(Open([&](COptions& dialog) {
+    EXPECT_EQ(Open([&](CQtOptionsDlg& dialog) {
                   ASSERT_EQ(m_boxes.Records().size(), 1U); // told at the opening
                   EXPECT_EQ(Look().text, QStringLiteral("12345"));
                   Ok();
@@ -216,11 +219,15 @@ TEST_F(OptionsTest, TextLongerThanTheBoxAllowsKeepsTheDialogOpenUntilShortened)
 
 TEST_F(OptionsTest, ToolsOptionsRunsTheWindowsOwnDialogModally)
 {
-    CVelquistDlg window;
+    CFakeServices fakes;
+    CFakeTrayIcon tray;
+    CQtMainWindow window(&tray);
+    CVelquistDlg logic(fakes.services, m_settings, window, m_boxes, nullptr);
+    window.Attach(logic);
     window.show();
-    COptions* shown = nullptr;
+    CQtOptionsDlg* shown = nullptr;
     QTimer::singleShot(0, &window, [&] {
-        shown = qobject_cast<COptions*>(QApplication::activeModalWidget());
+        shown = qobject_cast<CQtOptionsDlg*>(QApplication::activeModalWidget());
         if (shown != nullptr) {
             shown->reject();
         }

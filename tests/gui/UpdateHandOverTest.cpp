@@ -1,15 +1,9 @@
-#include "platform/fake/CFakeClock.h"
-#include "platform/fake/CFakeFileInstaller.h"
-#include "platform/fake/CFakeHttpClient.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeProgramLauncher.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
-#include "gui/qt/CVelquistDlg.h"
+#include "MainWindowHarness.h"
+#include "gui/qt/CUpdateProgressDlg.h"
+#include "scheduler/CUpdateHandOver.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
-#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -36,7 +30,7 @@ Response Body(const std::string& body)
 
 // The main window's first tick with a newer build on the (scripted) server: the question, the real progress
 // dialog with the worker on its own thread and the bridge to this thread, and the window's reaction.
-class UpdateHandOverTest : public ::testing::Test {
+class UpdateHandOverTest : public ::testing::Test, protected test::CMainWindowHarness {
 protected:
     UpdateHandOverTest()
     {
@@ -48,39 +42,40 @@ protected:
         m_http.Script(Body(kBuild)); // the size probe
         m_http.Script(Body(m_key.Sign(kBuild, "version=" + m_newer))); // the signature
         m_http.Script(Body(kBuild)); // the download
-        m_dlg.UseRetrievalServices({&m_files, &m_launcher, m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()});
-        m_dlg.show();
+        m_fakes.files.m_tempFolder = m_dir.Path() + "/";
+        m_fakes.files.m_programPath = m_dir / "Velquist";
+        m_makeUpdate = [this](CQtMainWindow& window) {
+            auto update = std::make_unique<CUpdateHandOver>(m_fakes.services, window, m_key.PublicLine());
+            m_update = update.get();
+            return update;
+        };
     }
+    CInternetUpdate& Engine() { return m_update->Engine(); }
 
     static constexpr const char* kBuild = "the newer build";
 
     test::CTempDir m_dir;
     test::TestKey m_key;
     std::string m_newer;
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
+    CUpdateHandOver* m_update = nullptr;
+    CScopedRegistryStore m_scopedStore {m_fakes.store};
     CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
-    CFakeHttpClient m_http;
+    CScopedUpdateServices m_services {m_dialogs, m_fakes.credentials};
+    CFakeHttpClient& m_http = m_fakes.http;
     CScopedHttpClient m_scopedHttp {m_http};
-    CFakeFileInstaller m_files;
-    CFakeProgramLauncher m_launcher;
-    CFakeClock m_clock {1781100000};
-    CVelquistDlg m_dlg {&m_clock};
+    CFakeProgramLauncher& m_launcher = m_fakes.launcher;
 };
 
 TEST_F(UpdateHandOverTest, InstallClosesTheMainWindow)
 {
     m_dialogs.m_installSaveAnswers = {1, 1}; // Yes, then Install
     bool finished = false;
-    QObject::connect(&m_dlg, &QDialog::finished, [&finished] { finished = true; });
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    QObject::connect(&Window(), &QDialog::finished, [&finished] { finished = true; });
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
 
-    EXPECT_FALSE(m_dlg.IsTimerActive(CVelquistDlg::kUpdateTimer));
-    EXPECT_EQ(m_dlg.Update().m_result.load(), 1);
+    EXPECT_FALSE(Window().IsTimerActive(CVelquistDlg::kUpdateTimer));
+    EXPECT_EQ(Engine().m_result.load(), 1);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_TRUE(test::WaitFor(
         [&] {
@@ -95,14 +90,14 @@ TEST_F(UpdateHandOverTest, NothingSavedIsReported)
 {
     m_dialogs.m_installSaveAnswers = {1, 0}; // Yes, then Save As
     m_dialogs.m_saveAnswers = {{false, {}}}; // and Cancel in the chooser
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
 
-    EXPECT_EQ(m_dlg.Update().m_result.load(), 2);
+    EXPECT_EQ(Engine().m_result.load(), 2);
     ASSERT_EQ(m_boxes.Records().size(), 1U);
     EXPECT_EQ(m_boxes.Records()[0].text, "The file was not saved.  Cancel was chosen or an error occurred");
     EXPECT_EQ(m_boxes.Records()[0].caption, "");
     EXPECT_EQ(m_boxes.Records()[0].icon, MbIcon::None);
-    EXPECT_TRUE(m_dlg.isVisible());
+    EXPECT_TRUE(Window().isVisible());
 }
 
 TEST_F(UpdateHandOverTest, CancelInTheProgressDialogIsReportedAsACancel)
@@ -129,13 +124,13 @@ TEST_F(UpdateHandOverTest, CancelInTheProgressDialogIsReportedAsACancel)
         }
     });
     press.start(20);
-    m_dlg.OnTimer(CVelquistDlg::kUpdateTimer);
+    Logic().OnTimer(CVelquistDlg::kUpdateTimer);
 
     ASSERT_TRUE(cancelled.load());
     ASSERT_EQ(m_boxes.Records().size(), 1U);
     EXPECT_EQ(m_boxes.Records()[0].text, "The download of the update was cancelled. Nothing was installed or saved.");
-    EXPECT_EQ(m_dlg.Update().m_result.load(), 0);
-    EXPECT_TRUE(m_dlg.Update().WaitForWorker(10s));
+    EXPECT_EQ(Engine().m_result.load(), 0);
+    EXPECT_TRUE(Engine().WaitForWorker(10s));
     EXPECT_EQ(m_boxes.Records().size(), 1U); // not followed by "file not found"
     EXPECT_FALSE(std::filesystem::exists(m_dir / "VelquistDownload"));
     EXPECT_TRUE(m_launcher.m_starts.empty());

@@ -1,7 +1,7 @@
-#include "diagnostics/DiagnosticLog.h"
+#include "platform/linux/DiagnosticLog.h"
 
-#include "ports/IFileSystem.h"
 #include "platform/fake/CFakeSystemFacts.h"
+#include "platform/linux/FileSystem.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -26,14 +26,15 @@ protected:
     std::ostream* Start()
     {
         g_logHolder.Reset();
-        return StartDiagnosticLog(m_dir.Path() + "/");
+        return m_log.StartDiagnosticLog(m_dir.Path() + "/");
     }
     std::string Current() const { return m_dir / "Velquist.log"; }
     std::string Old() const { return m_dir / "Velquistold.log"; }
 
     test::CTempDir m_dir;
     CFakeSystemFacts m_facts;
-    CScopedSystemFacts m_scopedFacts {m_facts};
+    CLinuxFileSystem m_files;
+    CLinuxStartupLog m_log {m_files, m_facts};
 };
 
 TEST_F(DiagnosticLogTest, FirstRunWritesTheHeaderAndNoOldLog)
@@ -115,9 +116,9 @@ TEST_F(DiagnosticLogTest, AFifoAtTheLogsNameIsRefusedWithoutBlocking)
 TEST_F(DiagnosticLogTest, UnusableFolderChangesNothing)
 {
     g_logHolder.Reset();
-    EXPECT_EQ(StartDiagnosticLog(m_dir / "missing/"), nullptr);
+    EXPECT_EQ(m_log.StartDiagnosticLog(m_dir / "missing/"), nullptr);
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
-    EXPECT_EQ(StartDiagnosticLog(""), nullptr);
+    EXPECT_EQ(m_log.StartDiagnosticLog(""), nullptr);
     EXPECT_FALSE(fs::exists("Velquist.log"));
     if (::geteuid() != 0) { // root writes through any permission bits
         fs::permissions(m_dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);

@@ -1,4 +1,5 @@
-#include "ports/IFileSystem.h"
+#include "platform/linux/FileSystem.h"
+
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>

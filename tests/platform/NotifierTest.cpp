@@ -80,6 +80,26 @@ protected:
         return server;
     }
 
+    // Shows the notice and waits for the server's answer: true when it went up.
+    bool ShowAndWait()
+    {
+        Counter shown;
+        Counter failed;
+        const auto a = QObject::connect(m_notifier.get(), &CDbusNotifier::Shown, [&shown] { ++shown.count; });
+        const auto b = QObject::connect(m_notifier.get(), &CDbusNotifier::Failed, [&failed] { ++failed.count; });
+        m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000);
+        test::WaitFor(
+            [&] {
+                QCoreApplication::processEvents();
+                return shown.count + failed.count > 0;
+            },
+            10s);
+        QObject::disconnect(a);
+        QObject::disconnect(b);
+        EXPECT_EQ(shown.count + failed.count, 1);
+        return shown.count == 1;
+    }
+
     std::string X(const std::string& command) const
     {
         return test::RunCommand("DISPLAY=" + m_xvfb.Display() + " " + command);
@@ -94,7 +114,7 @@ protected:
 
 TEST_F(NotifierTest, NoServerMeansNoNotice)
 {
-    EXPECT_FALSE(m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000));
+    EXPECT_FALSE(ShowAndWait());
 }
 
 TEST_F(NotifierTest, NoticeAsksForADefaultActionAndReportsOnlyItsOwnEvents)
@@ -107,7 +127,7 @@ TEST_F(NotifierTest, NoticeAsksForADefaultActionAndReportsOnlyItsOwnEvents)
     Count(&CDbusNotifier::Clicked, clicked);
     Count(&CDbusNotifier::Closed, closed);
 
-    ASSERT_TRUE(m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000));
+    ASSERT_TRUE(ShowAndWait());
     const auto notify = server.Calls("Notify");
     ASSERT_EQ(notify.size(), 1U);
     EXPECT_NE(notify[0].find("\"Shutdown will be initiated in 20 seconds.  Click here to abort\""), std::string::npos)
@@ -134,12 +154,36 @@ TEST_F(NotifierTest, CloseWithdrawsTheNoticeOnScreen)
     test::CDbusMock server(m_bus.Address(), false, {"-t", "notification_daemon"}, "org.freedesktop.Notifications",
                            "/org/freedesktop/Notifications");
     ASSERT_TRUE(server.Ok());
-    ASSERT_TRUE(m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000));
+    ASSERT_TRUE(ShowAndWait());
     m_notifier->Close();
     m_notifier->Close();
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            QCoreApplication::processEvents();
+            return !server.Calls("CloseNotification").empty();
+        },
+        10s));
+    m_notifier.reset(); // waits for what is under way
     const auto closes = server.Calls("CloseNotification");
     ASSERT_EQ(closes.size(), 1U);
     EXPECT_EQ(closes[0], "CloseNotification 1");
+}
+
+TEST_F(NotifierTest, AHungServerIsAFailureAndHoldsNothingUp)
+{
+    test::CDbusMock server(
+        m_bus.Address(), false,
+        {"org.freedesktop.Notifications", "/org/freedesktop/Notifications", "org.freedesktop.Notifications"},
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications");
+    ASSERT_TRUE(server.Ok());
+    ASSERT_TRUE(
+        server.AddMethod("org.freedesktop.Notifications", "GetCapabilities", "", "as", "__import__('time').sleep(30)"));
+    Counter failed;
+    Count(&CDbusNotifier::Failed, failed);
+    const auto before = std::chrono::steady_clock::now();
+    m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 3s); // returns without waiting for the server
+    EXPECT_TRUE(WaitForSignal(failed, 20s));
 }
 
 TEST_F(NotifierTest, ClickOnNotificationDaemonsBubbleIsReported)
@@ -151,7 +195,7 @@ TEST_F(NotifierTest, ClickOnNotificationDaemonsBubbleIsReported)
     const auto server = StartServer({"/usr/lib/notification-daemon/notification-daemon"});
     Counter clicked;
     Count(&CDbusNotifier::Clicked, clicked);
-    ASSERT_TRUE(m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000));
+    ASSERT_TRUE(ShowAndWait());
 
     std::string bubble;
     ASSERT_TRUE(test::WaitFor(
@@ -176,7 +220,7 @@ TEST_F(NotifierTest, DunstInvokesTheDefaultAction)
     Counter closed;
     Count(&CDbusNotifier::Clicked, clicked);
     Count(&CDbusNotifier::Closed, closed);
-    ASSERT_TRUE(m_notifier->Show(QStringLiteral("Velquist"), QStringLiteral("velquist"), kTitle, kText, 20000));
+    ASSERT_TRUE(ShowAndWait());
 
     const std::string dunstctl = "DBUS_SESSION_BUS_ADDRESS=" + ShellQuote(m_bus.Address()) + " dunstctl ";
     ASSERT_TRUE(test::WaitFor([&] { return test::RunCommand(dunstctl + "count displayed") == "1\n"; }, 10s));

@@ -55,12 +55,11 @@ protected:
     std::string Header()
     {
         std::ostringstream log;
-        WriteLogHeader(log, LocalTime(2010, 6, 14, 13, 45, 0, 1), "/opt/velquist/Velquist", "1006");
+        WriteLogHeader(log, LocalTime(2010, 6, 14, 13, 45, 0, 1), "/opt/velquist/Velquist", "1006", m_facts);
         return log.str();
     }
 
     CFakeSystemFacts m_facts;
-    CScopedSystemFacts m_scopedFacts {m_facts};
 };
 
 TEST_F(LogHeaderTest, ThirteenLinesWithCrLfEnds)
@@ -99,11 +98,10 @@ TEST_F(LogHeaderTest, FailedVersionQueryRunsTheProductNameIntoTheMemoryHeading)
 
 TEST(LogLines, OperatingSystemLinesNeedAStream)
 {
-    LogOperatingSystem(nullptr); // nothing to write to, and nothing happens
-    std::ostringstream log;
     CFakeSystemFacts facts;
-    CScopedSystemFacts scoped(facts);
-    LogOperatingSystem(&log);
+    LogOperatingSystem(nullptr, facts); // nothing to write to, and nothing happens
+    std::ostringstream log;
+    LogOperatingSystem(&log, facts);
     EXPECT_EQ(log.str(), "Operating System\r\nDebian GNU/Linux 12 (bookworm) Version 6.1 (Build 0)\r\n");
 }
 

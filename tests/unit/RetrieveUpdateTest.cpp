@@ -371,8 +371,8 @@ TEST(UpdateCheckTest, NothingIsRequestedWithoutAVersionOrAConnection)
     CFakeHttpClient http;
     CScopedHttpClient scopedHttp(http);
     CFakeNetworkState network;
-    CScopedNetworkState scopedNetwork(network);
     CInternetUpdate engine;
+    engine.SetNetworkState(&network);
 
     engine.SetUrlDescriptors("0");
     EXPECT_EQ(engine.CheckForUpdate(), 0);

@@ -1,5 +1,6 @@
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
+#include "settings/CSettings.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Registry.h"
@@ -12,6 +13,7 @@ namespace {
 class SettingsTest : public ::testing::Test {
 protected:
     CFakeRegistryStore m_store;
+    CSettings m_settings {m_store};
     CScopedRegistryStore m_scopedStore {m_store};
     CFakeMessageBox m_boxes;
     CScopedMessageBoxes m_scopedBoxes {m_boxes};
@@ -40,35 +42,36 @@ TEST_F(SettingsTest, GetWarnSecondsReadsEditWarnAsAtoiDoes)
         if (c.stored != nullptr) {
             m_store.SetString(kSettingsKey, kEditWarn, c.stored);
         }
-        EXPECT_EQ(GetWarnSeconds(), c.expected) << (c.stored != nullptr ? c.stored : "(absent)");
+        EXPECT_EQ(m_settings.GetWarnSeconds(), c.expected) << (c.stored != nullptr ? c.stored : "(absent)");
     }
 }
 
 TEST_F(SettingsTest, TextLongerThanTheBufferReadsAsAbsent)
 {
     m_store.SetString(kSettingsKey, kEditWarn, "123456789"); // nine digits and the zero fill the buffer
-    EXPECT_EQ(GetWarnSeconds(), 123456789);
+    EXPECT_EQ(m_settings.GetWarnSeconds(), 123456789);
     m_store.SetString(kSettingsKey, kEditWarn, "1234567890");
-    EXPECT_EQ(GetWarnSeconds(), 20);
+    EXPECT_EQ(m_settings.GetWarnSeconds(), 20);
 }
 
 TEST_F(SettingsTest, StringWithoutTerminatorReadsLikeOneWithIt)
 {
     m_store.SetRaw(kSettingsKey, kRunLocation, "/opt/velquist/");
-    EXPECT_EQ(ReadRegistryText(kSettingsKey, kRunLocation, kPathBufferSize), "/opt/velquist/");
+    EXPECT_EQ(m_settings.ReadText(Setting::RunLocation), "/opt/velquist/");
 }
 
 TEST_F(SettingsTest, FreshUserReadsEmptyAndZero)
 {
-    EXPECT_EQ(ReadRegistryDword(kSettingsKey, kCheckWarn), 0U);
-    for (const auto name : {kEditWarn, kRunLocation, kDownloadLocation}) {
-        EXPECT_EQ(ReadRegistryText(kSettingsKey, name, kPathBufferSize), "");
-    }
-    for (const auto name : {kProxyUsername, kProxyPassword}) {
-        EXPECT_EQ(ReadRegistryText(kProxyKey, name, kPathBufferSize), "");
+    EXPECT_EQ(m_settings.CheckWarnValue(), 0U);
+    EXPECT_TRUE(CSettings::IsWarningOn(m_settings.CheckWarnValue()));
+    EXPECT_EQ(m_settings.EditWarnText(), "20");
+    for (const SettingInfo& info : SettingsTable()) {
+        if (info.type == SettingType::Text) {
+            EXPECT_EQ(m_settings.ReadText(info.id, "Velquist"), "") << info.name;
+        }
     }
     char buffer[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
-    EXPECT_NE(ReadRegistryValue(kSettingsKey, kEditWarn, buffer, sizeof buffer), 0);
+    EXPECT_NE(m_settings.ReadRegistryValue(kSettingsKey, kEditWarn, buffer, sizeof buffer), 0);
     EXPECT_EQ(std::string(buffer, sizeof buffer), std::string(8, '\0'));
 }
 
@@ -89,6 +92,21 @@ TEST_F(SettingsTest, LastDirectoryLivesInTheNamedProfileSection)
     utility.m_strRegistryName = "Velquist";
     EXPECT_EQ(utility.GetLastDirectory(), "/home/a/saved");
     EXPECT_EQ(m_boxes.Records().size(), 1U);
+}
+
+TEST_F(SettingsTest, CheckWarnIsOnFor0And2AndWrittenAsTheCheckStatePlusOne)
+{
+    const struct {
+        std::uint32_t stored;
+        bool on;
+    } cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {0xFFFFFFFF, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CSettings::IsWarningOn(c.stored), c.on) << c.stored;
+    }
+    m_settings.WriteCheckWarn(false);
+    EXPECT_EQ(m_settings.CheckWarnValue(), 1U);
+    m_settings.WriteCheckWarn(true);
+    EXPECT_EQ(m_settings.CheckWarnValue(), 2U);
 }
 
 TEST(OsVersionCode, ClassifiesEveryRowOfTheTable)

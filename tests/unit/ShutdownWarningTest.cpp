@@ -4,7 +4,7 @@
 #include "platform/fake/CFakePowerOff.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeTrayIcon.h"
-#include "settings/Registry.h"
+#include "settings/CSettings.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,14 +51,12 @@ protected:
     static constexpr const char* kTitle = "Velquist - test title";
     std::vector<std::string> m_journal;
     CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
+    CSettings m_settings {m_store};
     CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakePowerOff m_powerOff {&m_journal};
-    CScopedPowerOff m_scopedPowerOff {m_powerOff};
     CFakeTrayIcon m_tray {&m_journal};
     CJournalWindow m_window {m_journal};
-    CShutdownWarning m_warning {m_window, m_tray, kTitle};
+    CShutdownWarning m_warning {m_window, m_tray, m_settings, m_powerOff, m_boxes, kTitle};
 };
 
 TEST_F(ShutdownWarningTest, ArrivalFollowsTheStoredWarningSettings)
@@ -98,15 +96,17 @@ TEST_F(ShutdownWarningTest, ArrivalFollowsTheStoredWarningSettings)
     };
     for (const auto& c : cases) {
         CFakeRegistryStore store;
-        CScopedRegistryStore scoped(store);
+        CSettings settings(store);
         if (c.checkWarn) {
             store.SetDword(kSettingsKey, kCheckWarn, *c.checkWarn);
         }
         if (c.editWarn) {
             store.SetString(kSettingsKey, kEditWarn, *c.editWarn);
         }
+        CShutdownWarning warning(m_window, m_tray, settings, m_powerOff, m_boxes, kTitle);
+        warning.AddTrayIcon();
         Take();
-        m_warning.StartShutdownWarning();
+        warning.StartShutdownWarning();
         EXPECT_EQ(Take(), c.expected) << "CheckWarn " << (c.checkWarn ? std::to_string(*c.checkWarn) : "absent")
                                       << ", EditWarn " << c.editWarn.value_or("absent");
     }
@@ -124,10 +124,12 @@ TEST_F(ShutdownWarningTest, WhatEachNotificationDoesBeforeAndAfterTheFirstNotice
         {false, TrayEvent::BalloonClick, {}},
         {false, TrayEvent::BalloonClosed, {}},
         {false, TrayEvent::OtherIconClick, {}},
+        {false, TrayEvent::BalloonFailed, {}},
         {true, TrayEvent::IconLeftClick, {"ShowWindow"}},
         {true, TrayEvent::BalloonClick, {"StopTimer", "ShowWindow front", "SetStatus Shutdown aborted as requested"}},
         {true, TrayEvent::BalloonClosed, {}},
         {true, TrayEvent::OtherIconClick, {}},
+        {true, TrayEvent::BalloonFailed, {"ShowWindow front"}}, // the window is the only warning left
     };
     EXPECT_EQ(m_warning.LiveCallback(), TrayCallback::TrayNotify);
     for (const auto& c : cases) {
@@ -161,14 +163,20 @@ TEST_F(ShutdownWarningTest, ShutdownRequestRemovesTheIconThenAsksOnce)
     EXPECT_THAT(m_boxes.Records(), IsEmpty());
 }
 
-TEST_F(ShutdownWarningTest, RefusedRequestBringsTheWindowBackIdleWithTheReason)
+TEST_F(ShutdownWarningTest, RefusedRequestBringsTheWindowBackIdleWithTheReasonWhenItArrives)
 {
     m_powerOff.Refuse("Interactive authentication required.");
+    m_powerOff.SetAnswersLater(true);
     Take();
     m_warning.OnShutdownTimer();
+    EXPECT_THAT(Take(), ElementsAre("KillShutdownTimer", "RemoveTrayIcon", "RequestPowerOff"));
+    EXPECT_TRUE(m_warning.PowerOffPending());
+    EXPECT_THAT(m_boxes.Records(), IsEmpty());
+
+    m_powerOff.Answer();
+    EXPECT_FALSE(m_warning.PowerOffPending());
     EXPECT_THAT(Take(),
-                ElementsAre("KillShutdownTimer", "RemoveTrayIcon", "RequestPowerOff",
-                            std::string("AddTrayIcon ") + kTitle, "StopTimer",
+                ElementsAre(std::string("AddTrayIcon ") + kTitle, "StopTimer",
                             "SetStatus The system refused to power off.", "ShowWindow front"));
     EXPECT_TRUE(m_tray.Present());
     const auto boxes = m_boxes.Records();
@@ -176,6 +184,20 @@ TEST_F(ShutdownWarningTest, RefusedRequestBringsTheWindowBackIdleWithTheReason)
     EXPECT_EQ(boxes[0].text, "The system refused to power off the computer.\n\nInteractive authentication required.");
     EXPECT_EQ(boxes[0].caption, "");
     EXPECT_EQ(boxes[0].icon, MbIcon::Error);
+}
+
+TEST_F(ShutdownWarningTest, AnAnswerAfterTheWindowIsGoneFindsNobody)
+{
+    m_powerOff.Refuse("no");
+    m_powerOff.SetAnswersLater(true);
+    {
+        CShutdownWarning warning(m_window, m_tray, m_settings, m_powerOff, m_boxes, kTitle);
+        warning.OnShutdownTimer();
+    }
+    Take();
+    m_powerOff.Answer();
+    EXPECT_THAT(Take(), IsEmpty());
+    EXPECT_THAT(m_boxes.Records(), IsEmpty());
 }
 
 TEST_F(ShutdownWarningTest, WithoutANoticeTheWindowShowsTheCountdown)
@@ -197,7 +219,7 @@ TEST_F(ShutdownWarningTest, IconIsRemovedOnceAndLongTitlesAreCut)
 
     std::vector<std::string> journal;
     CFakeTrayIcon tray(&journal);
-    CShutdownWarning warning(m_window, tray, std::string(200, 'T'));
+    CShutdownWarning warning(m_window, tray, m_settings, m_powerOff, m_boxes, std::string(200, 'T'));
     warning.AddTrayIcon();
     warning.StartShutdownWarning();
     EXPECT_EQ(journal.at(0), "AddTrayIcon " + std::string(127, 'T'));

@@ -16,11 +16,17 @@ private:
     std::unique_ptr<std::ostream> m_pStream;
 };
 
-extern CLogHolder g_logHolder;
+inline CLogHolder g_logHolder;
 
-// Writes the start-up log into tempFolder: keeps the previous run's log as Velquistold.log and writes this
-// run's header into Velquist.log. Links planted at either name are not followed. Returns the open stream, or
-// nullptr when the log could not be opened (the holder then holds a stream that failed).
-std::ostream* StartDiagnosticLog(const std::string& tempFolder);
+// The start-up log, written by the platform into its temporary folder.
+class IStartupLog {
+public:
+    virtual ~IStartupLog() = default;
+    // Writes the start-up log into tempFolder: keeps the previous run's log as Velquistold.log and writes this
+    // run's header into Velquist.log, and leaves the stream in g_logHolder. Links planted at either name are not
+    // followed. Returns the open stream, or nullptr when the log could not be opened (the holder then holds a
+    // stream that failed).
+    virtual std::ostream* StartDiagnosticLog(const std::string& tempFolder) = 0;
+};
 
 } // namespace velquist

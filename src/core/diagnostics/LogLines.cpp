@@ -63,19 +63,19 @@ void WriteLogLine(std::ostream& log, std::string_view text)
     log.flush();
 }
 
-std::string GetWindowsProductName()
+std::string GetWindowsProductName(const ISystemFacts& facts)
 {
-    return SystemFacts().ProductName();
+    return facts.ProductName();
 }
 
-void LogOperatingSystem(std::ostream* log)
+void LogOperatingSystem(std::ostream* log, const ISystemFacts& facts)
 {
     if (log == nullptr) {
         return;
     }
     WriteLogLine(*log, "Operating System");
-    *log << GetWindowsProductName();
-    if (const auto version = SystemFacts().Version()) {
+    *log << GetWindowsProductName(facts);
+    if (const auto version = facts.Version()) {
         char buffer[100];
         std::snprintf(buffer, sizeof buffer, " Version %d.%d (Build %d)", version->major, version->minor,
                       version->build);
@@ -83,13 +83,14 @@ void LogOperatingSystem(std::ostream* log)
     }
 }
 
-void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view programPath, std::string_view versionText)
+void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view programPath, std::string_view versionText,
+                    const ISystemFacts& facts)
 {
     WriteLogLine(log, "Log Started " + FormatLogTime(start));
     WriteLogLine(log, "program exe path " + std::string(programPath));
     WriteLogLine(log, "Program Version " + FormatVersionNumber(versionText));
-    LogOperatingSystem(&log);
-    for (const std::string& line : MemoryLines(SystemFacts().Memory())) {
+    LogOperatingSystem(&log, facts);
+    for (const std::string& line : MemoryLines(facts.Memory())) {
         WriteLogLine(log, line);
     }
 }

@@ -21,15 +21,15 @@ std::vector<std::string> MemoryLines(const MemoryStatus& memory);
 void WriteLogLine(std::ostream& log, std::string_view text);
 
 // The operating system's product name for the log; empty when it can't be read.
-std::string GetWindowsProductName();
+std::string GetWindowsProductName(const ISystemFacts& facts);
 
 // Writes "Operating System" and the product name with its version. When the version query fails the
 // product name gets no line end. Does nothing without a stream.
-void LogOperatingSystem(std::ostream* log);
+void LogOperatingSystem(std::ostream* log, const ISystemFacts& facts);
 
 // Writes the whole 13-line header.
-void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view programPath,
-                    std::string_view versionText);
+void WriteLogHeader(std::ostream& log, const std::tm& start, std::string_view programPath, std::string_view versionText,
+                    const ISystemFacts& facts);
 
 struct DiagnosticLogPaths {
     std::string current; // <folder>Velquist.log

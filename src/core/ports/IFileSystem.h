@@ -4,16 +4,22 @@
 
 namespace velquist {
 
-// True when the file can be opened for reading and no other process holds it open.
-bool FileExists(const std::string& path);
+// The files and folders the core asks about.
+class IFileSystem {
+public:
+    virtual ~IFileSystem() = default;
 
-// Removes a file; false when it could not be removed.
-bool DeleteFileAt(const std::string& path);
+    // True when the file can be opened for reading and no other process holds it open.
+    virtual bool FileExists(const std::string& path) = 0;
 
-// The private per-user temporary folder, ending in "/"; empty when none can be had.
-std::string PrivateTempFolder();
+    // Removes a file; false when it could not be removed.
+    virtual bool DeleteFileAt(const std::string& path) = 0;
 
-// The full path of the running program.
-std::string ProgramPath();
+    // The private per-user temporary folder, ending in the path separator; empty when none can be had.
+    virtual std::string PrivateTempFolder() = 0;
+
+    // The full path of the running program.
+    virtual std::string ProgramPath() = 0;
+};
 
 } // namespace velquist

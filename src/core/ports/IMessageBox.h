@@ -41,7 +41,9 @@ public:
     }
 };
 
+// The message boxes that the update code reaches without being handed them; set by the front end. Until then
+// a box is written to the standard error stream and answered as cancelled. Returns the one it replaces.
 IMessageBox& MessageBoxes();
-void SetMessageBoxes(IMessageBox* boxes);
+IMessageBox* SetMessageBoxes(IMessageBox* boxes);
 
 } // namespace velquist

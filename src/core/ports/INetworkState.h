@@ -10,8 +10,4 @@ public:
     virtual bool IsConnected() = 0;
 };
 
-// The network state in use; until start-up sets one, always connected.
-INetworkState& NetworkState();
-void SetNetworkState(INetworkState* state);
-
 } // namespace velquist

@@ -1,24 +1,26 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace velquist {
 
 struct PowerOffResult {
     bool requested = false; // the system accepted the request and is powering off
-    std::string reason; // why it refused, in the system's words, when it did
+    std::string reason; // why it refused (or did not answer), in words for the user, when it did
 };
 
 // Asks the operating system to power the computer off at once, without asking the user.
 class IPowerOff {
 public:
-    virtual ~IPowerOff() = default;
-    virtual PowerOffResult RequestPowerOff() = 0;
-};
+    using Done = std::function<void(const PowerOffResult&)>;
 
-// The request every caller uses; set once at start-up (tests set their own). Until then every request is
-// refused, so that nothing but the program itself can power the machine off.
-IPowerOff& PowerOff();
-void SetPowerOff(IPowerOff* powerOff);
+    virtual ~IPowerOff() = default;
+
+    // Starts the request and returns at once: the window keeps answering while the system decides. done runs
+    // exactly once on the calling (GUI) thread, within the implementation's deadline, unless this object is
+    // destroyed first.
+    virtual void RequestPowerOff(Done done) = 0;
+};
 
 } // namespace velquist

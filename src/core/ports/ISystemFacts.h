@@ -39,8 +39,4 @@ public:
     virtual MemoryStatus Memory() const = 0;
 };
 
-// The facts the program uses; set once at start-up (tests set their own). Until then nothing is known.
-ISystemFacts& SystemFacts();
-void SetSystemFacts(ISystemFacts* facts);
-
 } // namespace velquist

@@ -11,6 +11,7 @@ enum class TrayEvent {
     BalloonClick, // a click on the notice
     BalloonClosed, // the notice timed out or was dismissed
     OtherIconClick, // any other click on the icon (right, middle, double)
+    BalloonFailed, // a notice that ShowTrayBalloon accepted could not be shown after all
 };
 
 // The notification-area icon that stands for the hidden main window, and the notice shown beside it.
@@ -28,7 +29,8 @@ public:
 
     virtual void AddTrayIcon(const std::string& tip) = 0;
 
-    // Shows a clickable notice that stays up for at least timeoutMs; false when none could be shown.
+    // Shows a clickable notice that stays up for at least timeoutMs and returns at once; false when none can be
+    // shown. A notice that fails later is reported as TrayEvent::BalloonFailed.
     virtual bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) = 0;
 
     // Removes the icon and withdraws a notice still on screen.

@@ -36,18 +36,20 @@ IRegistryStore& RegistryStore()
 {
     return *g_store.load();
 }
-void SetRegistryStore(IRegistryStore* store)
+IRegistryStore* SetRegistryStore(IRegistryStore* store)
 {
-    g_store.store(store != nullptr ? store : &g_emptyStore);
+    IRegistryStore* previous = g_store.exchange(store != nullptr ? store : &g_emptyStore);
+    return previous == &g_emptyStore ? nullptr : previous;
 }
 
 IMessageBox& MessageBoxes()
 {
     return *g_boxes.load();
 }
-void SetMessageBoxes(IMessageBox* boxes)
+IMessageBox* SetMessageBoxes(IMessageBox* boxes)
 {
-    g_boxes.store(boxes != nullptr ? boxes : &g_stderrBoxes);
+    IMessageBox* previous = g_boxes.exchange(boxes != nullptr ? boxes : &g_stderrBoxes);
+    return previous == &g_stderrBoxes ? nullptr : previous;
 }
 
 } // namespace velquist

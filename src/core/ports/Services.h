@@ -13,6 +13,7 @@ class IPowerOff;
 class IProcessFinder;
 class IProgramLauncher;
 class IRegistryStore;
+class IStartupLog;
 class ISystemFacts;
 
 // What the platform gives the core: one implementation of each port, created and owned by the platform's
@@ -34,6 +35,7 @@ struct CServices {
     IFileInstaller& installer;
     IProcessFinder& processes;
     IProgramLauncher& launcher;
+    IStartupLog& startupLog;
 };
 
 } // namespace velquist

@@ -2,7 +2,7 @@
 
 #include "ports/IMessageBox.h"
 #include "ports/IPowerOff.h"
-#include "settings/Registry.h"
+#include "settings/CSettings.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +37,9 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
     case TrayEvent::BalloonClick:
         // Only a notice shown by this icon reports through the notice's callback.
         return live == TrayCallback::BalloonNotify ? TrayAction::AbortCountdown : TrayAction::None;
+    case TrayEvent::BalloonFailed:
+        // Without a notice the window is the only warning, and its Stop the only way to abort.
+        return live == TrayCallback::BalloonNotify ? TrayAction::ShowCountdown : TrayAction::None;
     case TrayEvent::BalloonClosed:
     case TrayEvent::OtherIconClick:
         return TrayAction::None;
@@ -58,8 +61,10 @@ std::string CountdownStatus(int seconds)
     return buffer;
 }
 
-CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, std::string appTitle)
-    : m_window(window), m_tray(tray), m_strAppTitle(std::move(appTitle))
+CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
+                                   IMessageBox& boxes, std::string appTitle)
+    : m_window(window), m_tray(tray), m_settings(settings), m_powerOff(powerOff), m_boxes(boxes),
+      m_self(std::make_shared<CShutdownWarning*>(this)), m_strAppTitle(std::move(appTitle))
 {
     m_tray.SetListener([this](TrayEvent event) { OnTrayEvent(event); });
 }
@@ -86,9 +91,9 @@ void CShutdownWarning::RemoveTrayIcon()
 
 void CShutdownWarning::StartShutdownWarning()
 {
-    const std::uint32_t checkWarn = ReadRegistryDword(kSettingsKey, kCheckWarn);
-    const bool on = checkWarn == 0 || checkWarn == 2;
-    const WarningPlan plan = PlanShutdownWarning(checkWarn, on ? GetWarnSeconds() : 0);
+    const std::uint32_t checkWarn = m_settings.CheckWarnValue();
+    const bool on = CSettings::IsWarningOn(checkWarn);
+    const WarningPlan plan = PlanShutdownWarning(checkWarn, on ? m_settings.GetWarnSeconds() : 0);
     if (plan.warn) {
         m_callback = TrayCallback::BalloonNotify;
         const bool shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
@@ -106,7 +111,18 @@ void CShutdownWarning::OnShutdownTimer()
 {
     m_window.KillShutdownTimer();
     RemoveTrayIcon();
-    const PowerOffResult result = PowerOff().RequestPowerOff();
+    m_bPowerOffPending = true;
+    std::weak_ptr<CShutdownWarning*> self = m_self;
+    m_powerOff.RequestPowerOff([self](const PowerOffResult& result) {
+        if (const auto alive = self.lock()) {
+            (*alive)->OnPowerOffResult(result);
+        }
+    });
+}
+
+void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)
+{
+    m_bPowerOffPending = false;
     if (result.requested) {
         return;
     }
@@ -119,7 +135,7 @@ void CShutdownWarning::OnShutdownTimer()
     if (!result.reason.empty()) {
         text += "\n\n" + result.reason;
     }
-    MessageBoxes().Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
+    m_boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
 }
 
 void CShutdownWarning::OnTrayEvent(TrayEvent event)
@@ -127,6 +143,9 @@ void CShutdownWarning::OnTrayEvent(TrayEvent event)
     switch (DecideTrayAction(m_callback, event)) {
     case TrayAction::ShowWindow:
         m_window.ShowWindow(false);
+        break;
+    case TrayAction::ShowCountdown:
+        m_window.ShowWindow(true);
         break;
     case TrayAction::AbortCountdown:
         m_window.StopTimer();

@@ -1,11 +1,17 @@
 #pragma once
 
+#include "ports/IPowerOff.h"
 #include "ports/ITrayIcon.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace velquist {
+
+class CSettings;
+class IMessageBox;
+class IPowerOff;
 
 // The longest warning whose period in milliseconds still fits a timer's signed 32-bit interval.
 inline constexpr int kMaxWarnSeconds = 2147483;
@@ -15,7 +21,7 @@ inline constexpr int kImmediatePeriodMs = 100;
 // The callback the icon reports through: the icon's own until the first notice, the notice's from then on.
 enum class TrayCallback { TrayNotify, BalloonNotify };
 
-enum class TrayAction { None, ShowWindow, AbortCountdown };
+enum class TrayAction { None, ShowWindow, ShowCountdown, AbortCountdown };
 
 struct WarningPlan {
     bool warn = false; // a notice and a countdown precede the power-off
@@ -47,10 +53,10 @@ public:
 };
 
 // The warning countdown, the tray icon's notifications and the shutdown request of the main window.
-// The power-off goes through PowerOff(); refusals are shown through MessageBoxes().
 class CShutdownWarning final {
 public:
-    CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, std::string appTitle);
+    CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
+                     IMessageBox& boxes, std::string appTitle);
     ~CShutdownWarning();
     CShutdownWarning(const CShutdownWarning&) = delete;
     CShutdownWarning& operator=(const CShutdownWarning&) = delete;
@@ -61,8 +67,11 @@ public:
     // The arrival: reads the warning settings afresh and arms timer 2.
     void StartShutdownWarning();
 
-    // The tick of timer 2: the shutdown request. A refusal brings the window back, idle, with the reason.
+    // The tick of timer 2: the shutdown request, which returns at once. A refusal, when it arrives, brings the
+    // window back, idle, with the reason.
     void OnShutdownTimer();
+    // A request was made and its answer has not arrived yet.
+    bool PowerOffPending() const { return m_bPowerOffPending; }
 
     void OnTrayEvent(TrayEvent event);
 
@@ -70,8 +79,16 @@ public:
     bool HasTrayIcon() const { return m_bIconAdded; }
 
 private:
+    void OnPowerOffResult(const PowerOffResult& result);
+
     IShutdownWindow& m_window;
     ITrayIcon& m_tray;
+    CSettings& m_settings;
+    IPowerOff& m_powerOff;
+    IMessageBox& m_boxes;
+    // Lets an answer that arrives after this object is gone find nobody.
+    std::shared_ptr<CShutdownWarning*> m_self;
+    bool m_bPowerOffPending = false;
     std::string m_strAppTitle;
     TrayCallback m_callback = TrayCallback::TrayNotify;
     bool m_bIconAdded = false;

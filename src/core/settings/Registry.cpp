@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include "CSettings.h"
 #include "ports/IRegistryStore.h"
 
 #include <climits>
@@ -10,7 +11,12 @@ namespace velquist {
 
 bool IsDwordValue(std::string_view name)
 {
-    return name == kCheckWarn;
+    for (const SettingInfo& info : SettingsTable()) {
+        if (info.name == name) {
+            return info.type == SettingType::Dword;
+        }
+    }
+    return false;
 }
 
 long ReadRegistryValue(std::string_view subkey, std::string_view valueName, char* buffer, std::size_t size)
@@ -73,15 +79,6 @@ int Atoi(std::string_view text)
         return INT_MAX;
     }
     return static_cast<int>(value);
-}
-
-int GetWarnSeconds()
-{
-    std::string text = ReadRegistryText(kSettingsKey, kEditWarn, kEditWarnBufferSize);
-    if (text.empty() || text.front() == ' ') {
-        text = "20";
-    }
-    return Atoi(text);
 }
 
 } // namespace velquist

@@ -24,9 +24,13 @@ inline constexpr std::string_view kLastDirectory = "Last Directory";
 inline constexpr std::size_t kEditWarnBufferSize = 10;
 inline constexpr std::size_t kPathBufferSize = 32768;
 
-// True for the values that the store keeps as 32-bit numbers; every other value is a text.
+// True for the values that the store keeps as 32-bit numbers (by the table of CSettings.h); every other
+// value is a text.
 bool IsDwordValue(std::string_view name);
 
+// The reading and writing conventions on the store that RegistryStore() names. CSettings gives the same on
+// the store it is handed, typed by the table; these remain for the update code until it holds a CSettings.
+//
 // Zero-fills size bytes of buffer and queries the value into it. Returns the store's result code;
 // callers rely on the zero fill, so an absent value reads as empty text or 0.
 long ReadRegistryValue(std::string_view subkey, std::string_view valueName, char* buffer, std::size_t size);
@@ -39,8 +43,5 @@ void WriteRegistryDword(std::string_view subkey, std::string_view valueName, std
 
 // The C library's atoi, without its undefined behaviour on overflow (the result saturates).
 int Atoi(std::string_view text);
-
-// The warning length in seconds as stored in EditWarn; an empty text or one that begins with a blank counts as "20".
-int GetWarnSeconds();
 
 } // namespace velquist

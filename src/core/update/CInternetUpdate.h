@@ -16,6 +16,7 @@ namespace velquist {
 
 class IFileInstaller;
 class IHttpRequest;
+class INetworkState;
 class IProgramLauncher;
 class IProgressView;
 struct HttpRequestOptions;
@@ -77,6 +78,8 @@ public:
     bool OnInitDialog();
 
     void SetRetrievalServices(RetrievalServices services) { m_services = std::move(services); }
+    // Asked before the version request; without one the system counts as connected.
+    void SetNetworkState(INetworkState* state) { m_pNetworkState = state; }
 
     // The worker's work, from the download to the hand-over; ends by closing the progress dialog unless it was
     // cancelled. Returns the worker's exit code: 1 after a failed retrieval, else 0.
@@ -167,6 +170,7 @@ private:
     std::string m_lastErrorText;
 
     RetrievalServices m_services;
+    INetworkState* m_pNetworkState = nullptr;
     std::thread m_worker;
     std::mutex m_workerMutex;
     std::condition_variable m_workerEnded;

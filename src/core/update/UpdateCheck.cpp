@@ -34,7 +34,7 @@ int CInternetUpdate::CheckForUpdate()
         MessageBoxes().AppMessage("Error,  Version is zero");
         return 0;
     }
-    if (!NetworkState().IsConnected()) {
+    if (m_pNetworkState != nullptr && !m_pNetworkState->IsConnected()) {
         return 0;
     }
     char buffer[kVersionBufferSize];

@@ -31,12 +31,14 @@ CQtTrayIcon::CQtTrayIcon(const QIcon& icon, QMenu* contextMenu, QObject* parent)
     connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Clicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Closed, this, [this] { Deliver(TrayEvent::BalloonClosed); });
+    connect(&m_notifier, &CDbusNotifier::Failed, this, [this] {
+        if (!ShowQtBalloon()) {
+            Deliver(TrayEvent::BalloonFailed);
+        }
+    });
 }
 
-CQtTrayIcon::~CQtTrayIcon()
-{
-    m_notifier.Close();
-}
+CQtTrayIcon::~CQtTrayIcon() = default;
 
 void CQtTrayIcon::SetListener(Listener listener)
 {
@@ -56,13 +58,22 @@ void CQtTrayIcon::AddTrayIcon(const std::string& tip)
 
 bool CQtTrayIcon::ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs)
 {
-    const QString qTitle = QString::fromStdString(title);
-    const QString qText = QString::fromStdString(text);
-    if (m_notifier.Show(QCoreApplication::applicationName(), QStringLiteral("velquist"), qTitle, qText, timeoutMs)) {
-        return true;
+    m_balloonTitle = QString::fromStdString(title);
+    m_balloonText = QString::fromStdString(text);
+    m_balloonTimeoutMs = timeoutMs;
+    if (!QDBusConnection::sessionBus().isConnected()) {
+        return ShowQtBalloon();
     }
+    // The server answers later; without one, Qt's own balloon stands in, or the failure is reported.
+    m_notifier.Show(QCoreApplication::applicationName(), QStringLiteral("velquist"), m_balloonTitle, m_balloonText,
+                    timeoutMs);
+    return true;
+}
+
+bool CQtTrayIcon::ShowQtBalloon()
+{
     if (m_icon.isVisible() && QSystemTrayIcon::isSystemTrayAvailable() && QtDrawsItsOwnBalloon()) {
-        m_icon.showMessage(qTitle, qText, m_icon.icon(), timeoutMs);
+        m_icon.showMessage(m_balloonTitle, m_balloonText, m_icon.icon(), m_balloonTimeoutMs);
         return true;
     }
     return false;

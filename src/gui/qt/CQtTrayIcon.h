@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ports/ITrayIcon.h"
 #include "platform/linux/CDbusNotifier.h"
+#include "ports/ITrayIcon.h"
 
 #include <QIcon>
 #include <QObject>
@@ -28,12 +28,17 @@ public:
     void RemoveTrayIcon() override;
 
 private:
+    // Qt's own balloon beside an XEmbed icon; false where it cannot draw one.
+    bool ShowQtBalloon();
     void Deliver(TrayEvent event);
     void OnActivated(QSystemTrayIcon::ActivationReason reason);
 
     QSystemTrayIcon m_icon;
     CDbusNotifier m_notifier;
     Listener m_listener;
+    QString m_balloonTitle;
+    QString m_balloonText;
+    int m_balloonTimeoutMs = 0;
 };
 
 } // namespace velquist

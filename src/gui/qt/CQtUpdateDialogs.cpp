@@ -4,7 +4,7 @@
 #include "CProxyAuthenticateDlg.h"
 #include "VelquistConfig.h"
 #include "gui/qt/GuiThread.h"
-#include "ports/IFileSystem.h"
+#include "platform/linux/FileSystem.h"
 #include "platform/linux/ProcessList.h"
 
 #include <QApplication>

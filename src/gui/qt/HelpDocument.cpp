@@ -1,8 +1,8 @@
 #include "HelpDocument.h"
 
-#include "scheduler/HelpTargets.h"
+#include "platform/linux/FileSystem.h"
 #include "platform/linux/HelpFiles.h"
-#include "ports/IFileSystem.h"
+#include "scheduler/HelpTargets.h"
 
 #include <QDesktopServices>
 #include <QFile>

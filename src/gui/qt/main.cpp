@@ -1,21 +1,10 @@
-#include "CQtMessageBox.h"
-#include "CVelquistApp.h"
-#include "ports/ICredentialProtector.h"
-#include "ports/IFileOutput.h"
-#include "ports/IHttpClient.h"
-#include "ports/INetworkState.h"
-#include "ports/IPowerOff.h"
-#include "ports/IRegistryStore.h"
+#include "CQtFrontEnd.h"
+#include "CQtUpdateDialogs.h"
+#include "app/CVelquistApp.h"
+#include "platform/linux/CLinuxServices.h"
+#include "ports/IMessageBox.h"
 #include "ports/IUpdateDialogs.h"
-#include "platform/linux/CCurlHttpClient.h"
-#include "platform/linux/CIniRegistryStore.h"
-#include "platform/linux/CLinuxSystemFacts.h"
-#include "platform/linux/CLogindPowerOff.h"
-#include "platform/linux/CQtNetworkState.h"
-#include "platform/linux/CSodiumCredentialProtector.h"
-#include "platform/linux/FileOutput.h"
-#include "gui/qt/CVelquistDlg.h"
-#include "gui/qt/CQtUpdateDialogs.h"
+#include "settings/Profile.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -35,7 +24,7 @@ void OnTerminateSignal(int)
     [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
 }
 
-// SIGTERM closes the main window as its close box does, so that the program ends normally.
+// SIGTERM ends the program as the main window's close box does, whatever dialog is open.
 void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0) {
@@ -45,13 +34,7 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
     QObject::connect(notifier, &QSocketNotifier::activated, context, [&app] {
         char drain[16];
         while (::read(g_signalPipe[0], drain, sizeof drain) > 0) { }
-        // The updater shows no main window: its message boxes end, and with them the updater.
-        if (velquist::CVelquistDlg* window = app.MainWindow();
-            window != nullptr && app.Mode() == velquist::RunMode::Normal) {
-            window->close();
-        } else {
-            QCoreApplication::exit(0);
-        }
+        app.OnTerminate();
     });
     struct sigaction action { };
     action.sa_handler = OnTerminateSignal;
@@ -70,38 +53,22 @@ int main(int argc, char* argv[])
     QApplication::setDesktopFileName(QStringLiteral("velquist"));
     QApplication::setQuitOnLastWindowClosed(false);
 
-    velquist::CIniRegistryStore store(velquist::CIniRegistryStore::DefaultConfigDir());
-    velquist::SetRegistryStore(&store);
-    velquist::CQtMessageBox messageBoxes;
-    velquist::SetMessageBoxes(&messageBoxes);
-    velquist::CCurlHttpClient httpClient;
-    velquist::SetHttpClient(&httpClient);
-    velquist::CSodiumCredentialProtector protector(velquist::CSodiumCredentialProtector::Settings {});
-    velquist::SetCredentialProtector(&protector);
-    velquist::CLinuxFileOutput fileOutput;
-    velquist::SetFileOutput(&fileOutput);
+    velquist::CLinuxServices platform;
+    velquist::CQtFrontEnd frontEnd;
+    // The update code still reaches its dialogs and message boxes through process-wide accessors.
+    velquist::SetMessageBoxes(&frontEnd.MessageBoxes());
     velquist::CQtUpdateDialogs updateDialogs;
     velquist::SetUpdateDialogs(&updateDialogs);
-    velquist::CLogindPowerOff powerOff;
-    velquist::SetPowerOff(&powerOff);
-    velquist::CLinuxSystemFacts systemFacts;
-    velquist::SetSystemFacts(&systemFacts);
 
-    velquist::CQtNetworkState networkState;
-    velquist::SetNetworkState(&networkState);
-
-    velquist::CVelquistApp app(argc, argv);
+    const std::string programPath = velquist::ProgramPath();
+    velquist::CVelquistApp app(
+        platform.Services(), frontEnd,
+        velquist::ApplicationNameFromPath(programPath.empty() && argc > 0 ? argv[0] : programPath),
+        velquist::JoinCommandLine(argc, argv));
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
 
-    velquist::SetNetworkState(nullptr);
     velquist::SetUpdateDialogs(nullptr);
-    velquist::SetFileOutput(nullptr);
-    velquist::SetCredentialProtector(nullptr);
-    velquist::SetHttpClient(nullptr);
-    velquist::SetPowerOff(nullptr);
-    velquist::SetSystemFacts(nullptr);
     velquist::SetMessageBoxes(nullptr);
-    velquist::SetRegistryStore(nullptr);
     return 0;
 }

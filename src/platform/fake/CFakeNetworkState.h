@@ -17,12 +17,4 @@ public:
     }
 };
 
-class CScopedNetworkState {
-public:
-    explicit CScopedNetworkState(INetworkState& state) { SetNetworkState(&state); }
-    CScopedNetworkState(const CScopedNetworkState&) = delete;
-    CScopedNetworkState& operator=(const CScopedNetworkState&) = delete;
-    ~CScopedNetworkState() { SetNetworkState(nullptr); }
-};
-
 } // namespace velquist

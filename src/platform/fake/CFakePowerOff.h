@@ -2,41 +2,50 @@
 
 #include "ports/IPowerOff.h"
 
-#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace velquist {
 
-// Counts power-off requests and answers with a scripted result (accepted unless told otherwise).
+// Records power-off requests and answers each with a scripted result (accepted unless told otherwise): at
+// once, or when the test calls Answer() (SetAnswersLater).
 class CFakePowerOff final : public IPowerOff {
 public:
     explicit CFakePowerOff(std::vector<std::string>* journal = nullptr) : m_journal(journal) { }
 
-    PowerOffResult RequestPowerOff() override
+    void RequestPowerOff(Done done) override
     {
         ++m_requests;
         if (m_journal != nullptr) {
             m_journal->push_back("RequestPowerOff");
         }
-        return m_result;
+        if (m_bAnswersLater) {
+            m_pending.push_back(std::move(done));
+        } else {
+            done(m_result);
+        }
     }
     void Refuse(std::string reason) { m_result = {false, std::move(reason)}; }
-    int Requests() const { return m_requests.load(); }
+    void SetAnswersLater(bool later) { m_bAnswersLater = later; }
+    // Answers the requests still waiting, in order.
+    void Answer()
+    {
+        auto pending = std::move(m_pending);
+        m_pending.clear();
+        for (auto& done : pending) {
+            done(m_result);
+        }
+    }
+    int Requests() const { return m_requests; }
+    std::size_t Pending() const { return m_pending.size(); }
 
 private:
     std::vector<std::string>* m_journal;
     PowerOffResult m_result {true, {}};
-    std::atomic<int> m_requests {0};
-};
-
-class CScopedPowerOff {
-public:
-    explicit CScopedPowerOff(IPowerOff& powerOff) { SetPowerOff(&powerOff); }
-    CScopedPowerOff(const CScopedPowerOff&) = delete;
-    CScopedPowerOff& operator=(const CScopedPowerOff&) = delete;
-    ~CScopedPowerOff() { SetPowerOff(nullptr); }
+    bool m_bAnswersLater = false;
+    std::vector<Done> m_pending;
+    int m_requests = 0;
 };
 
 } // namespace velquist

@@ -53,7 +53,13 @@ public:
         std::lock_guard lock(m_mutex);
         return m_values.count(Key(subkey, name)) != 0;
     }
-    std::string Text(std::string_view subkey, std::string_view name) { return ReadRegistryText(subkey, name, 32768); }
+    // The text as a reader sees it (up to the first zero byte).
+    std::string Text(std::string_view subkey, std::string_view name)
+    {
+        std::lock_guard lock(m_mutex);
+        const auto it = m_values.find(Key(subkey, name));
+        return it == m_values.end() ? std::string() : std::string(it->second.c_str());
+    }
 
 private:
     static std::pair<std::string, std::string> Key(std::string_view subkey, std::string_view name)
@@ -64,13 +70,16 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> m_values;
 };
 
-// Installs a store for the lifetime of a test and removes it after.
+// Installs a store for the update code for the lifetime of a test, and puts back the one it replaced.
 class CScopedRegistryStore {
 public:
-    explicit CScopedRegistryStore(IRegistryStore& store) { SetRegistryStore(&store); }
+    explicit CScopedRegistryStore(IRegistryStore& store) : m_previous(SetRegistryStore(&store)) { }
     CScopedRegistryStore(const CScopedRegistryStore&) = delete;
     CScopedRegistryStore& operator=(const CScopedRegistryStore&) = delete;
-    ~CScopedRegistryStore() { SetRegistryStore(nullptr); }
+    ~CScopedRegistryStore() { SetRegistryStore(m_previous); }
+
+private:
+    IRegistryStore* m_previous;
 };
 
 } // namespace velquist

@@ -16,12 +16,4 @@ public:
     MemoryStatus m_memory;
 };
 
-class CScopedSystemFacts {
-public:
-    explicit CScopedSystemFacts(ISystemFacts& facts) { SetSystemFacts(&facts); }
-    CScopedSystemFacts(const CScopedSystemFacts&) = delete;
-    CScopedSystemFacts& operator=(const CScopedSystemFacts&) = delete;
-    ~CScopedSystemFacts() { SetSystemFacts(nullptr); }
-};
-
 } // namespace velquist

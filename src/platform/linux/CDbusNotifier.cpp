@@ -1,8 +1,10 @@
 #include "CDbusNotifier.h"
 
 #include <QDBusMessage>
-#include <QDBusReply>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
 #include <QStringList>
+#include <QTimer>
 #include <QVariantMap>
 
 namespace velquist {
@@ -14,6 +16,8 @@ const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
 // A server that is started on demand needs a moment; one that hangs must not hold the countdown up.
 constexpr int kCallTimeoutMs = 5000;
+// Withdrawing the notice is waited for at the end, briefly, so that it does not outlive the program.
+constexpr int kCloseTimeoutMs = 500;
 
 } // namespace
 
@@ -27,54 +31,101 @@ CDbusNotifier::CDbusNotifier(const QDBusConnection& bus, QObject* parent) : QObj
 
 CDbusNotifier::~CDbusNotifier()
 {
+    Close();
+    if (m_lastClose) {
+        m_lastClose->waitForFinished();
+    }
     m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("ActionInvoked"), this,
                      SLOT(OnActionInvoked(uint, QString)));
     m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                      SLOT(OnNotificationClosed(uint, uint)));
 }
 
-bool CDbusNotifier::Show(const QString& appName, const QString& iconName, const QString& title, const QString& text,
+void CDbusNotifier::Show(const QString& appName, const QString& iconName, const QString& title, const QString& text,
                          int timeoutMs)
 {
+    const quint64 request = ++m_request;
     if (!m_bus.isConnected()) {
-        return false;
+        QTimer::singleShot(0, this, [this, request] {
+            if (request == m_request) {
+                Q_EMIT Failed();
+            }
+        });
+        return;
     }
-    QString body = text;
+    m_appName = appName;
+    m_iconName = iconName;
+    m_title = title;
+    m_text = text;
+    m_timeoutMs = timeoutMs;
     const QDBusMessage caps
-        = m_bus.call(QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities")),
-                     QDBus::Block, kCallTimeoutMs);
-    if (caps.type() != QDBusMessage::ReplyMessage) {
-        return false;
-    }
-    if (!caps.arguments().isEmpty()
-        && caps.arguments().first().toStringList().contains(QStringLiteral("body-markup"))) {
-        body = text.toHtmlEscaped();
-    }
+        = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("GetCapabilities"));
+    auto* watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(caps, kCallTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, request](QDBusPendingCallWatcher* w) { OnCapabilities(w, request); });
+}
 
+void CDbusNotifier::OnCapabilities(QDBusPendingCallWatcher* watcher, quint64 request)
+{
+    watcher->deleteLater();
+    if (request != m_request) {
+        return;
+    }
+    const QDBusPendingReply<QStringList> caps = *watcher;
+    if (caps.isError()) {
+        Q_EMIT Failed();
+        return;
+    }
+    const QString body = caps.value().contains(QStringLiteral("body-markup")) ? m_text.toHtmlEscaped() : m_text;
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(2)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("velquist"));
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    notify << appName << m_id << iconName << title << body
-           << QStringList {QStringLiteral("default"), QStringLiteral("Abort")} << hints << timeoutMs;
-    const QDBusReply<uint> reply = m_bus.call(notify, QDBus::Block, kCallTimeoutMs);
-    if (!reply.isValid()) {
-        return false;
+    notify << m_appName << m_id << m_iconName << m_title << body
+           << QStringList {QStringLiteral("default"), QStringLiteral("Abort")} << hints << m_timeoutMs;
+    auto* next = new QDBusPendingCallWatcher(m_bus.asyncCall(notify, kCallTimeoutMs), this);
+    connect(next, &QDBusPendingCallWatcher::finished, this,
+            [this, request](QDBusPendingCallWatcher* w) { OnNotified(w, request); });
+}
+
+void CDbusNotifier::OnNotified(QDBusPendingCallWatcher* watcher, quint64 request)
+{
+    watcher->deleteLater();
+    const QDBusPendingReply<uint> reply = *watcher;
+    if (request != m_request) {
+        // Closed (or replaced) while under way: what went up anyway comes down again.
+        if (!reply.isError() && reply.value() != 0 && reply.value() != m_id) {
+            SendClose(reply.value());
+        }
+        return;
+    }
+    if (reply.isError()) {
+        Q_EMIT Failed();
+        return;
     }
     m_id = reply.value();
-    return true;
+    Q_EMIT Shown();
 }
 
 void CDbusNotifier::Close()
 {
-    if (m_id == 0 || !m_bus.isConnected()) {
+    ++m_request;
+    if (m_id == 0) {
+        return;
+    }
+    SendClose(m_id);
+    m_id = 0;
+}
+
+void CDbusNotifier::SendClose(uint id)
+{
+    if (!m_bus.isConnected()) {
         return;
     }
     QDBusMessage close
         = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
-    close << m_id;
-    m_id = 0;
-    m_bus.call(close, QDBus::Block, kCallTimeoutMs);
+    close << id;
+    m_lastClose = m_bus.asyncCall(close, kCloseTimeoutMs); // waited for only by the destructor
 }
 
 void CDbusNotifier::OnActionInvoked(uint id, const QString& actionKey)

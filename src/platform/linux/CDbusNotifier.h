@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QDBusPendingCall>
 #include <QObject>
 #include <QString>
+
+#include <optional>
+
+class QDBusPendingCallWatcher;
 
 namespace velquist {
 
@@ -10,6 +15,8 @@ namespace velquist {
 // action, which is what makes the common servers report a click on it (notification-daemon and GNOME on
 // any click, dunst on its do_action), and it stays up for the time given: critical urgency keeps servers
 // that ignore the time-out from hiding it early, and Close() withdraws it.
+//
+// Every call is asynchronous with a deadline, so that a server that hangs never holds up the caller.
 class CDbusNotifier final : public QObject {
     Q_OBJECT
 
@@ -17,14 +24,17 @@ public:
     explicit CDbusNotifier(const QDBusConnection& bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
     ~CDbusNotifier() override;
 
-    // Replaces the notification on screen, if any. False when no notification server answered.
-    bool Show(const QString& appName, const QString& iconName, const QString& title, const QString& text,
+    // Sends the notification, replacing the one on screen, if any, and returns at once: Shown() follows when
+    // a server put it up, Failed() when none answered in time.
+    void Show(const QString& appName, const QString& iconName, const QString& title, const QString& text,
               int timeoutMs);
 
-    // Withdraws the notification if it is still on screen.
+    // Withdraws the notification if it is on screen, or as soon as a Show still under way puts it up.
     void Close();
 
 Q_SIGNALS:
+    void Shown();
+    void Failed();
     void Clicked();
     void Closed();
 
@@ -33,8 +43,19 @@ private Q_SLOTS:
     void OnNotificationClosed(uint id, uint reason);
 
 private:
+    void OnCapabilities(QDBusPendingCallWatcher* watcher, quint64 request);
+    void OnNotified(QDBusPendingCallWatcher* watcher, quint64 request);
+    void SendClose(uint id);
+
     QDBusConnection m_bus;
+    std::optional<QDBusPendingCall> m_lastClose;
     uint m_id = 0;
+    quint64 m_request = 0; // counts Show and Close calls; an answer to an older one is stale
+    QString m_appName;
+    QString m_iconName;
+    QString m_title;
+    QString m_text;
+    int m_timeoutMs = 0;
 };
 
 } // namespace velquist

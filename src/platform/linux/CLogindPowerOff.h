@@ -2,22 +2,54 @@
 
 #include "ports/IPowerOff.h"
 
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <chrono>
+#include <memory>
 #include <string>
+
+class QDBusPendingCallWatcher;
+class QProcess;
+class QTimer;
 
 namespace velquist {
 
+// How long each path of the power-off may take before it counts as not answering.
+struct PowerOffDeadlines {
+    std::chrono::milliseconds dbusCall {10000}; // each of the two D-Bus services
+    std::chrono::milliseconds systemctl {15000};
+};
+
 // Powers off through systemd-logind on the system bus (PowerOff, not interactive), else through
 // ConsoleKit's PowerOff, else with "systemctl poweroff". A path that is absent is passed over; the
-// refusals of those present make up the reason.
-class CLogindPowerOff final : public IPowerOff {
+// refusals of those present make up the reason. Every step is asynchronous and has its deadline, so the
+// GUI thread never waits; a service that does not answer in time is reported as such.
+class CLogindPowerOff final : public QObject, public IPowerOff {
+    Q_OBJECT
+
 public:
     // systemctl: the program of the last path, looked up in PATH unless it is absolute.
-    explicit CLogindPowerOff(std::string systemctl = "systemctl");
+    explicit CLogindPowerOff(std::string systemctl = "systemctl", PowerOffDeadlines deadlines = {});
+    ~CLogindPowerOff() override;
 
-    PowerOffResult RequestPowerOff() override;
+    // A request made while another runs is answered when the first one ends, with its result.
+    void RequestPowerOff(Done done) override;
 
 private:
+    void CallService(int index);
+    void OnServiceReply(int index, QDBusPendingCallWatcher* watcher);
+    void RunSystemctl();
+    void OnSystemctlEnded(bool timedOut);
+    void Finish(const PowerOffResult& result);
+
     std::string m_strSystemctl;
+    PowerOffDeadlines m_deadlines;
+    std::vector<Done> m_waiting; // the callers of the request in progress
+    QStringList m_refusals;
+    QProcess* m_pSystemctl = nullptr;
+    QTimer* m_pSystemctlDeadline = nullptr;
 };
 
 } // namespace velquist

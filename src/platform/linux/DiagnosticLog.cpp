@@ -1,7 +1,7 @@
-#include "diagnostics/DiagnosticLog.h"
+#include "DiagnosticLog.h"
 
 #include "diagnostics/LogLines.h"
-#include "ports/IFileSystem.h"
+#include "platform/linux/FileSystem.h"
 #include "settings/Version.h"
 
 #include <cerrno>
@@ -12,8 +12,6 @@
 #include <unistd.h>
 
 namespace velquist {
-
-CLogHolder g_logHolder;
 
 namespace {
 
@@ -117,7 +115,8 @@ void CopyLog(const std::string& from, const std::string& to)
 
 } // namespace
 
-std::ostream* StartDiagnosticLog(const std::string& tempFolder)
+std::ostream* StartDiagnosticLog(const std::string& tempFolder, const std::string& programPath,
+                                 const ISystemFacts& facts)
 {
     const std::time_t now = std::time(nullptr);
     std::tm start {};
@@ -136,7 +135,7 @@ std::ostream* StartDiagnosticLog(const std::string& tempFolder)
     }
     std::string versionText;
     GetProgramVersionText(versionText);
-    WriteLogHeader(log, start, ProgramPath(), versionText);
+    WriteLogHeader(log, start, programPath, versionText, facts);
     return &log;
 }
 

@@ -1,4 +1,4 @@
-#include "ports/IFileSystem.h"
+#include "FileSystem.h"
 
 #include <cerrno>
 #include <climits>

@@ -1,7 +1,6 @@
-#include "COptions.h"
+#include "CQtOptionsDlg.h"
 
-#include "ports/IMessageBox.h"
-#include "settings/Registry.h"
+#include "scheduler/COptions.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -11,11 +10,11 @@
 #include <QPushButton>
 #include <QValidator>
 
+#include <functional>
+
 namespace velquist {
 
 namespace {
-
-constexpr int kMaxEditWarn = 3;
 
 // Typing stops at three characters, but a longer text put in by the program stays whole (and can be
 // shortened), so that the length check can tell the user about it.
@@ -34,7 +33,7 @@ private:
 
 } // namespace
 
-COptions::COptions(QWidget* parent) : QDialog(parent)
+CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptionsDialog"));
     setWindowTitle(QStringLiteral("Velquist Options"));
@@ -48,7 +47,7 @@ COptions::COptions(QWidget* parent) : QDialog(parent)
     m_editBox = new QLineEdit(this);
     m_editBox->setObjectName(QStringLiteral("editWarn"));
     m_editBox->setAlignment(Qt::AlignCenter);
-    m_editBox->setValidator(new CMaxCharsValidator(m_editBox, kMaxEditWarn));
+    m_editBox->setValidator(new CMaxCharsValidator(m_editBox, static_cast<int>(COptions::kMaxEditWarn)));
     m_editBox->setFixedWidth(m_editBox->fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 16);
     m_editBox->setEnabled(false);
     m_secondsLabel = new QLabel(QStringLiteral("Seconds"), this);
@@ -73,78 +72,74 @@ COptions::COptions(QWidget* parent) : QDialog(parent)
     setTabOrder(m_okButton, m_checkWarn);
     setTabOrder(m_checkWarn, m_editBox);
 
-    connect(m_okButton, &QPushButton::clicked, this, &COptions::OnOK);
-    connect(m_checkWarn, &QCheckBox::clicked, this, &COptions::OnCheckWarn);
-    connect(m_editBox, &QLineEdit::textEdited, this, &COptions::OnChangeEditWarn);
+    connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&COptions::OnOK); });
+    connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&COptions::OnCheckWarn); });
+    connect(m_editBox, &QLineEdit::textEdited, this, [this] { Forward(&COptions::OnChangeEditWarn); });
 }
 
-COptions::~COptions() = default;
+CQtOptionsDlg::~CQtOptionsDlg() = default;
 
-int COptions::exec()
+template<class Handler> void CQtOptionsDlg::Forward(Handler handler)
 {
-    OnInitDialog();
-    return QDialog::exec();
-}
-
-void COptions::OnInitDialog()
-{
-    m_editBox->setText(m_editWarn);
-
-    const std::string stored = ReadRegistryText(kSettingsKey, kEditWarn, kEditWarnBufferSize);
-    std::uint32_t checkWarn = ReadRegistryDword(kSettingsKey, kCheckWarn);
-    m_editWarn = stored.empty() || stored.front() == ' ' ? QStringLiteral("20") : QString::fromStdString(stored);
-    if (checkWarn == 0) {
-        checkWarn = 2;
-    }
-    WriteRegistryDword(kSettingsKey, kCheckWarn, checkWarn);
-    // Only 2 turns the warning on (0 was made 2 above), so only 2 shows as checked.
-    m_checkWarn->setChecked(checkWarn == 2);
-
-    m_editBox->setText(m_editWarn);
-    TakeEditWarn();
-    EnableSeconds();
-    m_editBox->setText(m_editWarn);
-    m_okButton->setFocus();
-}
-
-void COptions::OnOK()
-{
-    WriteRegistryText(kSettingsKey, kEditWarn, m_editWarn.toStdString());
-    WriteRegistryDword(kSettingsKey, kCheckWarn, m_checkWarn->isChecked() ? 2U : 1U);
-    if (TakeEditWarn()) {
-        accept();
+    if (m_pDialog != nullptr) {
+        std::invoke(handler, *m_pDialog);
     }
 }
 
-void COptions::OnCheckWarn()
+void CQtOptionsDlg::Attach(COptions& dialog)
 {
-    TakeEditWarn();
-    EnableSeconds();
+    m_pDialog = &dialog;
+    dialog.OnInitDialog();
 }
 
-void COptions::OnChangeEditWarn()
+int CQtOptionsDlg::RunModal(COptions& dialog)
 {
-    // While the user shortens a text that is too long, the member follows without a message at each key.
-    m_editWarn = m_editBox->text();
+    Attach(dialog);
+    const int result = exec();
+    m_pDialog = nullptr;
+    return result == QDialog::Accepted ? 1 : 0;
 }
 
-void COptions::EnableSeconds()
+void CQtOptionsDlg::EndDialog(bool ok)
 {
-    const bool on = m_checkWarn->isChecked();
-    m_secondsLabel->setEnabled(on);
-    m_editBox->setEnabled(on);
+    done(ok ? QDialog::Accepted : QDialog::Rejected);
 }
 
-bool COptions::TakeEditWarn()
+std::string CQtOptionsDlg::EditText() const
 {
-    m_editWarn = m_editBox->text();
-    if (m_editWarn.size() <= kMaxEditWarn) {
-        return true;
-    }
-    MessageBoxes().AppMessage("Enter no more than 3 characters.");
+    return m_editBox->text().toStdString();
+}
+
+void CQtOptionsDlg::SetEditText(const std::string& text)
+{
+    m_editBox->setText(QString::fromStdString(text));
+}
+
+bool CQtOptionsDlg::IsChecked() const
+{
+    return m_checkWarn->isChecked();
+}
+
+void CQtOptionsDlg::SetChecked(bool checked)
+{
+    m_checkWarn->setChecked(checked);
+}
+
+void CQtOptionsDlg::EnableSeconds(bool enabled)
+{
+    m_secondsLabel->setEnabled(enabled);
+    m_editBox->setEnabled(enabled);
+}
+
+void CQtOptionsDlg::FocusEditText()
+{
     m_editBox->setFocus();
     m_editBox->selectAll();
-    return false;
+}
+
+void CQtOptionsDlg::FocusOk()
+{
+    m_okButton->setFocus();
 }
 
 } // namespace velquist

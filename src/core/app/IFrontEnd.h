@@ -1,0 +1,26 @@
+#pragma once
+
+#include <memory>
+
+namespace velquist {
+
+class IMainWindowView;
+class IMessageBox;
+
+// What a front end gives the application object: its message boxes, its main window when normal mode
+// needs one, and the end of every modal loop when the program must end.
+class IFrontEnd {
+public:
+    virtual ~IFrontEnd() = default;
+
+    virtual IMessageBox& MessageBoxes() = 0;
+
+    // Creates the main window's view; nothing is on screen until its RunModal.
+    virtual std::unique_ptr<IMainWindowView> CreateMainWindow() = 0;
+
+    // Ends every modal loop at once (message boxes and dialogs included) and keeps new ones from starting:
+    // the program is ending.
+    virtual void Quit() = 0;
+};
+
+} // namespace velquist

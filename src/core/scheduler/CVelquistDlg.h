@@ -1,0 +1,88 @@
+#pragma once
+
+#include "COptions.h"
+#include "IMainWindowView.h"
+#include "IUpdateCheck.h"
+#include "ShutdownWarning.h"
+
+#include <memory>
+#include <string>
+
+namespace velquist {
+
+class CSettings;
+class IMessageBox;
+struct CServices;
+
+// The main window's logic: the start check and the arrival test over the two pickers, the window's states,
+// timers and status texts, the warning countdown, the menu commands, and the hand-over to the update check at
+// its first timer tick. A window (IMainWindowView) shows it and forwards the user's commands to it.
+class CVelquistDlg final : private IShutdownWindow {
+public:
+    // Timer ids and periods of the window.
+    enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2 };
+    static constexpr int kUpdateTimerMs = 200;
+    static constexpr int kScheduleTimerMs = 10000;
+
+    static constexpr const char* kInitialStatus = "Choose the shutdown date and time then click 'Start Timer'";
+    static constexpr const char* kScheduledStatus = "Shutdown scheduled for specified time.";
+    static constexpr const char* kStoppedStatus = "Shutdown timer stopped as requested.";
+
+    // update: the check run at the first tick of timer 0.
+    CVelquistDlg(const CServices& services, CSettings& settings, IMainWindowView& view, IMessageBox& boxes,
+                 std::unique_ptr<IUpdateCheck> update);
+    ~CVelquistDlg() override;
+    CVelquistDlg(const CVelquistDlg&) = delete;
+    CVelquistDlg& operator=(const CVelquistDlg&) = delete;
+
+    // Runs the window until it closes.
+    int DoModal();
+
+    // What the window forwards.
+    void OnInitDialog();
+    void OnStartTimer();
+    void OnStopTimer();
+    void OnTimer(int id);
+    // The close box (and the program's end on a signal): no power-off follows.
+    void OnClose();
+    // The minimise button: the window hides instead, when an icon can bring it back.
+    void OnMinimize();
+    void OnHelpDocument();
+    void OnDonate();
+    void OnBugReport();
+    void OnFeatureRequest();
+    void OnAbout();
+    void OnOptions();
+
+    bool IsTimerRunning() const { return m_bTimerRunning; }
+    const std::string& Status() const { return m_strStatus; }
+    CShutdownWarning& Shutdown() { return m_shutdown; }
+
+private:
+    void UpdateData();
+    void EnableSchedule(bool idle);
+    void HideToTray();
+    void StartShutdownWarning();
+    void OnUpdateTimer();
+    void OnUpdateOutcome(UpdateOutcome outcome);
+    std::time_t ChosenMomentFromPickers() const;
+
+    // The countdown's view of the window.
+    void SetShutdownTimer(int periodMs) override;
+    void KillShutdownTimer() override;
+    void SetStatus(const std::string& text) override;
+    void ShowWindow(bool foreground) override;
+    void StopTimer() override;
+
+    const CServices& m_services;
+    IMainWindowView& m_view;
+    IMessageBox& m_boxes;
+    std::unique_ptr<IUpdateCheck> m_update;
+    bool m_bTimerRunning = false;
+    bool m_bClosing = false;
+    std::string m_strStatus;
+    COptions m_options;
+    CShutdownWarning m_shutdown;
+};
+
+} // namespace velquist

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+
+namespace velquist {
+
+class COptions;
+
+// The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most
+// three characters can be typed) with its "Seconds" label, and OK. Escape and the close box cancel.
+// The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK, OnCheckWarn when the box is
+// clicked, OnChangeEditWarn when the text is edited.
+class IOptionsView {
+public:
+    virtual ~IOptionsView() = default;
+
+    // Shows the dialog modally until it ends; 1 after EndDialog(true), else 0 (cancelled).
+    virtual int RunModal(COptions& dialog) = 0;
+    virtual void EndDialog(bool ok) = 0;
+
+    virtual std::string EditText() const = 0;
+    virtual void SetEditText(const std::string& text) = 0;
+    virtual bool IsChecked() const = 0;
+    virtual void SetChecked(bool checked) = 0;
+    // Enables or disables the seconds box and its label together.
+    virtual void EnableSeconds(bool enabled) = 0;
+    // Puts the focus in the seconds box with its text selected.
+    virtual void FocusEditText() = 0;
+    virtual void FocusOk() = 0;
+};
+
+} // namespace velquist

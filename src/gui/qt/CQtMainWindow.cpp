@@ -1,0 +1,329 @@
+#include "CQtMainWindow.h"
+
+#include "CAboutDlg.h"
+#include "CQtTrayIcon.h"
+#include "HelpDocument.h"
+#include "gui/qt/CUpdateProgressDlg.h"
+#include "scheduler/CVelquistDlg.h"
+#include "update/CInternetUpdate.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QEvent>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velquist {
+
+CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
+    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this)
+{
+    setObjectName(QStringLiteral("VelquistMainWindow"));
+    setWindowTitle(QStringLiteral("Velquist"));
+    setWindowIcon(m_hIcon);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* menuBar = new QMenuBar(this);
+    BuildMenu(menuBar);
+    layout->setMenuBar(menuBar);
+
+    // Laid out as the dialog template: date, time, Start, Stop on one row, the status line below.
+    auto* row = new QHBoxLayout;
+    m_datePicker = new QDateEdit(this);
+    m_datePicker->setObjectName(QStringLiteral("datePicker"));
+    m_datePicker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
+    m_datePicker->setCalendarPopup(true);
+    m_datePicker->setAlignment(Qt::AlignRight);
+    m_datePicker->setMinimumWidth(
+        m_datePicker->fontMetrics().horizontalAdvance(QStringLiteral("Wednesday, 30 September 2026")) + 40);
+
+    m_timePicker = new QDateTimeEdit(this);
+    m_timePicker->setObjectName(QStringLiteral("timePicker"));
+    // The locale's long time form, without a time-zone name.
+    QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
+    timeFormat.remove(QLatin1Char('t'));
+    m_timePicker->setDisplayFormat(timeFormat.trimmed());
+    m_timePicker->setAlignment(Qt::AlignRight);
+
+    m_startButton = new QPushButton(QStringLiteral("&Start Timer"), this);
+    m_startButton->setObjectName(QStringLiteral("startButton"));
+    m_startButton->setFocusPolicy(Qt::ClickFocus);
+    m_startButton->setAutoDefault(false);
+    m_stopButton = new QPushButton(QStringLiteral("Stop Timer"), this);
+    m_stopButton->setObjectName(QStringLiteral("stopButton"));
+    m_stopButton->setAutoDefault(false);
+
+    row->addWidget(m_datePicker, 2);
+    row->addWidget(m_timePicker, 1);
+    row->addWidget(m_startButton);
+    row->addWidget(m_stopButton);
+    layout->addLayout(row);
+
+    m_statusLine = new QLabel(QStringLiteral("Static"), this);
+    m_statusLine->setObjectName(QStringLiteral("statusLine"));
+    m_statusLine->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_statusLine);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop).
+    setTabOrder(m_timePicker, m_stopButton);
+    setTabOrder(m_stopButton, m_datePicker);
+
+    for (int id = 0; id < 3; ++id) {
+        m_timers[id] = new QTimer(this);
+        connect(m_timers[id], &QTimer::timeout, this,
+                [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
+    }
+    connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
+
+    QMenu* trayMenu = BuildTrayMenu();
+    if (tray == nullptr) {
+        m_ownTray = std::make_unique<CQtTrayIcon>(m_hIcon, trayMenu);
+        tray = m_ownTray.get();
+    }
+    m_pTray = tray;
+}
+
+CQtMainWindow::~CQtMainWindow() = default;
+
+template<class Handler> void CQtMainWindow::Forward(Handler handler)
+{
+    if (m_pDialog != nullptr) {
+        std::invoke(handler, *m_pDialog);
+    }
+}
+
+void CQtMainWindow::BuildMenu(QMenuBar* menuBar)
+{
+    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("helpMenu"));
+    auto add = [this](QMenu* menu, const char* name, const QString& text, void (CVelquistDlg::*handler)()) {
+        QAction* action = menu->addAction(text);
+        action->setObjectName(QLatin1String(name));
+        connect(action, &QAction::triggered, this, [this, handler] { Forward(handler); });
+    };
+    add(help, "actionHelpDocument", QStringLiteral("Help Document"), &CVelquistDlg::OnHelpDocument);
+    add(help, "actionDonate", QStringLiteral("Donate"), &CVelquistDlg::OnDonate);
+    add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &CVelquistDlg::OnBugReport);
+    add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &CVelquistDlg::OnFeatureRequest);
+    help->addSeparator();
+    add(help, "actionAbout", QStringLiteral("About Velquist"), &CVelquistDlg::OnAbout);
+    QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
+    tools->setObjectName(QStringLiteral("toolsMenu"));
+    add(tools, "actionOptions", QStringLiteral("Options"), &CVelquistDlg::OnOptions);
+}
+
+// The window manager's system menu cannot be extended; the icon's menu carries its About item instead.
+QMenu* CQtMainWindow::BuildTrayMenu()
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("trayMenu"));
+    QAction* about = menu->addAction(QStringLiteral("&About Velquist..."));
+    about->setObjectName(QStringLiteral("actionTrayAbout"));
+    connect(about, &QAction::triggered, this, [this] { Forward(&CVelquistDlg::OnAbout); });
+    return menu;
+}
+
+void CQtMainWindow::Attach(CVelquistDlg& dialog)
+{
+    m_pDialog = &dialog;
+    dialog.OnInitDialog();
+}
+
+int CQtMainWindow::RunModal(CVelquistDlg& dialog)
+{
+    Attach(dialog);
+    // The window's own loop: unlike QDialog::exec(), it goes on while the window hides itself to the tray.
+    QEventLoop loop;
+    m_pLoop = &loop;
+    connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
+    show();
+    loop.exec();
+    m_pLoop = nullptr;
+    for (QTimer* timer : m_timers) {
+        timer->stop();
+    }
+    hide();
+    m_pDialog = nullptr;
+    return result();
+}
+
+void CQtMainWindow::EndModal()
+{
+    done(QDialog::Rejected); // also when hidden, so that the program ends
+    if (m_pLoop != nullptr) {
+        m_pLoop->quit();
+    }
+}
+
+void CQtMainWindow::SetCaption(const std::string& caption)
+{
+    setWindowTitle(QString::fromStdString(caption));
+}
+
+void CQtMainWindow::SetStatusText(const std::string& text)
+{
+    m_statusLine->setText(QString::fromStdString(text));
+}
+
+void CQtMainWindow::EnableControl(MainControl control, bool enabled)
+{
+    switch (control) {
+    case MainControl::TimePicker:
+        m_timePicker->setEnabled(enabled);
+        break;
+    case MainControl::DatePicker:
+        m_datePicker->setEnabled(enabled);
+        break;
+    case MainControl::StartButton:
+        m_startButton->setEnabled(enabled);
+        break;
+    case MainControl::StopButton:
+        m_stopButton->setEnabled(enabled);
+        break;
+    }
+}
+
+std::optional<std::time_t> CQtMainWindow::TimePickerValue() const
+{
+    const QDateTime value = m_timePicker->dateTime();
+    if (!value.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<std::time_t>(value.toSecsSinceEpoch());
+}
+
+void CQtMainWindow::SetTimePickerValue(std::time_t value)
+{
+    m_timePicker->setDateTime(QDateTime::fromSecsSinceEpoch(value));
+}
+
+CivilDate CQtMainWindow::DatePickerDate() const
+{
+    const QDate date = m_datePicker->date();
+    if (!date.isValid()) {
+        return {};
+    }
+    return {date.year(), date.month(), date.day()};
+}
+
+void CQtMainWindow::SetDatePickerValue(std::time_t value)
+{
+    m_datePicker->setDate(QDateTime::fromSecsSinceEpoch(value).date());
+}
+
+void CQtMainWindow::SetTimer(int id, int periodMs)
+{
+    if (id >= 0 && id < 3) {
+        m_timers[id]->start(periodMs);
+    }
+}
+
+void CQtMainWindow::KillTimer(int id)
+{
+    if (id >= 0 && id < 3) {
+        m_timers[id]->stop();
+    }
+}
+
+bool CQtMainWindow::IsTimerActive(int id) const
+{
+    return id >= 0 && id < 3 && m_timers[id]->isActive();
+}
+
+void CQtMainWindow::ShowWindow(WindowShow how)
+{
+    switch (how) {
+    case WindowShow::Hide:
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        hide();
+        break;
+    case WindowShow::Show:
+        show();
+        break;
+    case WindowShow::ShowForeground:
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        raise();
+        activateWindow();
+        break;
+    case WindowShow::Minimize:
+        showMinimized();
+        break;
+    }
+}
+
+void CQtMainWindow::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized()) {
+        // Hiding from inside the state change confuses some window managers: the core decides a moment later.
+        QTimer::singleShot(0, this, [this] {
+            if (isMinimized()) {
+                Forward(&CVelquistDlg::OnMinimize);
+            }
+        });
+    }
+}
+
+void CQtMainWindow::closeEvent(QCloseEvent* event)
+{
+    Forward(&CVelquistDlg::OnClose);
+    event->accept();
+    // A dialog or message box still open would keep its own loop, and with it the program, running.
+    const bool nestedLoop = QApplication::activeModalWidget() != nullptr;
+    EndModal();
+    if (nestedLoop) {
+        QCoreApplication::exit(0);
+    }
+}
+
+void CQtMainWindow::RunAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CQtMainWindow::DisplayHelpTopic(const std::string& topicPath)
+{
+    velquist::DisplayHelpTopic(topicPath);
+}
+
+void CQtMainWindow::OpenShellTarget(const std::string& target)
+{
+    velquist::OpenShellTarget(target);
+}
+
+void CQtMainWindow::RunUpdateProgress(CInternetUpdate& engine)
+{
+    CUpdateProgressDlg progress(engine, this);
+    engine.SetProgressView(progress.View());
+    progress.SetInitHandler([&engine](CUpdateProgressDlg& dialog) {
+        dialog.setWindowTitle(QString::fromStdString(engine.m_productName + " Updater"));
+        dialog.ShowHideButton();
+        return engine.OnInitDialog();
+    });
+    progress.DoModal();
+}
+
+void CQtMainWindow::WaitServingEvents(const std::function<bool()>& done)
+{
+    while (!done()) {
+        QCoreApplication::processEvents();
+    }
+}
+
+} // namespace velquist

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "CQtOptionsDlg.h"
+#include "scheduler/IMainWindowView.h"
+
+#include <QDialog>
+#include <QIcon>
+
+#include <memory>
+
+class QDateEdit;
+class QDateTimeEdit;
+class QEventLoop;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTimer;
+
+namespace velquist {
+
+// The main window over Qt Widgets: the two pickers, Start and Stop, the status line, the menus and the
+// window timers. It shows what the core's CVelquistDlg tells it and forwards every command and tick to it.
+class CQtMainWindow final : public QDialog, public IMainWindowView {
+    Q_OBJECT
+
+public:
+    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own.
+    explicit CQtMainWindow(ITrayIcon* tray = nullptr, QWidget* parent = nullptr);
+    ~CQtMainWindow() override;
+
+    int RunModal(CVelquistDlg& dialog) override;
+    void EndModal() override;
+    void SetCaption(const std::string& caption) override;
+    void SetStatusText(const std::string& text) override;
+    void EnableControl(MainControl control, bool enabled) override;
+    std::optional<std::time_t> TimePickerValue() const override;
+    void SetTimePickerValue(std::time_t value) override;
+    CivilDate DatePickerDate() const override;
+    void SetDatePickerValue(std::time_t value) override;
+    void SetTimer(int id, int periodMs) override;
+    void KillTimer(int id) override;
+    void ShowWindow(WindowShow how) override;
+    ITrayIcon& TrayIcon() override { return *m_pTray; }
+    IOptionsView& OptionsView() override { return m_options; }
+    void RunAbout() override;
+    void DisplayHelpTopic(const std::string& topicPath) override;
+    void OpenShellTarget(const std::string& target) override;
+    void RunUpdateProgress(CInternetUpdate& engine) override;
+    void WaitServingEvents(const std::function<bool()>& done) override;
+
+    // Connects the window to dialog and runs its initialisation, without a modal loop (tests drive it).
+    void Attach(CVelquistDlg& dialog);
+    bool IsTimerActive(int id) const;
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildMenu(QMenuBar* menuBar);
+    QMenu* BuildTrayMenu();
+    template<class Handler> void Forward(Handler handler);
+
+    CVelquistDlg* m_pDialog = nullptr;
+    QIcon m_hIcon;
+    QDateTimeEdit* m_timePicker = nullptr;
+    QDateEdit* m_datePicker = nullptr;
+    QPushButton* m_startButton = nullptr;
+    QPushButton* m_stopButton = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QTimer* m_timers[3] = {};
+    QEventLoop* m_pLoop = nullptr;
+    std::unique_ptr<ITrayIcon> m_ownTray;
+    ITrayIcon* m_pTray = nullptr;
+    CQtOptionsDlg m_options;
+};
+
+} // namespace velquist

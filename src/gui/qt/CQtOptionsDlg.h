@@ -1,0 +1,45 @@
+#pragma once
+
+#include "scheduler/IOptionsView.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace velquist {
+
+// The Options dialog over Qt Widgets; the core's COptions decides what it shows and stores.
+class CQtOptionsDlg final : public QDialog, public IOptionsView {
+    Q_OBJECT
+
+public:
+    explicit CQtOptionsDlg(QWidget* parent = nullptr);
+    ~CQtOptionsDlg() override;
+
+    int RunModal(COptions& dialog) override;
+    void EndDialog(bool ok) override;
+    std::string EditText() const override;
+    void SetEditText(const std::string& text) override;
+    bool IsChecked() const override;
+    void SetChecked(bool checked) override;
+    void EnableSeconds(bool enabled) override;
+    void FocusEditText() override;
+    void FocusOk() override;
+
+    // Connects the dialog to its logic and runs the opening, without a modal loop (tests drive it).
+    void Attach(COptions& dialog);
+
+private:
+    template<class Handler> void Forward(Handler handler);
+
+    COptions* m_pDialog = nullptr;
+    QCheckBox* m_checkWarn = nullptr;
+    QLineEdit* m_editBox = nullptr;
+    QLabel* m_secondsLabel = nullptr;
+    QPushButton* m_okButton = nullptr;
+};
+
+} // namespace velquist

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "CFakeOptionsView.h"
+#include "CFakeTrayIcon.h"
+#include "scheduler/CVelquistDlg.h"
+#include "scheduler/IMainWindowView.h"
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+// The main window's controls and timers as plain values; a test plays the user and the timers. RunModal
+// initialises the dialog and runs m_whileOpen (the user's session) unless the program is ending.
+class CFakeMainWindowView final : public IMainWindowView {
+public:
+    int RunModal(CVelquistDlg& dialog) override
+    {
+        m_pDialog = &dialog;
+        m_visible = true;
+        ++m_runs;
+        dialog.OnInitDialog();
+        if (m_whileOpen && !m_ended) {
+            m_whileOpen(*this);
+        }
+        return 0; // the dialog stays attached, so that a test can go on playing the session
+    }
+    void EndModal() override
+    {
+        m_ended = true;
+        m_visible = false;
+        m_timers.clear();
+    }
+    void SetCaption(const std::string& caption) override { m_caption = caption; }
+    void SetStatusText(const std::string& text) override { m_status = text; }
+    void EnableControl(MainControl control, bool enabled) override { m_enabled[control] = enabled; }
+    std::optional<std::time_t> TimePickerValue() const override { return m_time; }
+    void SetTimePickerValue(std::time_t value) override { m_time = value; }
+    CivilDate DatePickerDate() const override { return m_date; }
+    void SetDatePickerValue(std::time_t value) override { m_date = LocalDate(value); }
+    void SetTimer(int id, int periodMs) override
+    {
+        m_timers[id] = periodMs;
+        m_journal.push_back("SetTimer " + std::to_string(id) + " " + std::to_string(periodMs));
+    }
+    void KillTimer(int id) override
+    {
+        m_timers.erase(id);
+        m_journal.push_back("KillTimer " + std::to_string(id));
+    }
+    void ShowWindow(WindowShow how) override
+    {
+        m_shown.push_back(how);
+        m_visible = how == WindowShow::Show || how == WindowShow::ShowForeground;
+        m_minimized = how == WindowShow::Minimize;
+    }
+    ITrayIcon& TrayIcon() override { return m_tray; }
+    IOptionsView& OptionsView() override { return m_options; }
+    void RunAbout() override { m_journal.emplace_back("RunAbout"); }
+    void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
+    void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
+    void RunUpdateProgress(CInternetUpdate&) override { m_journal.emplace_back("RunUpdateProgress"); }
+    void WaitServingEvents(const std::function<bool()>& done) override
+    {
+        while (!done()) { }
+    }
+
+    // Timer id's period when it runs.
+    std::optional<int> Timer(int id) const
+    {
+        const auto it = m_timers.find(id);
+        return it == m_timers.end() ? std::nullopt : std::optional<int>(it->second);
+    }
+    // Ticks timer id once, as the window would, when it runs.
+    bool Tick(int id)
+    {
+        if (!Timer(id) || m_pDialog == nullptr) {
+            return false;
+        }
+        m_pDialog->OnTimer(id);
+        return true;
+    }
+    bool Enabled(MainControl control) const
+    {
+        const auto it = m_enabled.find(control);
+        return it == m_enabled.end() || it->second; // controls start enabled
+    }
+    CVelquistDlg& Dialog() { return *m_pDialog; }
+
+    std::function<void(CFakeMainWindowView&)> m_whileOpen;
+    CFakeTrayIcon m_tray;
+    CFakeOptionsView m_options;
+    std::string m_caption;
+    std::string m_status = "Static";
+    std::optional<std::time_t> m_time = 0;
+    CivilDate m_date;
+    std::map<MainControl, bool> m_enabled;
+    std::map<int, int> m_timers;
+    std::vector<WindowShow> m_shown;
+    std::vector<std::string> m_journal;
+    bool m_visible = false;
+    bool m_minimized = false;
+    bool m_ended = false;
+    int m_runs = 0;
+
+private:
+    CVelquistDlg* m_pDialog = nullptr;
+};
+
+} // namespace velquist

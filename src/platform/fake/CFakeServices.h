@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CFakeClock.h"
+#include "CFakeFileInstaller.h"
+#include "CFakeFileSystem.h"
+#include "CFakeHttpClient.h"
+#include "CFakeNetworkState.h"
+#include "CFakePowerOff.h"
+#include "CFakeProcessFinder.h"
+#include "CFakeProgramLauncher.h"
+#include "CFakeRegistryStore.h"
+#include "CFakeSystemFacts.h"
+#include "CFakeUpdateDialogs.h"
+#include "diagnostics/DiagnosticLog.h"
+#include "ports/IFileOutput.h"
+#include "ports/Services.h"
+
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+// Records the folders the start-up log was asked to go to; writes nothing.
+class CFakeStartupLog final : public IStartupLog {
+public:
+    std::ostream* StartDiagnosticLog(const std::string& tempFolder) override
+    {
+        m_folders.push_back(tempFolder);
+        return nullptr;
+    }
+    std::vector<std::string> m_folders;
+};
+
+// Creates nothing: every file fails to open.
+class CFakeFileOutput final : public IFileOutput {
+public:
+    std::unique_ptr<IOutputFile> Create(const std::string&) override { return nullptr; }
+};
+
+// The one set of fakes the tests build the core's services from; every member is public for the test to
+// script and inspect. Services() names each of them, so no code under test can reach anything real.
+struct CFakeServices {
+    CFakeRegistryStore store;
+    CFakeFileSystem files;
+    CFakeClock clock;
+    CFakePowerOff powerOff;
+    CFakeNetworkState networkState;
+    CFakeSystemFacts systemFacts;
+    CFakeHttpClient http;
+    CFakeCredentialProtector credentials;
+    CFakeFileOutput fileOutput;
+    CFakeFileInstaller installer;
+    CFakeProcessFinder processes;
+    CFakeProgramLauncher launcher;
+    CFakeStartupLog startupLog;
+
+    CServices services {store,       files,      clock,     powerOff,  networkState, systemFacts, http,
+                        credentials, fileOutput, installer, processes, launcher,     startupLog};
+};
+
+} // namespace velquist

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "CCurlHttpClient.h"
+#include "CFileInstaller.h"
+#include "CIniRegistryStore.h"
+#include "CLinuxSystemFacts.h"
+#include "CLogindPowerOff.h"
+#include "CProcessFinder.h"
+#include "CProgramLauncher.h"
+#include "CQtNetworkState.h"
+#include "CSodiumCredentialProtector.h"
+#include "DiagnosticLog.h"
+#include "FileOutput.h"
+#include "FileSystem.h"
+#include "ports/IClock.h"
+#include "ports/Services.h"
+
+namespace velquist {
+
+// The one place where the Linux program's services are made. It lives as long as the program; the core
+// gets Services() through its constructors. Needs a QCoreApplication (D-Bus, the network state).
+class CLinuxServices final {
+public:
+    CLinuxServices();
+    ~CLinuxServices();
+    CLinuxServices(const CLinuxServices&) = delete;
+    CLinuxServices& operator=(const CLinuxServices&) = delete;
+
+    const CServices& Services() const { return m_services; }
+
+private:
+    CIniRegistryStore m_store;
+    CLinuxFileSystem m_files;
+    CSystemClock m_clock;
+    CLogindPowerOff m_powerOff;
+    CQtNetworkState m_networkState;
+    CLinuxSystemFacts m_systemFacts;
+    CCurlHttpClient m_http;
+    CSodiumCredentialProtector m_credentials;
+    CLinuxFileOutput m_fileOutput;
+    CFileInstaller m_installer;
+    CProcessFinder m_processes;
+    CProgramLauncher m_launcher;
+    CLinuxStartupLog m_startupLog;
+    CServices m_services;
+};
+
+} // namespace velquist
