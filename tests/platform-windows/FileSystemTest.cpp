@@ -1,14 +1,16 @@
+#include "platform/windows/FileSystem.h"
+
 #include "platform/windows/CWinFileOutput.h"
 #include "platform/windows/CWinProgramLauncher.h"
 #include "platform/windows/WinText.h"
-#include "ports/IFileSystem.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <chrono>
 #include <thread>
-#include <windows.h>
 
 namespace velquist {
 namespace {

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -20,7 +22,6 @@
 #include <random>
 #include <sstream>
 #include <thread>
-#include <windows.h>
 #include <winsock2.h>
 
 namespace velquist {
