@@ -2,7 +2,8 @@
 # Signs the builds of Velquist with minisign and writes the update server's tree:
 #   <out>/ftp/velquist.ver             the version number, the first thing in the file
 #   <out>/ftp/bin/Velquist             the Linux build
-#   <out>/ftp/bin/Velquist.minisig     its signature, trusted comment "version=<number>"
+#   <out>/ftp/bin/Velquist.minisig     its signature, trusted comment "version=<a.b.c.d>": the four fields,
+#                                      which the program orders field by field before it installs anything
 #   <out>/ftp/bin/Velquist.exe         the Windows build
 #   <out>/ftp/bin/Velquist.exe.minisig its signature, the same trusted comment
 # The builds and their signatures are put in place before the version file announces them. Both builds of a
@@ -16,7 +17,7 @@ usage: tools/release.sh [--build FILE] [--windows-build FILE.exe] --key SECRET_K
   --build    the Linux Velquist executable to publish (built with that version, e.g. the release preset)
   --windows-build  the Windows Velquist.exe to publish (the windows-release preset)
   --key      the minisign secret key (minisign asks for its password when it has one)
-  --version  the build's version: four fields (1.0.0.7) or the version number (1007)
+  --version  the build's version in four fields (1.0.0.7), as it was built
   --out      the folder the web server serves; ftp/ and ftp/bin/ are created in it
   --public-key  the public key the builds trust (a .pub file or its base64 line); the signature is checked
              against it. Without it the public half is recreated from the secret key (a second password prompt).
@@ -48,16 +49,26 @@ if [ -n "$windows_build" ] && [ "$(head -c 2 "$windows_build")" != MZ ]; then
 fi
 [ -f "$key" ] || { echo "release: no secret key at '$key'" >&2; exit 1; }
 
-# The number the program compares: the four fields written one after another, as the program forms its own.
-if [[ "$version" =~ ^([0-9]+)\.([0-9]+)\.([0-9]+)\.([0-9]+)$ ]]; then
-    number=$((10#${BASH_REMATCH[1]}))$((10#${BASH_REMATCH[2]}))$((10#${BASH_REMATCH[3]}))$((10#${BASH_REMATCH[4]}))
-elif [[ "$version" =~ ^[0-9]+$ ]]; then
-    number=$version
+# The version file's number: the four fields written one after another, as the program forms its own. The
+# signature names the fields themselves, since joined digits cannot be ordered (1.0.0.10 gives 10010, more
+# than 1.1.0.0's 1100).
+if [[ "$version" =~ ^([0-9]{1,5})\.([0-9]{1,5})\.([0-9]{1,5})\.([0-9]{1,5})$ ]]; then
+    fields=()
+    for field in "${BASH_REMATCH[@]:1}"; do
+        field=$((10#$field))
+        if [ "$field" -gt 65535 ]; then
+            echo "release: version field $field of '$version' is above 65535" >&2
+            exit 1
+        fi
+        fields+=("$field")
+    done
+    version=$(IFS=.; echo "${fields[*]}")
+    number=$(printf '%s' "${fields[@]}" | sed 's/^0*//')
+    number=${number:-0}
 else
-    echo "release: version '$version' is neither four fields (1.0.0.7) nor a number (1007)" >&2
+    echo "release: version '$version' is not four fields (1.0.0.7)" >&2
     exit 1
 fi
-number=$((10#$number))
 if [ ${#number} -gt 9 ] || [ "$number" -eq 0 ]; then
     echo "release: version number $number is out of range (1 to 9 digits, not 0)" >&2
     exit 1
@@ -80,7 +91,7 @@ names=()
 sign() { # build file, name on the server
     cp -- "$1" "$stage/$2"
     chmod 0755 "$stage/$2"
-    minisign -S -s "$key" -m "$stage/$2" -x "$stage/$2.minisig" -c "Velquist $version" -t "version=$number"
+    minisign -S -s "$key" -m "$stage/$2" -x "$stage/$2.minisig" -c "Velquist $version" -t "version=$version"
     if ! minisign -V -q -p "$stage/key.pub" -m "$stage/$2" -x "$stage/$2.minisig"; then
         echo "release: the signature of $2 does not verify with that public key; nothing was published" >&2
         exit 1

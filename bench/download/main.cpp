@@ -1,13 +1,13 @@
 // Throughput of the update download: DownloadFile (2048-byte reads, progress shown by the progress dialog on
 // the GUI thread, as in the program) against the curl command line, alternating, on the same local URL.
 // Usage: bench_download <host:port> <expected size> <output folder> [runs]
+#include "gui/qt/CUpdateProgressDlg.h"
+#include "platform/linux/CCurlHttpClient.h"
+#include "platform/linux/FileOutput.h"
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
 #include "ports/IUpdateDialogs.h"
-#include "platform/linux/CCurlHttpClient.h"
-#include "platform/linux/FileOutput.h"
 #include "update/CInternetUpdate.h"
-#include "gui/qt/CUpdateProgressDlg.h"
 
 #include <QApplication>
 
@@ -33,6 +33,7 @@ double Median(std::vector<double> values)
 // One download through the engine with its progress dialog open; seconds, or a negative number on failure.
 double RunVelquist(const std::string& host, int expected, const std::string& target)
 {
+    std::remove(target.c_str()); // the download is always a file made new
     velquist::CInternetUpdate engine;
     engine.m_productName = "Velquist";
     engine.AllocateTransferBuffer();

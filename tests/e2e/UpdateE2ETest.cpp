@@ -210,9 +210,7 @@ TEST_F(UpdateE2E, BuildSignedByAnotherKeyIsRefused)
 TEST_F(UpdateE2E, ReplayedOlderSignedBuildIsRefused)
 {
     // A genuine older release, announced as the newer version.
-    std::string version;
-    GetProgramVersionText(version);
-    Publish(VELQUIST_E2E_INSTALLED_PROGRAM, version);
+    Publish(VELQUIST_E2E_INSTALLED_PROGRAM, FormatFileVersion(ProgramFileVersion()));
     test::WriteFile(m_www / "ftp/velquist.ver", NewerVersionNumber() + "\n");
     StartInstalled();
     ExpectRefusal("^Error$");

@@ -40,7 +40,9 @@ protected:
         m_newer = std::to_string(own + 1);
         m_http.Script(Body(m_newer + "\n")); // the version file
         m_http.Script(Body(kBuild)); // the size probe
-        m_http.Script(Body(m_key.Sign(kBuild, "version=" + m_newer))); // the signature
+        FileVersion newer = ProgramFileVersion();
+        ++newer.revision;
+        m_http.Script(Body(m_key.Sign(kBuild, "version=" + FormatFileVersion(newer)))); // the signature
         m_http.Script(Body(kBuild)); // the download
         m_fakes.files.m_tempFolder = m_dir.Path() + "/";
         m_fakes.files.m_programPath = m_dir / "Velquist";

@@ -8,7 +8,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sys/stat.h>
+#include <thread>
+#include <vector>
 
 namespace velquist {
 namespace {
@@ -167,6 +170,64 @@ TEST_F(CredentialProtectorTest, WithoutAnySecretServiceTheKeyFileIsUsed)
     Protector protector({m_dir / "data/velquist", true});
     EXPECT_EQ(protector.Protect("pw").status, Status::Ok);
     EXPECT_EQ(protector.Place(), Protector::KeyPlace::KeyFile);
+}
+
+// The child side of the next test: waits for the start signal, then seals a text with the key it finds or makes.
+TEST(CredentialProtectorChild, Sealer)
+{
+    const char* folder = std::getenv("VELQUIST_SEALER_FOLDER");
+    if (folder == nullptr) {
+        GTEST_SKIP() << "runs only as a child of the credential tests";
+    }
+    const std::string go = std::getenv("VELQUIST_SEALER_GO");
+    while (!std::filesystem::exists(go)) {
+        std::this_thread::yield();
+    }
+    Protector protector({folder, false});
+    const auto sealed = protector.Protect("sealed by a child");
+    ASSERT_EQ(sealed.status, Status::Ok);
+    test::WriteFile(std::getenv("VELQUIST_SEALER_OUT"), EncodeBase64(sealed.bytes));
+}
+
+// Processes that make the key at once end up with one key: every one of them sealed with the key on disk.
+TEST_F(CredentialProtectorTest, ProcessesMakingTheKeyAtOnceAgreeOnIt)
+{
+    constexpr int kChildren = 6;
+    for (int round = 0; round < 4; ++round) {
+        const std::string base = m_dir / ("round" + std::to_string(round));
+        std::filesystem::create_directories(base);
+        std::vector<std::unique_ptr<test::CChildProcess>> children;
+        for (int i = 0; i < kChildren; ++i) {
+            children.push_back(std::make_unique<test::CChildProcess>(
+                test::CChildProcess::Options {{"/proc/self/exe", "--gtest_filter=CredentialProtectorChild.Sealer"},
+                                              {{"VELQUIST_SEALER_FOLDER", base + "/velquist"},
+                                               {"VELQUIST_SEALER_GO", base + "/go"},
+                                               {"VELQUIST_SEALER_OUT", base + "/out" + std::to_string(i)}},
+                                              "/dev/null",
+                                              "",
+                                              {},
+                                              true}));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        test::WriteFile(base + "/go", "");
+        for (auto& child : children) {
+            const auto status = child->Wait(std::chrono::seconds(30));
+            ASSERT_TRUE(status && *status == 0);
+        }
+        Protector reader({base + "/velquist", false});
+        for (int i = 0; i < kChildren; ++i) {
+            const auto bytes = DecodeBase64(test::ReadFile(base + "/out" + std::to_string(i)));
+            ASSERT_TRUE(bytes);
+            const auto opened = reader.Unprotect(*bytes);
+            EXPECT_EQ(opened.status, Status::Ok) << "round " << round << ", child " << i;
+            EXPECT_EQ(opened.bytes, "sealed by a child");
+        }
+        std::size_t files = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(base + "/velquist")) {
+            ++files;
+        }
+        EXPECT_EQ(files, 1U) << "no staging file is left behind";
+    }
 }
 
 } // namespace

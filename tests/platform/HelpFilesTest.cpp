@@ -81,6 +81,25 @@ TEST(HelpExtraction, MissingFileOrTopicExtractsNothing)
     EXPECT_EQ(ExtractHelpTopic(kHelpFile, "/../gettingstarted.htm", temp / "help"), "");
 }
 
+// The objects of a help file are counted together: one byte over the budget refuses the whole extraction.
+TEST(HelpExtraction, AHelpFileOverTheTotalBudgetIsRefusedAndLeavesNothing)
+{
+    const test::CTempDir temp;
+    ASSERT_NE(ExtractHelpTopic(kHelpFile, "/gettingstarted.htm", temp / "all"), "");
+    std::uint64_t total = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(temp / "all")) {
+        total += entry.is_regular_file() ? entry.file_size() : 0;
+    }
+    ASSERT_GT(total, 0U);
+
+    EXPECT_EQ(ExtractHelpTopic(kHelpFile, "/gettingstarted.htm", temp / "exact", total),
+              temp / "exact/gettingstarted.htm");
+    EXPECT_EQ(ExtractHelpTopic(kHelpFile, "/gettingstarted.htm", temp / "over", total - 1), "");
+    for (const auto& entry : fs::recursive_directory_iterator(temp / "over")) {
+        EXPECT_FALSE(entry.is_regular_file()) << entry.path();
+    }
+}
+
 TEST(HelpExtraction, PlantedLinksAreNotFollowed)
 {
     const test::CTempDir temp;

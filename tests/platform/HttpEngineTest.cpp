@@ -73,8 +73,10 @@ protected:
         return settings;
     }
     int Probe(const std::string& host) { return m_engine.QueryRemoteSize("Velquist", host, "/ftp/bin"); }
+    // As the retrieval does, into a file made new.
     int Download(const std::string& host, int expected)
     {
+        std::filesystem::remove(m_target);
         return m_engine.DownloadFile(m_target, host, "/ftp/bin", "Velquist", m_buffer, sizeof m_buffer, expected);
     }
 

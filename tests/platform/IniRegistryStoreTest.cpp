@@ -7,8 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <future>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace velquist {
 namespace {
@@ -101,6 +104,64 @@ TEST(IniRegistryStore, UnreadableFileIsNotOverwritten)
     EXPECT_NE(store.SetString(kSettingsKey, kEditWarn, "30"), kStoreOk);
     ::chmod(file.c_str(), 0600);
     EXPECT_EQ(Read(store, kSettingsKey, kRunLocation), "/opt/velquist/");
+}
+
+// Values are read back exactly as QSettings wrote them, whatever characters they hold.
+TEST(IniRegistryStore, ValuesReadBackAsWritten)
+{
+    CTempDir dir;
+    CIniRegistryStore store(dir.Path());
+    const std::string section = "Software\\Velquist\\Velquist\\Velquist";
+    const char* values[] = {"plain",
+                            "/home/a/b c/",
+                            "  leading and trailing  ",
+                            "a,b, c",
+                            "semi;colon = equals",
+                            "quote \" and back\\slash",
+                            "@at the start",
+                            "@@two",
+                            "line\nbreak\ttab",
+                            "0x41\x01 7",
+                            "Grüße \u2603 日本",
+                            "djAxAbc+/=="};
+    int n = 0;
+    for (const char* value : values) {
+        const std::string name = "Value " + std::to_string(n++);
+        ASSERT_EQ(store.SetString(kSettingsKey, name, value), kStoreOk);
+        ASSERT_EQ(store.SetString(section, name, value), kStoreOk);
+        EXPECT_EQ(Read(store, kSettingsKey, name), value);
+        EXPECT_EQ(Read(store, section, name), value);
+    }
+    EXPECT_EQ(Read(store, kSettingsKey, "Value 99"), "(absent)");
+}
+
+// Start-up reads settings: a FIFO there must not stall it, and a huge file must not be read at every access.
+TEST(IniRegistryStore, OnlyARegularFileOfSaneSizeIsRead)
+{
+    CTempDir dir;
+    CIniRegistryStore store(dir.Path());
+    ASSERT_EQ(store.SetString(kSettingsKey, kEditWarn, "30"), kStoreOk);
+    ASSERT_EQ(store.SetString(kProxyKey, kProxyUsername, "user"), kStoreOk);
+    const std::string file = dir / "Brellik/Velquist.conf";
+
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] { return Read(store, kSettingsKey, kEditWarn); });
+    if (read.wait_for(5s) != std::future_status::ready) {
+        test::WriteFile(file, ""); // opens the FIFO for writing, which lets the stalled read go on
+        FAIL() << "reading stalled on a FIFO";
+    }
+    EXPECT_EQ(read.get(), "(absent)");
+    EXPECT_NE(store.SetString(kSettingsKey, kEditWarn, "40"), kStoreOk);
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+
+    const std::string huge = "[General]\nEditWarn=50\n" + std::string(20 * 1024 * 1024, ';') + "\n";
+    test::WriteFile(file, huge);
+    EXPECT_EQ(Read(store, kSettingsKey, kEditWarn), "(absent)");
+    EXPECT_EQ(test::ReadFile(file + ".damaged").size(), huge.size());
+    EXPECT_EQ(Read(store, kProxyKey, kProxyUsername), "user");
+    ASSERT_EQ(store.SetString(kSettingsKey, kEditWarn, "60"), kStoreOk);
+    EXPECT_EQ(Read(store, kSettingsKey, kEditWarn), "60");
 }
 
 // The child side of the two-process tests (see StartWriter): this program started again with

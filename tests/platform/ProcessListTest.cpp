@@ -10,32 +10,38 @@
 namespace velquist {
 namespace {
 
-TEST(ProcessListTest, OtherCopiesAreAskedToCloseButNotOneInUpdaterMode)
+// Only the very program file counts: a program of the same name in another folder is not a copy.
+TEST(ProcessListTest, OtherCopiesAreAskedToCloseButNotOneInUpdaterModeOrElsewhere)
 {
     test::CTempDir dir;
+    test::CTempDir elsewhere;
     const std::string program = dir / "VelquistCopyTest";
-    std::filesystem::copy_file("/usr/bin/tail", program);
-    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    const std::string sameName = elsewhere / "VelquistCopyTest";
+    for (const std::string& path : {program, sameName}) {
+        std::filesystem::copy_file("/usr/bin/tail", path);
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    }
     test::CChildProcess normal({{program, "-f", "/dev/null"}, {}, "/dev/null", "/dev/null", {}, true});
     test::CChildProcess updater(
         {{program, "-f", "--", "/dev/null", "-download"}, {}, "/dev/null", "/dev/null", {}, true});
-    test::CChildProcess otherName({{"tail", "-f", "/dev/null"}, {}, "/dev/null", "/dev/null", {}, true});
+    test::CChildProcess otherFolder({{sameName, "-f", "/dev/null"}, {}, "/dev/null", "/dev/null", {}, true});
     ASSERT_TRUE(test::WaitFor(
         [&] {
             int copies = 0;
             for (const auto& process : ListOwnUserProcesses()) {
                 copies += process.exeName == "VelquistCopyTest" ? 1 : 0;
             }
-            return copies == 2;
+            return copies == 3;
         },
         std::chrono::milliseconds(5000)));
 
-    EXPECT_EQ(TerminateOtherCopies("VelquistCopyTest"), 1);
+    EXPECT_EQ(TerminateOtherCopies("VelquistCopyTest"), 0) << "a bare name is no program file";
+    EXPECT_EQ(TerminateOtherCopies(program), 1);
     const auto status = normal.Wait(std::chrono::milliseconds(5000));
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);
     EXPECT_TRUE(updater.Running());
-    EXPECT_TRUE(otherName.Running());
+    EXPECT_TRUE(otherFolder.Running());
 }
 
 } // namespace

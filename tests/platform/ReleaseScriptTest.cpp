@@ -46,17 +46,21 @@ TEST(ReleaseScriptTest, WritesASignedTreeThatTheProgramAccepts)
     struct Case {
         const char* version;
         const char* number;
+        FileVersion fields;
     };
-    for (const Case c : {Case {"1.0.0.7", "1007"}, Case {"1.0.10.0", "10100"}, Case {"2000", "2000"}}) {
+    for (const Case c : {Case {"1.0.0.7", "1007", {1, 0, 0, 7}}, Case {"1.0.10.0", "10100", {1, 0, 10, 0}},
+                         Case {"0.9.00.1", "901", {0, 9, 0, 1}}}) {
         SCOPED_TRACE(c.version);
         ASSERT_EQ(Release(build, c.version, www, "--public-key '" + kTestPublic + "'"), 0);
         EXPECT_EQ(ReadFile(www + "/ftp/velquist.ver"), std::string(c.number) + "\n");
         EXPECT_EQ(ReadFile(www + "/ftp/bin/Velquist"), ReadFile(build));
         const std::string signature = ReadFile(www + "/ftp/bin/Velquist.minisig");
-        const int number = std::stoi(c.number);
-        EXPECT_EQ(
-            VerifyUpdateSignature(www + "/ftp/bin/Velquist", signature, ReadFile(kTestPublic), number, 1006).status,
-            SignatureCheck::Ok);
+        EXPECT_NE(signature.find("trusted comment: version=" + FormatFileVersion(c.fields) + "\n"), std::string::npos);
+        const SignatureResult result
+            = VerifyUpdateSignature(www + "/ftp/bin/Velquist", signature, ReadFile(kTestPublic),
+                                    VersionRule::NewerThan(std::stoi(c.number), {0, 9, 0, 0}));
+        EXPECT_EQ(result.status, SignatureCheck::Ok);
+        EXPECT_EQ(result.trustedVersion, c.fields);
     }
 }
 
@@ -79,13 +83,14 @@ TEST(ReleaseScriptTest, PublishesTheWindowsBuildWithItsOwnSignature)
         SCOPED_TRACE(name);
         const std::string published = both + "/ftp/bin/" + name;
         EXPECT_EQ(ReadFile(published), ReadFile(dir / name));
-        EXPECT_EQ(VerifyUpdateSignature(published, ReadFile(published + ".minisig"), ReadFile(kTestPublic), 1007, 1006)
+        EXPECT_EQ(VerifyUpdateSignature(published, ReadFile(published + ".minisig"), ReadFile(kTestPublic),
+                                        VersionRule::NewerThan(1007, {1, 0, 0, 6}))
                       .status,
                   SignatureCheck::Ok);
     }
 
     const std::string windowsOnly = dir / "windows";
-    ASSERT_EQ(Release("", "1008", windowsOnly, publicKey + " --windows-build '" + windowsBuild + "'"), 0);
+    ASSERT_EQ(Release("", "1.0.0.8", windowsOnly, publicKey + " --windows-build '" + windowsBuild + "'"), 0);
     EXPECT_EQ(ReadFile(windowsOnly + "/ftp/velquist.ver"), "1008\n");
     EXPECT_EQ(ReadFile(windowsOnly + "/ftp/bin/Velquist.exe"), ReadFile(windowsBuild));
     EXPECT_FALSE(Exists(windowsOnly + "/ftp/bin/Velquist"));
@@ -103,12 +108,15 @@ TEST(ReleaseScriptTest, PublishesNothingWhenSomethingIsWrong)
 
     EXPECT_NE(Release(build, "1.0.7", www), 0);
     EXPECT_NE(Release(build, "v1007", www), 0);
-    EXPECT_NE(Release(build, "0", www), 0);
-    EXPECT_NE(Release(dir / "missing", "1007", www), 0);
-    EXPECT_NE(Release("", "1007", www), 0); // no build at all
-    EXPECT_NE(Release(build, "1007", www, "--windows-build '" + build + "'"), 0); // not a Windows program
+    EXPECT_NE(Release(build, "0.0.0.0", www), 0);
+    EXPECT_NE(Release(build, "1007", www), 0) << "a bare number cannot be ordered";
+    EXPECT_NE(Release(build, "1.0.0.65536", www), 0);
+    EXPECT_NE(Release(dir / "missing", "1.0.0.7", www), 0);
+    EXPECT_NE(Release("", "1.0.0.7", www), 0); // no build at all
+    EXPECT_NE(Release(build, "1.0.0.7", www, "--windows-build '" + build + "'"), 0); // not a Windows program
     // Signed with the test key, checked against the release key: refused.
-    EXPECT_NE(Release(build, "1007", www, "--public-key RWRxsxIfmqs+W1P8N2PjBRPi2L3wf9yknLm3aE9JFig86Fajc2rp9da5"), 0);
+    EXPECT_NE(Release(build, "1.0.0.7", www, "--public-key RWRxsxIfmqs+W1P8N2PjBRPi2L3wf9yknLm3aE9JFig86Fajc2rp9da5"),
+              0);
     EXPECT_FALSE(Exists(www + "/ftp/velquist.ver"));
     EXPECT_FALSE(Exists(www + "/ftp/bin/Velquist"));
     EXPECT_EQ(RunCommand("ls -A '" + www + "/ftp/bin' 2>/dev/null"), "");

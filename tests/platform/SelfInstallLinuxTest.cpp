@@ -1,7 +1,12 @@
+#include "platform/fake/CFakeMessageBox.h"
+#include "platform/fake/CFakeRegistryStore.h"
 #include "platform/linux/CFileInstaller.h"
 #include "platform/linux/CProcessFinder.h"
 #include "platform/linux/CProgramLauncher.h"
+#include "settings/Registry.h"
+#include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
+#include "update/SelfInstall.h"
 
 #include <gtest/gtest.h>
 
@@ -55,13 +60,12 @@ std::string CopyProgram(const CTempDir& dir, const std::string& from, const std:
     return path;
 }
 
-TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
+TEST(ProcessFinderTest, FindsTheInstalledProgramAndClosesIt)
 {
     CTempDir dir;
-    const std::string name = UniqueName();
-    const std::string program = CopyProgram(dir, "/bin/sleep", Lower(name));
+    const std::string program = CopyProgram(dir, "/bin/sleep", UniqueName());
     CChildProcess copy(Command({program, "60"}));
-    CProcessFinder finder(name);
+    CProcessFinder finder(program);
     ASSERT_TRUE(WaitFor([&] { return finder.FindRunningCopy(); }, 5s));
 
     pid_t pid = 0;
@@ -72,6 +76,8 @@ TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
 
     // A copy whose file was deleted or replaced under it is still a running copy.
     std::filesystem::remove(program);
+    EXPECT_TRUE(finder.FindRunningCopy());
+    WriteFile(program, "#!/bin/sh\n", 0755);
     EXPECT_TRUE(finder.FindRunningCopy());
 
     EXPECT_TRUE(finder.CloseRunningCopy());
@@ -85,12 +91,11 @@ TEST(ProcessFinderTest, FindsACopyByNameWithoutCaseAndClosesIt)
 TEST(ProcessFinderTest, KillsACopyThatIgnoresTheCloseRequest)
 {
     CTempDir dir;
-    const std::string name = UniqueName();
-    const std::string program = CopyProgram(dir, "/bin/bash", name);
+    const std::string program = CopyProgram(dir, "/bin/bash", UniqueName());
     const std::string ready = dir / "ready";
     CChildProcess copy(Command({program, "-c", "trap '' TERM; : >'" + ready + "'; while :; do sleep 1; done"}));
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, 5s));
-    CProcessFinder finder(name, 300ms);
+    CProcessFinder finder(program, 300ms);
 
     EXPECT_TRUE(finder.CloseRunningCopy());
     const std::optional<int> status = copy.Wait(5s);
@@ -98,31 +103,43 @@ TEST(ProcessFinderTest, KillsACopyThatIgnoresTheCloseRequest)
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL);
 }
 
-TEST(ProcessFinderTest, LeavesOtherNamesAndOtherUsersAlone)
+// No process namespace hides anything here: programs of the very same name in other folders, in any case, run
+// beside the installed one's folder and must survive, as must the installed program run by another user.
+TEST(ProcessFinderTest, LeavesSameNamedProgramsElsewhereAndOtherUsersAlone)
 {
-    CTempDir dir;
-    ::chmod(dir.Path().c_str(), 0755);
+    CTempDir installed;
+    CTempDir elsewhere;
+    ::chmod(installed.Path().c_str(), 0755);
     const std::string name = UniqueName();
-    CChildProcess longerName(Command({CopyProgram(dir, "/bin/sleep", name + "Download"), "60"}));
-    CChildProcess prefix(Command({CopyProgram(dir, "/bin/sleep", name.substr(0, name.size() - 1)), "60"}));
+    const std::string program = CopyProgram(installed, "/bin/sleep", name);
+    std::filesystem::create_directories(elsewhere / "lower");
+    CChildProcess sameName(Command({CopyProgram(elsewhere, "/bin/sleep", name), "60"}));
+    CChildProcess otherCase(Command({CopyProgram(elsewhere, "/bin/sleep", "lower/" + Lower(name)), "60"}));
+    CChildProcess longerName(Command({CopyProgram(installed, "/bin/sleep", name + "Download"), "60"}));
     std::optional<CChildProcess> otherUser;
     if (::geteuid() == 0) {
-        otherUser.emplace(Command({"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
-                                   CopyProgram(dir, "/bin/sleep", name), "60"}));
+        otherUser.emplace(Command({"setpriv", "--reuid=4242", "--regid=4242", "--clear-groups", program, "60"}));
         ASSERT_TRUE(WaitFor(
             [&] {
                 std::error_code ec;
                 return std::filesystem::read_symlink("/proc/" + std::to_string(otherUser->Pid()) + "/exe", ec)
-                           .filename()
-                    == name;
+                    == program;
             },
             5s));
     }
-    CProcessFinder finder(name, 100ms);
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            std::error_code ec;
+            return std::filesystem::read_symlink("/proc/" + std::to_string(sameName.Pid()) + "/exe", ec).filename()
+                == name;
+        },
+        5s));
+    CProcessFinder finder(program, 100ms);
     EXPECT_FALSE(finder.FindRunningCopy());
     EXPECT_FALSE(finder.CloseRunningCopy());
+    EXPECT_TRUE(sameName.Running());
+    EXPECT_TRUE(otherCase.Running());
     EXPECT_TRUE(longerName.Running());
-    EXPECT_TRUE(prefix.Running());
     if (otherUser) {
         EXPECT_TRUE(otherUser->Running());
     }
@@ -181,6 +198,23 @@ TEST_F(FileInstallerTest, RollBackPutsThePreviousProgramBack)
     EXPECT_TRUE(m_installer.RollBack(m_target));
     EXPECT_EQ(ReadFile(m_target), "old program");
     EXPECT_EQ(FolderEntries(), std::vector<std::string> {"Velquist"});
+}
+
+// An updater ended half way (killed, power lost) leaves its staged copy; the next install removes it, but
+// nothing else: not another program's, nor what a link there points to.
+TEST_F(FileInstallerTest, StagedCopiesLeftByAnInterruptedInstallAreRemoved)
+{
+    WriteFile(m_install + "/.Velquist.new-Ab12Cd", "staged by a killed updater", 0600);
+    WriteFile(m_install + "/.Other.new-Ab12Cd", "not ours", 0600);
+    WriteFile(m_dir / "outside", "precious", 0600);
+    std::filesystem::create_symlink(m_dir / "outside", m_install + "/.Velquist.new-Zz99Yy");
+    std::string error;
+    const std::string staged = m_installer.StageCopy(m_source, m_target, error);
+    ASSERT_FALSE(staged.empty()) << error;
+    ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+    m_installer.Commit(m_target);
+    EXPECT_EQ(FolderEntries(), (std::vector<std::string> {".Other.new-Ab12Cd", ".Velquist.new-Zz99Yy", "Velquist"}));
+    EXPECT_EQ(ReadFile(m_dir / "outside"), "precious");
 }
 
 TEST_F(FileInstallerTest, FirstInstallGetsAProgramsPermissions)
@@ -283,6 +317,110 @@ TEST(ProgramLauncherTest, StartsInTheWorkingFolder)
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(dir / "out"); }, 5s));
     EXPECT_EQ(ReadFile(dir / "out"), folder + "\n");
     EXPECT_FALSE(launcher.Start(dir / "missing", folder));
+    EXPECT_FALSE(launcher.Start("sleep", folder)) << "a bare name is never looked up in PATH";
+}
+
+// The updater's watch of the new build: it came up when it still runs at the end, or ended with 0 before.
+TEST(ProgramLauncherTest, WatchTellsWhetherTheProgramCameUp)
+{
+    using Outcome = IProgramLauncher::WatchOutcome;
+    CTempDir dir;
+    struct Case {
+        const char* body;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {"echo $$ >\"$0.pid\"; exec sleep 30", Outcome::Running},
+        {"exit 0", Outcome::ExitedOk},
+        {"exit 3", Outcome::Failed},
+        {"kill -SEGV $$", Outcome::Failed},
+    };
+    CProgramLauncher launcher;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        WriteFile(dir / "program", std::string("#!/bin/sh\n") + c.body + "\n", 0755);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(launcher.StartAndWatch(dir / "program", dir.Path(), 700ms), c.outcome);
+        if (c.outcome != Outcome::Running) {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 5s) << "an ended program ends the watch";
+        }
+        std::filesystem::remove(dir / "program");
+    }
+    EXPECT_EQ(launcher.StartAndWatch(dir / "missing", dir.Path(), 700ms), Outcome::Failed);
+    EXPECT_EQ(launcher.StartAndWatch("true", dir.Path(), 700ms), Outcome::Failed);
+    const std::string pid = ReadFile(dir / "program.pid");
+    ASSERT_FALSE(pid.empty());
+    ::kill(static_cast<pid_t>(std::stoi(pid)), SIGKILL); // the program that still ran, by its own id
+}
+
+// The whole updater on real files and processes: a signed new build that dies at once is swapped out again,
+// and the previous build is back in place and running; one that comes up stays.
+TEST(SelfInstallLinuxTest, ANewBuildThatDoesNotComeUpIsRolledBackAndThePreviousOneStarted)
+{
+    struct Case {
+        const char* name;
+        const char* newBody;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"crashes at start", "exit 1", false},
+        {"comes up", ": >\"$0.started\"; exec sleep 30", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempDir dir;
+        const std::string install = dir / "install";
+        const std::string temp = dir / "private";
+        std::filesystem::create_directories(install);
+        std::filesystem::create_directories(temp);
+        const std::string oldBuild = "#!/bin/sh\necho $$ >\"$0.old-started\"\nexec sleep 30\n";
+        const std::string newBuild = std::string("#!/bin/sh\necho $$ >\"$0.pid\"\n") + c.newBody + "\n";
+        WriteFile(install + "/Velquist", oldBuild, 0755);
+        WriteFile(temp + "/VelquistDownload", newBuild, 0700);
+        const test::TestKey key;
+        WriteFile(temp + "/VelquistDownload.minisig", key.Sign(newBuild, "version=1.0.0.7"));
+
+        CFakeRegistryStore store;
+        CScopedRegistryStore scopedStore(store);
+        CFakeMessageBox boxes;
+        CScopedMessageBoxes scopedBoxes(boxes);
+        store.SetString(kSettingsKey, kRunLocation, install);
+        CProcessFinder finder(install + "/Velquist", 100ms);
+        CFileInstaller files;
+        CProgramLauncher launcher;
+        SelfInstallContext context {finder,     files,  launcher, [](std::chrono::milliseconds) {},
+                                    temp + "/", "1007", "1.007",  key.PublicLine()};
+        context.fileVersion = {1, 0, 0, 7};
+        context.startWatch = 1500ms;
+        InstallDownloadedCopy(context);
+
+        const auto records = boxes.Records();
+        ASSERT_FALSE(records.empty());
+        EXPECT_EQ(records[0].text, "Version 1.007 of Velquist has been installed to " + install + "/Velquist");
+        if (c.kept) {
+            EXPECT_EQ(records.size(), 1U);
+            EXPECT_EQ(ReadFile(install + "/Velquist"), newBuild);
+            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(install + "/Velquist.started"); }, 5s));
+        } else {
+            ASSERT_EQ(records.size(), 2U);
+            EXPECT_NE(records[1].text.find("The new version did not start, so the previous version was put back"),
+                      std::string::npos);
+            EXPECT_EQ(ReadFile(install + "/Velquist"), oldBuild);
+            EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(install + "/Velquist.old-started"); }, 5s));
+            ::kill(static_cast<pid_t>(std::stoi(ReadFile(install + "/Velquist.old-started"))), SIGKILL);
+        }
+        const std::string started = ReadFile(install + "/Velquist.pid");
+        if (c.kept && !started.empty()) {
+            ::kill(static_cast<pid_t>(std::stoi(started)), SIGKILL);
+        }
+        std::vector<std::string> staged;
+        for (const auto& entry : std::filesystem::directory_iterator(install)) {
+            if (entry.path().filename().string().starts_with(".Velquist")) {
+                staged.push_back(entry.path().filename());
+            }
+        }
+        EXPECT_TRUE(staged.empty()) << "no staged copy or backup is left: " << staged.front();
+    }
 }
 
 } // namespace

@@ -208,6 +208,7 @@ TEST_F(HttpRequestsTest, ProgressIsAFractionOfTheExpectedSizeWhateverItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
+        std::filesystem::remove(m_target); // the download is always a file made new
         auto view = std::make_shared<CFakeProgressView>();
         m_engine.SetProgressView(view);
         m_http.Script({200, std::string(static_cast<std::size_t>(c.size), 'b')});

@@ -71,7 +71,7 @@ protected:
         return true;
     }
 
-    Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1007")); }
+    Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1.0.0.7")); }
     std::string Download() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     std::vector<std::string> Texts()
@@ -104,6 +104,23 @@ protected:
     CInternetUpdate m_engine;
 };
 
+// Without a private folder the download would go wherever relative names lead: nothing is fetched at all.
+TEST_F(UpdateEngineTest, WithoutAPrivateFolderNothingIsFetched)
+{
+    for (const std::string& folder : {std::string(), std::string("relative/"), m_temp}) {
+        SCOPED_TRACE(folder);
+        m_engine.SetRetrievalServices(
+            {&m_files, &m_launcher, folder, m_programFolder + "/Velquist", m_key.PublicLine()});
+        EXPECT_FALSE(m_engine.OnInitDialog());
+    }
+    EXPECT_TRUE(m_http.Sends().empty());
+    ASSERT_EQ(m_boxes.Records().size(), 3U);
+    EXPECT_EQ(m_boxes.Records()[0].text,
+              "Velquist cannot download the update, because it has no private temporary folder to keep it in: the "
+              "folder is missing, belongs to another user or can be opened by others.\n\nNothing was downloaded.");
+    EXPECT_TRUE(m_launcher.m_starts.empty());
+}
+
 TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesTheProgram)
 {
     m_dialogs.m_installSaveAnswers = {1};
@@ -121,7 +138,7 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
 
     EXPECT_EQ(m_store.Text(kSettingsKey, kRunLocation), m_programFolder + "/");
     EXPECT_EQ(ReadFile(Download()), kBuild);
-    EXPECT_EQ(ReadFile(Download() + ".minisig"), m_key.Sign(kBuild, "version=1007"));
+    EXPECT_EQ(ReadFile(Download() + ".minisig"), m_key.Sign(kBuild, "version=1.0.0.7"));
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_EQ(m_launcher.m_starts[0].program, Download());
     EXPECT_EQ(m_dialogs.m_closeAsked, 1);
@@ -237,12 +254,12 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
         std::string reason;
     };
     const Case cases[] = {
-        {"tampered build", Body(m_key.Sign("the genuine build", "version=1007")),
+        {"tampered build", Body(m_key.Sign("the genuine build", "version=1.0.0.7")),
          "The update does not match its signature: the file is damaged or has been altered."},
-        {"signed by another key", Body(other.Sign(kBuild, "version=1007")),
+        {"signed by another key", Body(other.Sign(kBuild, "version=1.0.0.7")),
          "The update is signed by a key that this program does not trust."},
-        {"an older signed build replayed", Body(m_key.Sign(kBuild, "version=1005")),
-         "The update is signed as version V1.005, but V1.007 was announced."},
+        {"an older signed build replayed", Body(m_key.Sign(kBuild, "version=1.0.0.5")),
+         "The update is signed as version 1.0.0.5, but V1.007 was announced."},
         {"no signature on the server", Body("Not Found", 404), "The update or its signature could not be read."},
         {"a signature too large to be one", Body(std::string(4000, 'x')),
          "The update or its signature could not be read."},

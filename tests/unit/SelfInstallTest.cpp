@@ -87,7 +87,7 @@ protected:
         std::filesystem::create_directories(m_temp);
         WriteFile(Target(), kOld, 0755);
         WriteFile(Source(), kNew, 0755);
-        WriteFile(Source() + ".minisig", m_key.Sign(kNew, "version=1007"));
+        WriteFile(Source() + ".minisig", m_key.Sign(kNew, "version=1.0.0.7"));
         m_store.SetString(kSettingsKey, kRunLocation, m_install);
     }
 
@@ -96,6 +96,7 @@ protected:
         SelfInstallContext context {
             m_finder,     m_files, m_launcher, [this](std::chrono::milliseconds) { ++m_sleeps; },
             m_temp + "/", "1007",  "1.007",    m_key.PublicLine()};
+        context.fileVersion = {1, 0, 0, 7};
         return InstallDownloadedCopy(context);
     }
 
@@ -169,8 +170,8 @@ TEST_F(SelfInstallTest, ReplacesTheProgramReportsRecordsAndStartsIt)
     EXPECT_EQ(m_files.m_commits, 1);
     EXPECT_FALSE(Exists(CFakeFileInstaller::Backup(Target())));
     EXPECT_EQ(m_sleeps, 2);
-    // The downloaded copy stays for the installed program to delete; its signature has done its work.
-    EXPECT_TRUE(Exists(Source()));
+    // Once the new build has come up, the downloaded copy and its signature have done their work.
+    EXPECT_FALSE(Exists(Source()));
     EXPECT_FALSE(Exists(Source() + ".minisig"));
 }
 
@@ -225,12 +226,12 @@ TEST_F(SelfInstallTest, RefusesACopyWhoseSignatureFails)
         std::string reason;
     };
     const Case cases[] = {
-        {"tampered", std::string(kNew) + "?", m_key.Sign(kNew, "version=1007"),
+        {"tampered", std::string(kNew) + "?", m_key.Sign(kNew, "version=1.0.0.7"),
          "The update does not match its signature: the file is damaged or has been altered."},
-        {"another key", kNew, other.Sign(kNew, "version=1007"),
+        {"another key", kNew, other.Sign(kNew, "version=1.0.0.7"),
          "The update is signed by a key that this program does not trust."},
-        {"signed as another version", kNew, m_key.Sign(kNew, "version=1008"),
-         "The update is signed as version V1.008, but V1.007 was announced."},
+        {"signed as another version", kNew, m_key.Sign(kNew, "version=1.0.0.8"),
+         "The update is signed as version 1.0.0.8, but this is version 1.0.0.7."},
         {"no signature", kNew, std::nullopt, "The update or its signature could not be read."},
     };
     for (const Case& c : cases) {
@@ -296,17 +297,48 @@ TEST_F(SelfInstallTest, MissingDownloadIsReported)
     ExpectNothingInstalled();
 }
 
-TEST_F(SelfInstallTest, ProgramThatCannotStartIsRolledBack)
+// A new build that does not come up (it cannot be started, or it ends with an error within the watch) is
+// replaced by the previous one, which is started in its place; one that ends normally at once is kept.
+TEST_F(SelfInstallTest, NewBuildThatDoesNotComeUpIsRolledBack)
 {
-    m_launcher.m_succeeds = false;
-    Run();
-    const auto records = m_boxes.Records();
-    ASSERT_EQ(records.size(), 2U);
-    EXPECT_EQ(records[1].text,
-              InstallError("The new version could not be started, so the previous version was put back."));
-    EXPECT_EQ(ReadFile(Target()), kOld);
-    EXPECT_EQ(m_files.m_rollBacks, 1);
-    EXPECT_EQ(m_files.m_commits, 0);
+    using Outcome = IProgramLauncher::WatchOutcome;
+    struct Case {
+        const char* name;
+        bool starts;
+        Outcome outcome;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"cannot be started", false, Outcome::Failed, false},
+        {"crashes at once", true, Outcome::Failed, false},
+        {"still running", true, Outcome::Running, true},
+        {"ended normally", true, Outcome::ExitedOk, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Target(), kOld, 0755);
+        WriteFile(Source(), kNew, 0755);
+        WriteFile(Source() + ".minisig", m_key.Sign(kNew, "version=1.0.0.7"));
+        m_boxes.Clear();
+        m_files = CFakeFileInstaller();
+        m_launcher = CFakeProgramLauncher();
+        m_launcher.m_succeeds = c.starts;
+        m_launcher.m_watchOutcome = c.outcome;
+        Run();
+        const auto records = m_boxes.Records();
+        EXPECT_EQ(ReadFile(Target()), c.kept ? kNew : kOld);
+        EXPECT_EQ(m_files.m_rollBacks, c.kept ? 0 : 1);
+        EXPECT_EQ(m_files.m_commits, c.kept ? 1 : 0);
+        ASSERT_EQ(records.size(), c.kept ? 1U : 2U);
+        if (!c.kept) {
+            EXPECT_EQ(records[1].text,
+                      InstallError("The new version did not start, so the previous version was put "
+                                   "back and started again."));
+            // The watched start of the new build, then the previous build started again.
+            ASSERT_EQ(m_launcher.m_starts.size(), 2U);
+            EXPECT_EQ(m_launcher.m_starts[1].program, Target());
+        }
+    }
 }
 
 } // namespace

@@ -16,6 +16,7 @@ public:
 
     // Copies source into a new file in target's folder, flushed to disk, executable like target (or like a
     // program, when there is no target yet). Its path, or empty with error set and nothing left behind.
+    // Staged copies that an earlier, interrupted install left there are removed first.
     virtual std::string StageCopy(const std::string& source, const std::string& target, std::string& error) = 0;
 
     // Renames staged over target, keeping the old target as a backup. On failure nothing has changed

@@ -3,7 +3,7 @@
 namespace velquist {
 
 // Finds and ends the running copies of the installed program: processes of this user, other than this one,
-// whose executable's file name equals the program's file name without regard to case.
+// that run the installed program file itself (never a match by name alone).
 class IProcessFinder {
 public:
     virtual ~IProcessFinder() = default;

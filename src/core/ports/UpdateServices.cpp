@@ -4,7 +4,10 @@
 #include "IUpdateDialogs.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
+#include <system_error>
+#include <vector>
 
 namespace velquist {
 
@@ -35,9 +38,10 @@ public:
     bool CloseApplicationWindows() override { return false; }
 };
 
+// Without a platform: standard-library files, a path checked by name only.
 class CStdOutputFile final : public IOutputFile {
 public:
-    explicit CStdOutputFile(std::FILE* file) : m_file(file) { }
+    CStdOutputFile(std::FILE* file, std::string path) : m_file(file), m_path(std::move(path)) { }
     CStdOutputFile(const CStdOutputFile&) = delete;
     CStdOutputFile& operator=(const CStdOutputFile&) = delete;
     ~CStdOutputFile() override { Close(); }
@@ -45,6 +49,7 @@ public:
     {
         return m_file != nullptr && std::fwrite(data, 1, size, m_file) == size;
     }
+    bool Flush() override { return m_file != nullptr && std::fflush(m_file) == 0; }
     bool Close() override
     {
         if (m_file == nullptr) {
@@ -54,17 +59,45 @@ public:
         m_file = nullptr;
         return ok;
     }
+    bool ReadAll(const std::function<void(const char*, std::size_t)>& sink) override
+    {
+        if (!Flush() || std::fseek(m_file, 0, SEEK_SET) != 0) {
+            return false;
+        }
+        std::vector<char> chunk(64 * 1024);
+        std::size_t got = 0;
+        while ((got = std::fread(chunk.data(), 1, chunk.size(), m_file)) > 0) {
+            sink(chunk.data(), got);
+        }
+        const bool ok = std::ferror(m_file) == 0;
+        std::fseek(m_file, 0, SEEK_END);
+        return ok;
+    }
+    std::string CopyTo(const std::string& path) override
+    {
+        std::FILE* out = std::fopen(path.c_str(), "wb");
+        if (out == nullptr) {
+            return std::error_code(errno, std::generic_category()).message();
+        }
+        bool written = true;
+        const bool read = ReadAll(
+            [&](const char* data, std::size_t size) { written = written && std::fwrite(data, 1, size, out) == size; });
+        const bool closed = std::fclose(out) == 0;
+        return read && written && closed ? std::string() : std::string("The file could not be written.");
+    }
+    bool StillAt(const std::string& path) override { return path == m_path && m_file != nullptr; }
 
 private:
     std::FILE* m_file;
+    std::string m_path;
 };
 
 class CStdFileOutput final : public IFileOutput {
 public:
     std::unique_ptr<IOutputFile> Create(const std::string& path) override
     {
-        std::FILE* file = std::fopen(path.c_str(), "wb");
-        return file != nullptr ? std::make_unique<CStdOutputFile>(file) : nullptr;
+        std::FILE* file = std::fopen(path.c_str(), "wb+x");
+        return file != nullptr ? std::make_unique<CStdOutputFile>(file, path) : nullptr;
     }
 };
 

@@ -15,10 +15,50 @@ std::string FormatVersionText(const FileVersion& version)
         + std::to_string(version.revision);
 }
 
+FileVersion ProgramFileVersion()
+{
+    return {config::kVersionMajor, config::kVersionMinor, config::kVersionBuild, config::kVersionRevision};
+}
+
+std::optional<FileVersion> ParseFileVersion(std::string_view text)
+{
+    unsigned fields[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        std::size_t digits = 0;
+        unsigned value = 0;
+        while (digits < text.size() && text[digits] >= '0' && text[digits] <= '9') {
+            value = value * 10 + static_cast<unsigned>(text[digits] - '0');
+            if (++digits > 5) {
+                return std::nullopt;
+            }
+        }
+        if (digits == 0 || value > 65535) {
+            return std::nullopt;
+        }
+        fields[i] = value;
+        text.remove_prefix(digits);
+        if (i < 3) {
+            if (text.empty() || text.front() != '.') {
+                return std::nullopt;
+            }
+            text.remove_prefix(1);
+        }
+    }
+    if (!text.empty()) {
+        return std::nullopt;
+    }
+    return FileVersion {fields[0], fields[1], fields[2], fields[3]};
+}
+
+std::string FormatFileVersion(const FileVersion& version)
+{
+    return std::to_string(version.major) + "." + std::to_string(version.minor) + "." + std::to_string(version.build)
+        + "." + std::to_string(version.revision);
+}
+
 void GetProgramVersionText(std::string& text)
 {
-    text = FormatVersionText(
-        {config::kVersionMajor, config::kVersionMinor, config::kVersionBuild, config::kVersionRevision});
+    text = FormatVersionText(ProgramFileVersion());
 }
 
 double VersionNumber(std::string_view versionText)

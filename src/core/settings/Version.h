@@ -1,5 +1,7 @@
 #pragma once
 
+#include <compare>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,7 +13,19 @@ struct FileVersion {
     unsigned minor = 0;
     unsigned build = 0;
     unsigned revision = 0;
+
+    // Field by field, major first: 1.0.0.10 is older than 1.1.0.0, whatever their digits make together.
+    friend auto operator<=>(const FileVersion&, const FileVersion&) = default;
 };
+
+// The four fields compiled into this build.
+FileVersion ProgramFileVersion();
+
+// "1.0.0.10": four dot-separated decimal fields of 1 to 5 digits, each at most 65535; nullopt otherwise.
+std::optional<FileVersion> ParseFileVersion(std::string_view text);
+
+// The fields written with dots between them ("1.0.0.10").
+std::string FormatFileVersion(const FileVersion& version);
 
 // The version text: the four fields as plain decimals written one after another ("1006" for 1.0.0.6).
 std::string FormatVersionText(const FileVersion& version);

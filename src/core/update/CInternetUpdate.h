@@ -1,6 +1,8 @@
 #pragma once
 
 #include "CProxyAuthenticate.h"
+#include "ports/IFileOutput.h"
+#include "settings/Version.h"
 
 #include <atomic>
 #include <chrono>
@@ -108,6 +110,9 @@ public:
                      const std::string& file, char* buffer, int bufferSize, int expectedSize);
 
     DownloadVerdict LastDownloadVerdict() const { return m_downloadVerdict; }
+    // The file of the last Complete download, still open: the bytes that were counted are the bytes to check
+    // and use. Null after any other outcome.
+    std::unique_ptr<IOutputFile> TakeDownloadedFile() { return std::move(m_downloadedFile); }
     // Why the last request failed to get a response, in words for the user (the stand-in for the system's
     // message of the last error).
     std::string LastErrorText() const;
@@ -143,7 +148,8 @@ public:
     // -1 retrieval failed. Written by the worker before it closes the progress dialog.
     std::atomic<int> m_result {0};
     std::string m_remoteVersionText;
-    int m_remoteVersion = 0; // the number in the version file, which the signed version must equal
+    int m_remoteVersion = 0; // the number in the version file, which the signed version must make
+    FileVersion m_runningVersion = ProgramFileVersion(); // what the signed version must be newer than
     char* m_transferBuffer = nullptr;
     int m_bufferSize = 0;
     int m_expectedSize = 0;
@@ -156,6 +162,7 @@ private:
     void EndWorker(); // on the worker thread, as its last step
     void CloseProgressDialog(int result);
     bool FetchSignature(std::string& text);
+    bool HavePrivateFolder(); // tells the user when there is none
 
     enum class OpenOutcome { Sent, Failed, CredentialsCancelled };
     OpenOutcome OpenAndSend(const std::string& host, const HttpRequestOptions& options,
@@ -165,6 +172,7 @@ private:
     std::vector<char> m_transferStorage;
     std::shared_ptr<IProgressView> m_progressView;
     DownloadVerdict m_downloadVerdict = DownloadVerdict::CannotStart;
+    std::unique_ptr<IOutputFile> m_downloadedFile;
     mutable std::mutex m_mutex; // guards m_statusText and m_lastErrorText, shared by the GUI and the worker
     std::string m_statusText;
     std::string m_lastErrorText;

@@ -144,6 +144,7 @@ int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::stri
         m_downloadVerdict = DownloadVerdict::NotFound;
         return -1;
     }
+    m_downloadedFile.reset();
     std::unique_ptr<IOutputFile> output = FileOutput().Create(targetPath);
     if (!output) {
         MessageBoxes().AppMessage(kFileWriteError);
@@ -188,7 +189,8 @@ int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::stri
             break; // more than announced: the surplus is not read
         }
     }
-    if (!output->Close()) {
+    if (!output->Flush()) {
+        output->Close();
         MessageBoxes().AppMessage(kFileWriteError);
         m_downloadVerdict = DownloadVerdict::FileError;
         return 0;
@@ -197,6 +199,7 @@ int CInternetUpdate::DownloadFile(const std::string& targetPath, const std::stri
     if (total == expectedSize) {
         SetProgressPos(10000);
         m_downloadVerdict = DownloadVerdict::Complete;
+        m_downloadedFile = std::move(output);
     } else {
         m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;
     }

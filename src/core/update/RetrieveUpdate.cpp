@@ -27,8 +27,10 @@ void RemoveFile(const std::string& path)
     std::filesystem::remove(FsPath(path), ignored);
 }
 
+// Writes text into a file made new at path (one left there before is removed first).
 bool WriteWholeFile(const std::string& path, const std::string& text)
 {
+    RemoveFile(path);
     std::unique_ptr<IOutputFile> output = FileOutput().Create(path);
     if (!output) {
         return false;
@@ -37,25 +39,13 @@ bool WriteWholeFile(const std::string& path, const std::string& text)
     return output->Close() && written;
 }
 
-// Copies the download to the chosen path, replacing a file there; the error's text when it failed. The copy is
-// made beside the target and renamed over it, so a failed copy leaves a file that was there as it was.
-std::string CopyDownload(const std::string& from, const std::string& to)
+void ReportNoPrivateFolder(const std::string& productName)
 {
-    const std::filesystem::path target = FsPath(to);
-    std::filesystem::path partial = target;
-    partial += ".partial";
-    std::error_code error;
-    std::filesystem::remove(partial, error);
-    std::filesystem::copy_file(FsPath(from), partial, error);
-    if (!error) {
-        std::filesystem::rename(partial, target, error);
-    }
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(partial, ignored);
-        return error.message();
-    }
-    return {};
+    MessageBoxes().Show(productName
+                            + " cannot download the update, because it has no private temporary folder to keep it "
+                              "in: the folder is missing, belongs to another user or can be opened by others.\n\n"
+                              "Nothing was downloaded.",
+                        "Error", MbButtons::Ok, MbIcon::Error);
 }
 
 } // namespace
@@ -80,8 +70,22 @@ void CInternetUpdate::CloseProgressDialog(int result)
     }
 }
 
+bool CInternetUpdate::HavePrivateFolder()
+{
+    if (!m_services.tempFolder.empty() && m_services.tempFolder.front() == '/' && m_services.tempFolder.back() == '/') {
+        return true;
+    }
+    ReportNoPrivateFolder(m_productName);
+    return false;
+}
+
 int CInternetUpdate::RetrieveUpdate()
 {
+    // Without a private folder the download would land wherever relative names lead: nothing is fetched.
+    if (!HavePrivateFolder()) {
+        CloseProgressDialog(-1);
+        return 1;
+    }
     const std::string downloadPath = m_services.tempFolder + kDownloadFileName;
     const std::string signaturePath = downloadPath + kSignatureSuffix;
     const std::string programFolder = FolderOf(m_services.programPath);
@@ -95,14 +99,18 @@ int CInternetUpdate::RetrieveUpdate()
         return 0;
     }
 
+    // A copy left from an earlier update goes first: the download is always a file made new by this run.
+    RemoveFile(downloadPath);
     const int total = DownloadFile(downloadPath, m_downloadHost, m_downloadDir, m_updateFile, m_transferBuffer,
                                    m_bufferSize, m_expectedSize);
     const DownloadVerdict verdict = LastDownloadVerdict();
+    // Everything from here on reads this open file, not whatever the path names by then.
+    const std::unique_ptr<IOutputFile> download = TakeDownloadedFile();
     if (verdict == DownloadVerdict::Cancelled || CancelRequested()) {
         RemoveFile(downloadPath);
         return 0;
     }
-    if (verdict != DownloadVerdict::Complete || total != m_expectedSize) {
+    if (verdict != DownloadVerdict::Complete || total != m_expectedSize || !download) {
         RemoveFile(downloadPath);
         const std::string text = verdict == DownloadVerdict::NotFound
             ? "Error reading update,  " + m_updateFile + " file not found.  Please inform " + support
@@ -113,14 +121,16 @@ int CInternetUpdate::RetrieveUpdate()
     }
 
     // Nothing is offered that the release key has not signed, as this very version, newer than this program.
-    const SignatureResult check = haveSignature
-        ? VerifyUpdateSignature(downloadPath, signature, m_services.publicKey, m_remoteVersion, m_programVersion)
-        : SignatureResult {};
+    const VersionRule rule = VersionRule::NewerThan(m_remoteVersion, m_runningVersion);
+    const ByteSource bytes
+        = [&download](const std::function<void(const char*, std::size_t)>& sink) { return download->ReadAll(sink); };
+    const SignatureResult check
+        = haveSignature ? VerifyUpdateSignature(bytes, signature, m_services.publicKey, rule) : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
         RemoveFile(downloadPath);
         MessageBoxes().Show("The downloaded " + m_productName
                                 + " update was not accepted, because its signature check failed.\n\n"
-                                + SignatureCheckText(check, m_remoteVersion, m_programVersion)
+                                + SignatureCheckText(check, rule)
                                 + "\n\nNothing was installed or saved, and the downloaded file has been removed.",
                             "Error", MbButtons::Ok, MbIcon::Error);
         CloseProgressDialog(-1);
@@ -163,6 +173,17 @@ int CInternetUpdate::RetrieveUpdate()
             CloseProgressDialog(-1);
             return 0;
         }
+        // The copy started is the one checked: still this very file, in a folder no one else can change.
+        if (!download->StillAt(downloadPath)) {
+            RemoveFile(signaturePath);
+            MessageBoxes().Show("The downloaded update was changed after its signature was checked, so nothing "
+                                "was installed.",
+                                "Error", MbButtons::Ok, MbIcon::Error);
+            CloseProgressDialog(-1);
+            return 0;
+        }
+        // A program still open for writing cannot be started; in the private folder only this user can change it.
+        download->Close();
         WriteRegistryText(kSettingsKey, kRunLocation, programFolder);
         if (m_services.launcher == nullptr || !m_services.launcher->Start(downloadPath, std::string())) {
             RemoveFile(signaturePath);
@@ -184,7 +205,7 @@ int CInternetUpdate::RetrieveUpdate()
     }
     for (;;) {
         SetStatusText("Saving file.....");
-        const std::string error = CopyDownload(downloadPath, fileBuffer);
+        const std::string error = download->CopyTo(fileBuffer);
         if (error.empty()) {
             CloseProgressDialog(0);
             return 0;

@@ -80,6 +80,11 @@ std::string InstallFolderFrom(const std::string& runLocation)
     return WithClosingSeparator(runLocation);
 }
 
+std::string InstalledProgramPath()
+{
+    return InstallFolderFrom(ReadRegistryText(kSettingsKey, kRunLocation, kPathBufferSize)) + kProgramFileName;
+}
+
 int InstallDownloadedCopy(SelfInstallContext& context)
 {
     const std::string runLocation = ReadRegistryText(kSettingsKey, kRunLocation, kPathBufferSize);
@@ -112,17 +117,16 @@ int InstallDownloadedCopy(SelfInstallContext& context)
     // The bytes about to be installed are checked, not the file they were copied from. This build is the
     // one that was downloaded, so the signed version must be its own; the copy that downloaded it has
     // already made sure that it is newer than the one installed.
-    const int ownVersion = Atoi(context.versionText);
+    const VersionRule rule = VersionRule::Exactly(context.fileVersion);
     const std::optional<std::string> signature = ReadSignatureFile(signaturePath);
     const SignatureResult check
-        = signature ? VerifyUpdateSignature(staged, *signature, context.publicKey, ownVersion, 0) : SignatureResult {};
+        = signature ? VerifyUpdateSignature(staged, *signature, context.publicKey, rule) : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
         context.files.Discard(staged);
         context.files.Discard(source);
         context.files.Discard(signaturePath);
         MessageBoxes().Show("The downloaded update was not installed, because its signature check failed.\n\n"
-                                + SignatureCheckText(check, ownVersion, 0)
-                                + "\n\nThe downloaded copy has been removed.",
+                                + SignatureCheckText(check, rule) + "\n\nThe downloaded copy has been removed.",
                             kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
         return 0;
     }
@@ -143,16 +147,25 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         Format("Version %s of %s has been installed to %s", {context.versionNumber, kProgramFileName, target}));
     WriteRegistryText(kSettingsKey, kDownloadLocation, source);
 
-    // The previous program is kept until the new one runs, so a build that cannot start is not left behind.
-    if (!context.launcher.Start(target, installFolder)) {
+    // The previous program is kept until the new one has come up: still running after a few seconds, or ended
+    // normally. A build that cannot start is not left behind.
+    if (context.launcher.StartAndWatch(target, installFolder, context.startWatch)
+        == IProgramLauncher::WatchOutcome::Failed) {
         const bool restored = context.files.RollBack(target);
-        ReportInstallError(restored ? "The new version could not be started, so the previous version was put back."
-                                    : "The new version could not be started.",
+        if (restored) {
+            context.launcher.Start(target, installFolder);
+        }
+        ReportInstallError(restored ? "The new version did not start, so the previous version was put back and "
+                                      "started again."
+                                    : "The new version did not start, and the previous version could not be put back.",
                            source);
         return 0;
     }
     context.files.Commit(target);
     context.files.Discard(signaturePath);
+    // The new build started while this copy still ran, so its start could not remove this copy. Where the
+    // system cannot remove a running program, the next normal start does (DownloadLocation).
+    context.files.Discard(source);
     return 0;
 }
 

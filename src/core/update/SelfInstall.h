@@ -1,6 +1,7 @@
 #pragma once
 
 #include "VelquistConfig.h"
+#include "settings/Version.h"
 
 #include <chrono>
 #include <functional>
@@ -34,6 +35,9 @@ bool WaitForRunningCopy(IProcessFinder& finder, const SleepFunction& sleep, cons
 // The install folder made of a RunLocation value: with one closing slash.
 std::string InstallFolderFrom(const std::string& runLocation);
 
+// The installed program that the updater replaces: kProgramFileName in the RunLocation folder.
+std::string InstalledProgramPath();
+
 // What the self-install works with.
 struct SelfInstallContext {
     IProcessFinder& finder;
@@ -45,12 +49,15 @@ struct SelfInstallContext {
     std::string versionNumber; // the same as the version number is shown, "1.007"
     std::string publicKey; // the minisign public key that releases are signed with
     WaitPlan waitPlan {};
+    FileVersion fileVersion = ProgramFileVersion(); // this build's four fields, which the signature must name
+    // How long the installed build is watched after its start: it must still run then, or have exited with 0.
+    std::chrono::milliseconds startWatch {3000};
 };
 
 // The updater mode: stages the downloaded copy beside the installed program in RunLocation and checks its
 // signature, waits for the running copy to end, swaps the staged copy in, reports, records DownloadLocation
-// and starts the installed program. Every failure is reported and leaves the installed program as it was.
-// Returns 0.
+// and starts the installed program. A new build that does not come up is replaced by the previous one, which
+// is started instead. Every failure is reported and leaves the installed program as it was. Returns 0.
 int InstallDownloadedCopy(SelfInstallContext& context);
 
 } // namespace velquist

@@ -63,6 +63,9 @@ bool CInternetUpdate::OnInitDialog()
         MessageBoxes().AppMessage("URL descriptors are not valid, Update cannot continue.");
         return false;
     }
+    if (!HavePrivateFolder()) {
+        return false;
+    }
     m_expectedSize = QueryRemoteSize(m_updateFile, m_downloadHost, m_downloadDir);
     if (m_expectedSize == -1) {
         MessageBoxes().Show(LastErrorText(), "Error", MbButtons::Ok, MbIcon::Information);

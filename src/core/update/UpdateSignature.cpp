@@ -117,9 +117,10 @@ std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text)
     return signature;
 }
 
-std::optional<int> TrustedVersion(std::string_view trustedComment)
+std::optional<FileVersion> TrustedVersion(std::string_view trustedComment)
 {
-    std::optional<int> version;
+    std::optional<FileVersion> version;
+    bool seen = false;
     std::size_t pos = 0;
     while (pos < trustedComment.size()) {
         while (pos < trustedComment.size() && IsBlank(trustedComment[pos])) {
@@ -135,24 +136,40 @@ std::optional<int> TrustedVersion(std::string_view trustedComment)
         if (!field.starts_with(kKey)) {
             continue;
         }
-        const std::string_view digits = field.substr(kKey.size());
-        if (version || digits.empty() || digits.size() > 9) {
-            return std::nullopt; // a second version field, or one that is not a plain number
+        if (seen) {
+            return std::nullopt; // a second version field
         }
-        int value = 0;
-        for (const char c : digits) {
-            if (c < '0' || c > '9') {
-                return std::nullopt;
-            }
-            value = value * 10 + (c - '0');
+        seen = true;
+        version = ParseFileVersion(field.substr(kKey.size()));
+        if (!version) {
+            return std::nullopt;
         }
-        version = value;
     }
     return version;
 }
 
 SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_view signatureText,
-                                      std::string_view publicKey, int expectedVersion, int runningVersion)
+                                      std::string_view publicKey, const VersionRule& rule)
+{
+    const ByteSource bytes = [&filePath](const std::function<void(const char*, std::size_t)>& sink) {
+        std::ifstream file(filePath, std::ios::binary);
+        if (!file) {
+            return false;
+        }
+        std::vector<char> chunk(64 * 1024);
+        while (file) {
+            file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            if (file.gcount() > 0) {
+                sink(chunk.data(), static_cast<std::size_t>(file.gcount()));
+            }
+        }
+        return !file.bad();
+    };
+    return VerifyUpdateSignature(bytes, signatureText, publicKey, rule);
+}
+
+SignatureResult VerifyUpdateSignature(const ByteSource& bytes, std::string_view signatureText,
+                                      std::string_view publicKey, const VersionRule& rule)
 {
     SignatureResult result;
     const std::optional<MinisignPublicKey> key = ParseMinisignPublicKey(publicKey);
@@ -175,23 +192,13 @@ SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_v
         return result;
     }
 
-    std::ifstream file(FsPath(filePath), std::ios::binary);
-    if (!file) {
-        result.status = SignatureCheck::Unreadable;
-        return result;
-    }
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, crypto_generichash_BYTES_MAX);
-    std::vector<char> chunk(64 * 1024);
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::streamsize got = file.gcount();
-        if (got > 0) {
-            crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(chunk.data()),
-                                      static_cast<unsigned long long>(got));
-        }
-    }
-    if (file.bad()) {
+    const bool read = bytes([&state](const char* data, std::size_t size) {
+        crypto_generichash_update(&state, reinterpret_cast<const unsigned char*>(data),
+                                  static_cast<unsigned long long>(size));
+    });
+    if (!read) {
         result.status = SignatureCheck::Unreadable;
         return result;
     }
@@ -211,15 +218,18 @@ SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_v
         return result;
     }
 
-    const std::optional<int> version = TrustedVersion(signature->trustedComment);
+    const std::optional<FileVersion> version = TrustedVersion(signature->trustedComment);
     if (!version) {
         result.status = SignatureCheck::NoVersion;
         return result;
     }
     result.trustedVersion = *version;
-    if (*version != expectedVersion) {
+    if (rule.sameAsRunning) {
+        result.status = *version == rule.running ? SignatureCheck::Ok : SignatureCheck::VersionMismatch;
+    } else if (rule.announced != 0
+               && VersionIntegerText(FormatVersionText(*version)) != std::to_string(rule.announced)) {
         result.status = SignatureCheck::VersionMismatch;
-    } else if (*version <= runningVersion) {
+    } else if (*version <= rule.running) {
         result.status = SignatureCheck::NotNewer;
     } else {
         result.status = SignatureCheck::Ok;
@@ -242,7 +252,7 @@ std::optional<std::string> ReadSignatureFile(const std::string& path)
     return text;
 }
 
-std::string SignatureCheckText(const SignatureResult& result, int expectedVersion, int runningVersion)
+std::string SignatureCheckText(const SignatureResult& result, const VersionRule& rule)
 {
     switch (result.status) {
     case SignatureCheck::Ok:
@@ -264,11 +274,15 @@ std::string SignatureCheckText(const SignatureResult& result, int expectedVersio
     case SignatureCheck::NoVersion:
         return "The update's signature names no version.";
     case SignatureCheck::VersionMismatch:
-        return "The update is signed as version " + VersionLabel(result.trustedVersion) + ", but "
-            + VersionLabel(expectedVersion) + " was announced.";
+        if (rule.sameAsRunning) {
+            return "The update is signed as version " + FormatFileVersion(result.trustedVersion)
+                + ", but this is version " + FormatFileVersion(rule.running) + ".";
+        }
+        return "The update is signed as version " + FormatFileVersion(result.trustedVersion) + ", but "
+            + VersionLabel(rule.announced) + " was announced.";
     case SignatureCheck::NotNewer:
-        return "The update is signed as version " + VersionLabel(result.trustedVersion)
-            + ", which is not newer than this program (" + VersionLabel(runningVersion) + ").";
+        return "The update is signed as version " + FormatFileVersion(result.trustedVersion)
+            + ", which is not newer than this program (" + FormatFileVersion(rule.running) + ").";
     }
     return {};
 }

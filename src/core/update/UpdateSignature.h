@@ -1,7 +1,10 @@
 #pragma once
 
+#include "settings/Version.h"
+
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,8 +35,9 @@ inline constexpr std::size_t kMaxSignatureFileSize = 8192;
 std::optional<MinisignPublicKey> ParseMinisignPublicKey(std::string_view text);
 std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text);
 
-// The number of the one "version=<digits>" field among the blank-separated fields of a trusted comment.
-std::optional<int> TrustedVersion(std::string_view trustedComment);
+// The four fields of the one "version=<a.b.c.d>" field among the blank-separated fields of a trusted comment.
+// A version given as a bare number is not accepted: its digits cannot be ordered.
+std::optional<FileVersion> TrustedVersion(std::string_view trustedComment);
 
 enum class SignatureCheck {
     Ok,
@@ -44,25 +48,43 @@ enum class SignatureCheck {
     OtherKey, // signed by a key other than the program's
     BadSignature, // the file is not the one that was signed
     BadGlobal, // the trusted comment is not the one that was signed
-    NoVersion, // the trusted comment names no version
-    VersionMismatch, // the signed version is not the one announced
+    NoVersion, // the trusted comment names no version in four fields
+    VersionMismatch, // the signed version is not the one announced (or, for the updater, not its own)
     NotNewer, // the signed version is not newer than the running program
+};
+
+// What the signed version must be. Versions are compared field by field, never by their joined digits.
+struct VersionRule {
+    // The version file's number, which the signed fields must make when their digits are joined (0: any).
+    int announced = 0;
+    FileVersion running {};
+    // False: the signed version must be newer than running (the check before the offer). True: it must be
+    // running itself (the downloaded copy checking that it is the build that was signed).
+    bool sameAsRunning = false;
+
+    static VersionRule NewerThan(int announced, const FileVersion& running) { return {announced, running, false}; }
+    static VersionRule Exactly(const FileVersion& own) { return {0, own, true}; }
 };
 
 struct SignatureResult {
     SignatureCheck status = SignatureCheck::Unreadable;
-    int trustedVersion = 0;
+    FileVersion trustedVersion {};
 };
 
-// Verifies a file against a minisign signature made with publicKey, then the signed version: it must equal
-// expectedVersion and be greater than runningVersion.
+// Hands the bytes to check, from the first, to the sink; false when they could not all be read.
+using ByteSource = std::function<bool(const std::function<void(const char*, std::size_t)>& sink)>;
+
+// Verifies the bytes against a minisign signature made with publicKey, then the signed version by rule.
+SignatureResult VerifyUpdateSignature(const ByteSource& bytes, std::string_view signatureText,
+                                      std::string_view publicKey, const VersionRule& rule);
+// The same for the file at filePath.
 SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_view signatureText,
-                                      std::string_view publicKey, int expectedVersion, int runningVersion);
+                                      std::string_view publicKey, const VersionRule& rule);
 
 // Reads a signature file of at most kMaxSignatureFileSize bytes; nullopt when it cannot be read or is larger.
 std::optional<std::string> ReadSignatureFile(const std::string& path);
 
 // The reason of a failed check, one or two sentences for the user.
-std::string SignatureCheckText(const SignatureResult& result, int expectedVersion, int runningVersion);
+std::string SignatureCheckText(const SignatureResult& result, const VersionRule& rule);
 
 } // namespace velquist

@@ -24,11 +24,10 @@ QWidget* OwnerWindow()
 
 } // namespace
 
-CQtUpdateDialogs::CQtUpdateDialogs(std::string programName) : m_programName(std::move(programName))
+CQtUpdateDialogs::CQtUpdateDialogs(std::string programPath) : m_programPath(std::move(programPath))
 {
-    if (m_programName.empty()) {
-        const std::string program = ProgramPath();
-        m_programName = program.substr(program.find_last_of('/') + 1);
+    if (m_programPath.empty()) {
+        m_programPath = ProgramPath();
     }
 }
 
@@ -99,7 +98,7 @@ bool CQtUpdateDialogs::CloseApplicationWindows()
             return any;
         },
         false);
-    if (!m_programName.empty() && TerminateOtherCopies(m_programName) > 0) {
+    if (!m_programPath.empty() && TerminateOtherCopies(m_programPath) > 0) {
         asked = true;
     }
     return asked;

@@ -41,6 +41,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_records;
     }
+    void Clear()
+    {
+        std::lock_guard lock(m_mutex);
+        m_records.clear();
+    }
 
 private:
     std::mutex m_mutex;

@@ -8,7 +8,8 @@
 
 namespace velquist {
 
-// Records the programs it was asked to start; m_onStart runs at the moment of each start.
+// Records the programs it was asked to start; m_onStart runs at the moment of each start. A watched start
+// that succeeds ends as m_watchOutcome says.
 class CFakeProgramLauncher final : public IProgramLauncher {
 public:
     struct Start {
@@ -16,6 +17,7 @@ public:
         std::string workingFolder;
     };
     bool m_succeeds = true;
+    WatchOutcome m_watchOutcome = WatchOutcome::Running;
     std::function<void()> m_onStart;
     std::vector<Start> m_starts;
 
@@ -26,6 +28,11 @@ public:
             m_onStart();
         }
         return m_succeeds;
+    }
+    WatchOutcome StartAndWatch(const std::string& program, const std::string& workingFolder,
+                               std::chrono::milliseconds) override
+    {
+        return Start(program, workingFolder) ? m_watchOutcome : WatchOutcome::Failed;
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
@@ -105,6 +106,27 @@ int CopyToNewFile(const std::string& from, const std::string& to, mode_t mode)
     return error;
 }
 
+// Removes the staged copies ("." name ".new-XXXXXX") that an updater ended half way left in folder: files of
+// this user only, never following a link.
+void RemoveStaleStaging(const std::string& folder, const std::string& name)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return;
+    }
+    const std::string prefix = "." + name + ".new-";
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string entryName = entry->d_name;
+        struct stat info { };
+        if (entryName.size() == prefix.size() + 6 && entryName.compare(0, prefix.size(), prefix) == 0
+            && ::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode)
+            && info.st_uid == ::getuid()) {
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+        }
+    }
+    ::closedir(dir);
+}
+
 } // namespace
 
 std::string CFileInstaller::BackupPath(const std::string& target)
@@ -137,6 +159,7 @@ std::string CFileInstaller::StageCopy(const std::string& source, const std::stri
         mode = (targetInfo.st_mode & 0777) | S_IRWXU;
     }
 
+    RemoveStaleStaging(FolderOf(target), NameOf(target));
     std::string staged = FolderOf(target) + "/." + NameOf(target) + ".new-XXXXXX";
     const int out = ::mkostemp(staged.data(), O_CLOEXEC);
     if (out < 0) {

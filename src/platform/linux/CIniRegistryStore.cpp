@@ -3,16 +3,21 @@
 #include "settings/Registry.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
 #include <QStringDecoder>
+#include <QStringList>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace velquist {
@@ -29,23 +34,31 @@ bool ValidComponent(std::string_view part)
     return !part.empty() && part != "." && part != ".." && part.find('/') == std::string_view::npos;
 }
 
-// A file that QSettings would read only in part: binary bytes, text that is not UTF-8, or a section header
-// without its closing bracket. QSettings reports such a file only once per process, so it is checked here.
-bool IsDamaged(const QString& file)
+// A settings file is a few hundred bytes; one far larger than any we write is damaged.
+constexpr qint64 kMaxFileSize = 1024 * 1024;
+
+enum class FileState {
+    Absent,
+    Ok,
+    TooLarge, // damaged beyond doubt; reading it at every access would stall the program
+    Damaged, // what QSettings would read only in part
+    Refused, // not a regular file (a FIFO would stall every read), or unreadable
+};
+
+struct FileContent {
+    FileState state = FileState::Absent;
+    QByteArray data;
+};
+
+// Text that QSettings would read only in part: binary bytes, text that is not UTF-8, or a section header
+// without its closing bracket.
+bool IsDamagedText(const QByteArray& data, QString& text)
 {
-    QFile in(file);
-    if (!in.exists()) {
-        return false;
-    }
-    if (!in.open(QIODevice::ReadOnly)) {
-        return true;
-    }
-    const QByteArray data = in.readAll();
     if (data.contains('\0')) {
         return true;
     }
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(data);
+    text = decoder.decode(data);
     if (decoder.hasError()) {
         return true;
     }
@@ -59,24 +72,262 @@ bool IsDamaged(const QString& file)
     return false;
 }
 
-// Reads one value; nullopt when the file is damaged or unreadable, or the value is absent.
-std::optional<QString> ReadValue(const QString& file, const QString& group, const QString& name)
+// Reads a settings file once, never waiting on something that is not a regular file and never reading more
+// than kMaxFileSize + 1 bytes.
+FileContent LoadFile(const std::string& path, QString& text)
 {
-    if (IsDamaged(file)) {
-        return std::nullopt;
+    FileContent content;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        content.state = errno == ENOENT ? FileState::Absent : FileState::Refused;
+        return content;
     }
-    QSettings settings(file, QSettings::IniFormat);
-    if (!group.isEmpty()) {
-        settings.beginGroup(group);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        content.state = FileState::Refused;
+        return content;
     }
-    const QVariant value = settings.value(name);
-    if (settings.status() != QSettings::NoError || !value.isValid()) {
-        return std::nullopt;
+    if (info.st_size > kMaxFileSize) {
+        ::close(fd);
+        content.state = FileState::TooLarge;
+        return content;
     }
-    if (value.typeId() == QMetaType::QStringList) {
-        return value.toStringList().join(QStringLiteral(", "));
+    content.data.resize(static_cast<qsizetype>(info.st_size) + 1);
+    qsizetype got = 0;
+    while (got < content.data.size()) {
+        const ssize_t n = ::read(fd, content.data.data() + got, static_cast<std::size_t>(content.data.size() - got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            ::close(fd);
+            content.state = FileState::Refused;
+            return content;
+        }
+        if (n == 0) {
+            break;
+        }
+        got += n;
+        if (got == content.data.size() && got <= kMaxFileSize) {
+            content.data.resize(std::min<qsizetype>(kMaxFileSize + 1, got * 2)); // the file grew meanwhile
+        }
     }
-    return value.toString();
+    ::close(fd);
+    content.data.resize(got);
+    if (got > kMaxFileSize) {
+        content.state = FileState::TooLarge;
+    } else {
+        content.state = IsDamagedText(content.data, text) ? FileState::Damaged : FileState::Ok;
+    }
+    return content;
+}
+
+int HexValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') {
+        return u - '0';
+    }
+    if (u >= 'a' && u <= 'f') {
+        return u - 'a' + 10;
+    }
+    if (u >= 'A' && u <= 'F') {
+        return u - 'A' + 10;
+    }
+    return -1;
+}
+
+// A key or section name as QSettings writes it: "%XX" and "%UXXXX" escapes, "\" for the group separator.
+QString UnescapeKey(QStringView key)
+{
+    QString out;
+    for (qsizetype i = 0; i < key.size(); ++i) {
+        const QChar c = key[i];
+        if (c == QLatin1Char('\\')) {
+            out += QLatin1Char('/');
+            continue;
+        }
+        if (c == QLatin1Char('%')) {
+            const bool wide = i + 1 < key.size() && key[i + 1] == QLatin1Char('U');
+            const qsizetype digits = wide ? 4 : 2;
+            const qsizetype from = i + (wide ? 2 : 1);
+            int value = 0;
+            bool ok = from + digits <= key.size();
+            for (qsizetype k = 0; ok && k < digits; ++k) {
+                const int d = HexValue(key[from + k]);
+                ok = d >= 0;
+                value = value * 16 + d;
+            }
+            if (ok) {
+                out += QChar(static_cast<char16_t>(value));
+                i = from + digits - 1;
+                continue;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A value as QSettings writes a string: quotes around parts, C escapes, ',' between the items of a list, ';'
+// before a comment. The items of a list are joined with ", ", as a list value has always been read.
+QString UnescapeValue(QStringView raw)
+{
+    QStringList items;
+    QString item;
+    bool quoted = false;
+    bool any = false;
+    qsizetype pendingBlanks = 0; // blanks outside quotes, kept only between other characters
+    auto append = [&](QChar c, bool literal) {
+        if (!literal && !quoted && (c == QLatin1Char(' ') || c == QLatin1Char('\t'))) {
+            if (any) {
+                ++pendingBlanks;
+            }
+            return;
+        }
+        item += QString(pendingBlanks, QLatin1Char(' '));
+        pendingBlanks = 0;
+        item += c;
+        any = true;
+    };
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        const QChar c = raw[i];
+        if (c == QLatin1Char('"')) {
+            if (!quoted) {
+                item += QString(pendingBlanks, QLatin1Char(' '));
+                pendingBlanks = 0;
+                any = true;
+            }
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && c == QLatin1Char(';')) {
+            break;
+        }
+        if (!quoted && c == QLatin1Char(',')) {
+            items.append(item);
+            item.clear();
+            any = false;
+            pendingBlanks = 0;
+            continue;
+        }
+        if (c != QLatin1Char('\\') || i + 1 >= raw.size()) {
+            append(c, false);
+            continue;
+        }
+        const QChar e = raw[++i];
+        switch (e.unicode()) {
+        case 'a':
+            append(QChar(u'\a'), true);
+            break;
+        case 'b':
+            append(QChar(u'\b'), true);
+            break;
+        case 'f':
+            append(QChar(u'\f'), true);
+            break;
+        case 'n':
+            append(QChar(u'\n'), true);
+            break;
+        case 'r':
+            append(QChar(u'\r'), true);
+            break;
+        case 't':
+            append(QChar(u'\t'), true);
+            break;
+        case 'v':
+            append(QChar(u'\v'), true);
+            break;
+        case 'x': {
+            int value = 0;
+            while (i + 1 < raw.size() && HexValue(raw[i + 1]) >= 0) {
+                value = (value * 16 + HexValue(raw[++i])) & 0xFFFF;
+            }
+            append(QChar(static_cast<char16_t>(value)), true);
+            break;
+        }
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7': {
+            int value = e.unicode() - '0';
+            while (i + 1 < raw.size() && raw[i + 1] >= QLatin1Char('0') && raw[i + 1] <= QLatin1Char('7')) {
+                value = (value * 8 + (raw[++i].unicode() - '0')) & 0xFFFF;
+            }
+            append(QChar(static_cast<char16_t>(value)), true);
+            break;
+        }
+        default:
+            append(e, true); // \" \' \\ \? and any other character stand for themselves
+            break;
+        }
+    }
+    items.append(item);
+    QString value = items.join(QStringLiteral(", "));
+    if (items.size() == 1 && value.startsWith(QLatin1Char('@'))) {
+        value.remove(0, 1); // "@@text" is the text "@text"; other "@" forms are Qt's own types
+        if (!value.startsWith(QLatin1Char('@'))) {
+            return {};
+        }
+    }
+    return value;
+}
+
+// The value of group/name in the INI text; nullopt when absent. Later lines win, as they do in QSettings.
+std::optional<QString> FindValue(const QString& text, const QString& group, const QString& name)
+{
+    const QString wanted = group.isEmpty() ? name : group + QLatin1Char('/') + name;
+    std::optional<QString> found;
+    QString section;
+    const auto lines = QStringView(text).split(QLatin1Char('\n'));
+    for (qsizetype n = 0; n < lines.size(); ++n) {
+        QStringView line = lines[n].trimmed();
+        // A line that ends in "\" goes on in the next one.
+        QString joined;
+        while (line.endsWith(QLatin1Char('\\')) && n + 1 < lines.size()) {
+            joined += line.chopped(1);
+            line = lines[++n].trimmed();
+        }
+        if (!joined.isEmpty()) {
+            joined += line;
+            line = joined;
+        }
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#'))) {
+            continue;
+        }
+        if (line.startsWith(QLatin1Char('['))) {
+            section = UnescapeKey(line.mid(1, line.indexOf(QLatin1Char(']')) - 1).trimmed());
+            if (section.compare(QStringLiteral("General"), Qt::CaseInsensitive) == 0) {
+                section.clear();
+            }
+            continue;
+        }
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals <= 0) {
+            continue;
+        }
+        const QString key = UnescapeKey(line.left(equals).trimmed());
+        if ((section.isEmpty() ? key : section + QLatin1Char('/') + key) == wanted) {
+            found = UnescapeValue(line.mid(equals + 1));
+        }
+    }
+    return found;
+}
+
+// Moves a damaged file aside as "<name>.damaged", so that it is looked at once and the next write starts anew.
+bool KeepDamaged(const std::string& path)
+{
+    const std::string kept = path + ".damaged";
+    if (::rename(path.c_str(), kept.c_str()) != 0) {
+        return false;
+    }
+    std::fprintf(stderr, "Velquist: %s could not be read; it was kept as %s\n", path.c_str(), kept.c_str());
+    return true;
 }
 
 } // namespace
@@ -130,8 +381,15 @@ long CIniRegistryStore::QueryValue(std::string_view subkey, std::string_view nam
     if (!Locate(subkey, where)) {
         return kStoreNotFound;
     }
-    const auto value
-        = ReadValue(QString::fromStdString(where.file), QString::fromStdString(where.group), ToQString(name));
+    QString text;
+    const FileContent content = LoadFile(where.file, text);
+    if (content.state == FileState::TooLarge) {
+        KeepDamaged(where.file);
+    }
+    if (content.state != FileState::Ok) {
+        return kStoreNotFound;
+    }
+    const auto value = FindValue(text, QString::fromStdString(where.group), ToQString(name));
     if (!value) {
         return kStoreNotFound;
     }
@@ -179,19 +437,19 @@ long CIniRegistryStore::Write(std::string_view subkey, std::string_view name, co
     if (!QDir().mkpath(info.absolutePath())) {
         return kStoreAccessDenied;
     }
-    if (info.exists()) {
-        if (!info.isReadable()) {
-            return kStoreAccessDenied; // writing would replace what we cannot see
+    QString text;
+    switch (LoadFile(where.file, text).state) {
+    case FileState::Refused:
+        return kStoreAccessDenied; // writing would replace what we cannot see, or stall on it
+    case FileState::TooLarge:
+    case FileState::Damaged:
+        if (!KeepDamaged(where.file)) {
+            return kStoreAccessDenied;
         }
-        if (IsDamaged(file)) {
-            const QString kept = file + QStringLiteral(".damaged");
-            QFile::remove(kept);
-            if (!QFile::rename(file, kept)) {
-                return kStoreAccessDenied;
-            }
-            std::fprintf(stderr, "Velquist: %s could not be read; it was kept as %s\n", qPrintable(file),
-                         qPrintable(kept));
-        }
+        break;
+    case FileState::Absent:
+    case FileState::Ok:
+        break;
     }
     QSettings settings(file, QSettings::IniFormat);
     settings.setAtomicSyncRequired(true);

@@ -1,15 +1,16 @@
 #include "CProcessFinder.h"
 
+#include "ProcessList.h"
+#include "update/SelfInstall.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <string_view>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <utility>
@@ -46,20 +47,6 @@ bool WaitEnded(int pidfd, std::chrono::milliseconds timeout)
     }
 }
 
-bool EqualsNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The real user id from /proc/<pid>/status; -1 when it cannot be read.
 long long RealUid(pid_t pid)
 {
@@ -86,8 +73,8 @@ long long RealUid(pid_t pid)
 
 } // namespace
 
-CProcessFinder::CProcessFinder(std::string programName, std::chrono::milliseconds closeTimeout)
-    : m_programName(std::move(programName)), m_closeTimeout(closeTimeout)
+CProcessFinder::CProcessFinder(std::string programPath, std::chrono::milliseconds closeTimeout)
+    : m_programPath(std::move(programPath)), m_closeTimeout(closeTimeout)
 {
 }
 
@@ -96,19 +83,7 @@ bool CProcessFinder::IsRunningCopy(pid_t pid) const
     if (pid == ::getpid() || RealUid(pid) != static_cast<long long>(::getuid())) {
         return false;
     }
-    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
-    char target[PATH_MAX + 1];
-    const ssize_t length = ::readlink(link.c_str(), target, PATH_MAX);
-    if (length <= 0) {
-        return false; // a kernel thread, a process that has ended, or one we may not look into
-    }
-    std::string_view path(target, static_cast<std::size_t>(length));
-    constexpr std::string_view kDeleted = " (deleted)";
-    if (path.ends_with(kDeleted)) {
-        path.remove_suffix(kDeleted.size());
-    }
-    const std::size_t slash = path.rfind('/');
-    return EqualsNoCase(slash == std::string_view::npos ? path : path.substr(slash + 1), m_programName);
+    return RunsProgram(pid, m_programPath.empty() ? InstalledProgramPath() : m_programPath);
 }
 
 int CProcessFinder::FindProcessByName(pid_t& processId) const

@@ -8,12 +8,15 @@
 
 namespace velquist {
 
-// Running copies of a program, found in /proc: processes whose real user is this process's, other than this
-// process, whose executable's file name (without folder, " (deleted)" dropped) equals programName without
-// regard to case. A copy is held by a pidfd, so a signal can never reach a process that took over its id.
+// Running copies of the installed program, found in /proc: processes whose real user is this process's, other
+// than this process, that run the very program file at programPath (RunsProgram). A file of the same name
+// elsewhere is never a copy. A copy is held by a pidfd, so a signal can never reach a process that took over
+// its id.
 class CProcessFinder final : public IProcessFinder {
 public:
-    explicit CProcessFinder(std::string programName,
+    // An empty programPath stands for the installed program that the updater replaces (InstalledProgramPath(),
+    // read at each look).
+    explicit CProcessFinder(std::string programPath = {},
                             std::chrono::milliseconds closeTimeout = std::chrono::milliseconds(5000));
 
     // A pidfd of the first running copy, and its id in processId; -1 when there is none or it cannot be
@@ -28,7 +31,7 @@ public:
 private:
     bool IsRunningCopy(pid_t pid) const;
 
-    std::string m_programName;
+    std::string m_programPath;
     std::chrono::milliseconds m_closeTimeout;
 };
 

@@ -94,21 +94,23 @@ bool CreateKeyFile(const std::string& folder, CSodiumCredentialProtector::Key& k
         return false;
     }
     const std::string path = folder + "/" + kKeyFileName;
-    const std::string staging = path + ".new";
-    ::unlink(staging.c_str());
-    const int fd = ::open(staging.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    // A name of its own: two processes making the key at once never write into each other's file.
+    std::string staging = path + ".new-XXXXXX";
+    const int fd = ::mkostemp(staging.data(), O_CLOEXEC);
     if (fd < 0) {
         return false;
     }
     randombytes_buf(key.data(), key.size());
-    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    const bool written = ::fchmod(fd, 0600) == 0
+        && ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);
-    // link() fails when the key file exists: the key already made wins, and this one is dropped.
+    // link() never replaces: when another process linked its key first, that key wins and this one is dropped.
     const bool linked = written && ::link(staging.c_str(), path.c_str()) == 0;
     ::unlink(staging.c_str());
     if (linked) {
         return true;
     }
+    sodium_memzero(key.data(), key.size());
     return ReadKeyFile(folder, key);
 }
 

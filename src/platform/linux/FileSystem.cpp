@@ -82,19 +82,22 @@ bool DeleteFileAt(const std::string& path)
 
 namespace {
 
-bool UsablePrivateFolder(const std::string& dir, bool create)
+// Makes dir (0700) when it is missing. Accepts only a real folder of this user that no one else can open; a
+// folder found there is taken as it is, never changed, since it may not be ours to change.
+bool UsablePrivateFolder(const std::string& dir)
 {
-    if (create) {
-        ::mkdir(dir.c_str(), 0700);
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        return false;
     }
     struct stat info { };
-    if (::lstat(dir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid()) {
-        return false;
-    }
-    if ((info.st_mode & 077) != 0 && ::chmod(dir.c_str(), 0700) != 0) {
-        return false;
-    }
-    return ::access(dir.c_str(), W_OK | X_OK) == 0;
+    return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
+        && (info.st_mode & 077) == 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+bool IsFolder(const char* path)
+{
+    struct stat info { };
+    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace
@@ -102,9 +105,9 @@ bool UsablePrivateFolder(const std::string& dir, bool create)
 std::string PrivateTempFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime != nullptr && runtime[0] == '/' && UsablePrivateFolder(runtime, false)) {
+    if (runtime != nullptr && runtime[0] == '/' && IsFolder(runtime)) {
         const std::string dir = std::string(runtime) + "/velquist";
-        if (UsablePrivateFolder(dir, true)) {
+        if (UsablePrivateFolder(dir)) {
             return dir + "/";
         }
     }
@@ -114,7 +117,7 @@ std::string PrivateTempFolder()
         base.pop_back();
     }
     const std::string dir = base + "/velquist-" + std::to_string(::getuid());
-    if (UsablePrivateFolder(dir, true)) {
+    if (UsablePrivateFolder(dir)) {
         return dir + "/";
     }
     return {};

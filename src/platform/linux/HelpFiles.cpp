@@ -15,6 +15,7 @@
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velquist {
 
@@ -160,8 +161,9 @@ int OpenPrivateFolder(int parent, const std::string& name)
     return fd;
 }
 
-// Writes data as relative (a path of plain segments) below the folder open as root.
-bool WriteBelow(int root, const std::string& relative, const std::string& data)
+// Opens the folder of relative (a path of plain segments) below the folder open as root, creating what is
+// missing; -1 when it cannot. The last segment's name is left in name.
+int OpenParentBelow(int root, const std::string& relative, std::string& name)
 {
     int dir = ::dup(root);
     std::size_t start = 0;
@@ -172,11 +174,20 @@ bool WriteBelow(int root, const std::string& relative, const std::string& data)
         dir = next;
         start = slash + 1;
     }
+    name = relative.substr(start);
+    return dir;
+}
+
+// Writes data as relative below the folder open as root.
+bool WriteBelow(int root, const std::string& relative, const std::string& data)
+{
+    std::string name;
+    const int dir = OpenParentBelow(root, relative, name);
     if (dir < 0) {
         return false;
     }
-    const int fd = ::openat(dir, relative.substr(start).c_str(),
-                            O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    const int fd
+        = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     ::close(dir);
     if (fd < 0) {
         return false;
@@ -192,6 +203,16 @@ bool IsPage(const std::string& object)
     const QString name = QString::fromStdString(object);
     return name.endsWith(QStringLiteral(".htm"), Qt::CaseInsensitive)
         || name.endsWith(QStringLiteral(".html"), Qt::CaseInsensitive);
+}
+
+void RemoveBelow(int root, const std::string& relative)
+{
+    std::string name;
+    const int dir = OpenParentBelow(root, relative, name);
+    if (dir >= 0) {
+        ::unlinkat(dir, name.c_str(), 0);
+        ::close(dir);
+    }
 }
 
 // Limits against a damaged help file: the number of objects taken and the size of one.
@@ -217,7 +238,8 @@ bool HaveChmViewer()
     return false;
 }
 
-std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topic, const std::string& folder)
+std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topic, const std::string& folder,
+                             std::uint64_t budget)
 {
     const ChmApi chm;
     if (!chm.library.Loaded()) {
@@ -234,6 +256,8 @@ std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topi
         return {};
     }
     bool topicWritten = false;
+    std::uint64_t total = 0;
+    std::vector<std::string> written;
     std::deque<std::string> pending {topic};
     std::set<std::string> seen;
     while (!pending.empty() && seen.size() < kMaxObjects) {
@@ -248,6 +272,15 @@ std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topi
             || unit.length > kMaxObjectSize) {
             continue;
         }
+        // A help file that unpacks to more than the budget is damaged or hostile: nothing of it is kept.
+        if (unit.length > budget - total) {
+            for (const std::string& done : written) {
+                RemoveBelow(root, done);
+            }
+            ::close(root);
+            return {};
+        }
+        total += unit.length;
         std::string data(static_cast<std::size_t>(unit.length), '\0');
         if (unit.length > 0
             && chm.retrieve_object(help.get(), &unit, reinterpret_cast<unsigned char*>(data.data()), 0,
@@ -258,6 +291,7 @@ std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topi
         if (!WriteBelow(root, *relative, data)) {
             continue;
         }
+        written.push_back(*relative);
         topicWritten = topicWritten || object == topic;
         if (IsPage(object)) {
             for (std::string& linked : LinkedHelpObjects(data, object)) {

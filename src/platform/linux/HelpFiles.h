@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace velquist {
@@ -9,7 +10,10 @@ bool HaveChmViewer();
 
 // Extracts topic (a path inside the compiled help file, such as "/gettingstarted.htm") and, page by page, what
 // it links to into folder (created private when missing; links in it are not followed). Returns the extracted
-// topic's path, or empty when the topic could not be extracted.
-std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topic, const std::string& folder);
+// topic's path, or empty when the topic could not be extracted. A help file whose objects add up to more than
+// budget bytes is refused as a whole: what was extracted of it is removed again.
+inline constexpr std::uint64_t kHelpExtractionBudget = 64U << 20U;
+std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topic, const std::string& folder,
+                             std::uint64_t budget = kHelpExtractionBudget);
 
 } // namespace velquist

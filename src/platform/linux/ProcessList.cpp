@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace velquist {
@@ -60,20 +61,51 @@ std::vector<ProcessEntry> ListOwnUserProcesses()
     return processes;
 }
 
-int TerminateOtherCopies(const std::string& programName)
+bool RunsProgram(pid_t pid, const std::string& programPath)
+{
+    if (programPath.empty() || programPath.front() != '/') {
+        return false;
+    }
+    const std::string exe = "/proc/" + std::to_string(pid) + "/exe";
+    struct stat running { };
+    struct stat installed { };
+    if (::stat(exe.c_str(), &running) != 0) {
+        return false; // gone, a kernel thread, or not ours to inspect
+    }
+    if (::stat(programPath.c_str(), &installed) == 0 && running.st_dev == installed.st_dev
+        && running.st_ino == installed.st_ino) {
+        return true;
+    }
+    // The file it runs is no longer at that path: the link still names where it was.
+    char target[PATH_MAX + 1] = {};
+    const ssize_t length = ::readlink(exe.c_str(), target, PATH_MAX);
+    return length > 0 && std::string(target, static_cast<std::size_t>(length)) == programPath + " (deleted)";
+}
+
+int TerminateOtherCopies(const std::string& programPath)
 {
     int signalled = 0;
     for (const ProcessEntry& process : ListOwnUserProcesses()) {
-        if (process.exeName != programName) {
+        if (!RunsProgram(process.pid, programPath)) {
             continue;
         }
         // A copy in updater mode has no window that bears the title.
         const bool updater
             = std::any_of(process.args.begin() + (process.args.empty() ? 0 : 1), process.args.end(),
                           [](const std::string& arg) { return arg.find("-download") != std::string::npos; });
-        if (!updater && ::kill(process.pid, SIGTERM) == 0) {
+        if (updater) {
+            continue;
+        }
+        // Held by a pidfd and looked at again, so the signal cannot reach a process that took over the id.
+        const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, process.pid, 0));
+        if (pidfd < 0) {
+            continue;
+        }
+        if (RunsProgram(process.pid, programPath)
+            && ::syscall(SYS_pidfd_send_signal, pidfd, SIGTERM, nullptr, 0) == 0) {
             ++signalled;
         }
+        ::close(pidfd);
     }
     return signalled;
 }

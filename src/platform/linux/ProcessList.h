@@ -15,8 +15,13 @@ struct ProcessEntry {
 // The processes of the calling user as /proc shows them, this process left out.
 std::vector<ProcessEntry> ListOwnUserProcesses();
 
-// Sends SIGTERM to every other copy of the program programName (same user, same file name, not in updater
-// mode), which closes its main window as its close box does. Returns how many were signalled.
-int TerminateOtherCopies(const std::string& programName);
+// True when process pid runs the very program file at programPath (a full path): its executable is that file
+// (same device and inode), or was the file at exactly that path before it was deleted or replaced. A file of
+// the same name elsewhere, or another file at that path now, does not count.
+bool RunsProgram(pid_t pid, const std::string& programPath);
+
+// Sends SIGTERM to every other copy of the program at programPath (same user, the very program file, not in
+// updater mode), which closes its main window as its close box does. Returns how many were signalled.
+int TerminateOtherCopies(const std::string& programPath);
 
 } // namespace velquist
