@@ -21,6 +21,7 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <winsock2.h>
 
@@ -181,9 +182,19 @@ protected:
     }
     std::string Dir() const { return "/" + m_site + "/ftp/bin"; }
     int Probe(const std::string& host) { return m_engine.QueryRemoteSize("Velquist.exe", host, Dir()); }
+    // Each download is a file made new: the previous one is let go and removed first.
     int Download(const std::string& host, int expected)
     {
+        m_engine.TakeDownloadedFile();
+        std::error_code ignored;
+        std::filesystem::remove(FsPath(m_target), ignored);
         return m_engine.DownloadFile(m_target, host, Dir(), "Velquist.exe", m_buffer, sizeof m_buffer, expected);
+    }
+    // The downloaded bytes as the file holds them, once the engine has let the file go (it holds it unshared).
+    std::string Downloaded()
+    {
+        m_engine.TakeDownloadedFile();
+        return test::ReadFile(m_target);
     }
 
     std::string m_nginx;
@@ -215,7 +226,7 @@ TEST_F(WinInetEngineTest, ProbesAndDownloadsABuildFromNginx)
     ASSERT_EQ(size, static_cast<int>(m_build.size()));
     EXPECT_EQ(Download(m_nginx, size), size);
     EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Complete);
-    EXPECT_TRUE(test::ReadFile(m_target) == m_build);
+    EXPECT_TRUE(Downloaded() == m_build);
     EXPECT_EQ(m_view->m_positions.back(), 10000);
     EXPECT_EQ(m_view->m_statusTexts.back(), "300KB of 300KB downloaded");
     const std::string log = test::ReadFile(m_logs);
@@ -271,7 +282,7 @@ TEST_F(WinInetEngineTest, CancelKeepsThePartialFile)
     m_engine.SetProgressView(std::make_shared<CCancellingView>(m_engine));
     EXPECT_EQ(Download(m_nginx, static_cast<int>(m_build.size())), -1);
     EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Cancelled);
-    const std::string partial = test::ReadFile(m_target);
+    const std::string partial = Downloaded();
     EXPECT_GE(partial.size(), static_cast<std::size_t>(CInternetUpdate::kTransferBufferSize));
     EXPECT_LE(partial.size(), 2U * CInternetUpdate::kTransferBufferSize);
     EXPECT_TRUE(partial == m_build.substr(0, partial.size()));
@@ -311,7 +322,7 @@ TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
     // The stored pair now serves the download without a question.
     EXPECT_EQ(Download(nginx, size), size);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
-    EXPECT_TRUE(test::ReadFile(m_target) == m_build);
+    EXPECT_TRUE(Downloaded() == m_build);
     EXPECT_EQ(UnprotectCredential(m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");
 }
 

@@ -72,7 +72,9 @@ void CInternetUpdate::CloseProgressDialog(int result)
 
 bool CInternetUpdate::HavePrivateFolder()
 {
-    if (!m_services.tempFolder.empty() && m_services.tempFolder.front() == '/' && m_services.tempFolder.back() == '/') {
+    // A full folder path with its closing separator ("C:\\...\\" on Windows, "/.../" elsewhere).
+    const std::string& folder = m_services.tempFolder;
+    if (IsAbsolutePath(folder) && IsPathSeparator(folder.back())) {
         return true;
     }
     ReportNoPrivateFolder(m_productName);
@@ -106,12 +108,19 @@ int CInternetUpdate::RetrieveUpdate()
     const DownloadVerdict verdict = LastDownloadVerdict();
     // Everything from here on reads this open file, not whatever the path names by then.
     const std::unique_ptr<IOutputFile> download = TakeDownloadedFile();
-    if (verdict == DownloadVerdict::Cancelled || CancelRequested()) {
+    // Closed before its name goes: an open file cannot be removed on every system.
+    const auto discard = [&download, &downloadPath] {
+        if (download) {
+            download->Close();
+        }
         RemoveFile(downloadPath);
+    };
+    if (verdict == DownloadVerdict::Cancelled || CancelRequested()) {
+        discard();
         return 0;
     }
     if (verdict != DownloadVerdict::Complete || total != m_expectedSize || !download) {
-        RemoveFile(downloadPath);
+        discard();
         const std::string text = verdict == DownloadVerdict::NotFound
             ? "Error reading update,  " + m_updateFile + " file not found.  Please inform " + support
             : "Error reading update,  " + m_updateFile + " filesize not as expected. Please inform " + support;
@@ -127,7 +136,7 @@ int CInternetUpdate::RetrieveUpdate()
     const SignatureResult check
         = haveSignature ? VerifyUpdateSignature(bytes, signature, m_services.publicKey, rule) : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
-        RemoveFile(downloadPath);
+        discard();
         MessageBoxes().Show("The downloaded " + m_productName
                                 + " update was not accepted, because its signature check failed.\n\n"
                                 + SignatureCheckText(check, rule)
@@ -137,7 +146,7 @@ int CInternetUpdate::RetrieveUpdate()
         return 1;
     }
     if (CancelRequested()) {
-        RemoveFile(downloadPath);
+        discard();
         return 0;
     }
 
