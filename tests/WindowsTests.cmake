@@ -1,6 +1,6 @@
 # The Windows tests run under Wine. The fixture velquist_windows starts nginx and an authenticating squid on
 # loopback before them (their ports and web root in servers.txt, read through Wine's Z: drive), and stops
-# those and the test prefix's Wine server after them, so that no server outlives the run.
+# those after them, so that no server outlives the run.
 set(_servers_dir ${CMAKE_BINARY_DIR}/windows-servers)
 velquist_test_program(velquist_platform_tests platform-windows LIBS velquist_platform
                       ENV "VELQUIST_TEST_SERVERS=Z:${_servers_dir}/servers.txt")
@@ -16,6 +16,6 @@ add_test(NAME windows.servers.stop COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/platform-
 set_tests_properties(windows.servers.start PROPERTIES FIXTURES_SETUP velquist_windows)
 set_tests_properties(windows.servers.stop PROPERTIES FIXTURES_CLEANUP velquist_windows)
 
-add_test(NAME windows.wine.stop COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-run.sh --prefix ${VELQUIST_WINEPREFIX} --stop)
-set_tests_properties(windows.wine.stop PROPERTIES FIXTURES_CLEANUP velquist_windows)
+# The prefix's Wine server is stopped by whoever started it (tools/test.sh), after ctest: as a fixture
+# cleanup it could run while tests discovered at test time were still running under it.
 target_link_libraries(velquist_platform_tests PRIVATE ws2_32)

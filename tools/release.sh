@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
-# Signs a build of Velquist with minisign and writes the update server's tree:
-#   <out>/ftp/velquist.ver        the version number, the first thing in the file
-#   <out>/ftp/bin/Velquist        the build
-#   <out>/ftp/bin/Velquist.minisig its signature, trusted comment "version=<a.b.c.d>": the four fields, which
-#                                  the program orders field by field before it installs anything
-# The build and its signature are put in place before the version file announces them.
+# Signs the builds of Velquist with minisign and writes the update server's tree:
+#   <out>/ftp/velquist.ver             the version number, the first thing in the file
+#   <out>/ftp/bin/Velquist             the Linux build
+#   <out>/ftp/bin/Velquist.minisig     its signature, trusted comment "version=<a.b.c.d>": the four fields,
+#                                      which the program orders field by field before it installs anything
+#   <out>/ftp/bin/Velquist.exe         the Windows build
+#   <out>/ftp/bin/Velquist.exe.minisig its signature, the same trusted comment
+# The builds and their signatures are put in place before the version file announces them. Both builds of a
+# release carry the same version; a release may hold either or both.
 set -euo pipefail
 
 usage() {
     cat >&2 <<'EOF'
-usage: tools/release.sh --build FILE --key SECRET_KEY --version VERSION --out FOLDER [--public-key KEY]
-  --build    the Velquist executable to publish (built with that version, e.g. the release preset)
+usage: tools/release.sh [--build FILE] [--windows-build FILE.exe] --key SECRET_KEY --version VERSION --out FOLDER
+                        [--public-key KEY]
+  --build    the Linux Velquist executable to publish (built with that version, e.g. the release preset)
+  --windows-build  the Windows Velquist.exe to publish (the windows-release preset)
   --key      the minisign secret key (minisign asks for its password when it has one)
   --version  the build's version in four fields (1.0.0.7), as it was built
   --out      the folder the web server serves; ftp/ and ftp/bin/ are created in it
@@ -20,10 +25,11 @@ EOF
     exit 2
 }
 
-build= key= version= out= public=
+build= windows_build= key= version= out= public=
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=${2-}; shift 2 ;;
+        --windows-build) windows_build=${2-}; shift 2 ;;
         --key) key=${2-}; shift 2 ;;
         --version) version=${2-}; shift 2 ;;
         --out) out=${2-}; shift 2 ;;
@@ -32,10 +38,15 @@ while [ $# -gt 0 ]; do
         *) echo "release: unknown argument '$1'" >&2; usage ;;
     esac
 done
-[ -n "$build" ] && [ -n "$key" ] && [ -n "$version" ] && [ -n "$out" ] || usage
+{ [ -n "$build" ] || [ -n "$windows_build" ]; } && [ -n "$key" ] && [ -n "$version" ] && [ -n "$out" ] || usage
 
 command -v minisign >/dev/null || { echo "release: minisign is not installed (apt-get install minisign)" >&2; exit 1; }
-[ -f "$build" ] || { echo "release: no build at '$build'" >&2; exit 1; }
+[ -z "$build" ] || [ -f "$build" ] || { echo "release: no build at '$build'" >&2; exit 1; }
+[ -z "$windows_build" ] || [ -f "$windows_build" ] || { echo "release: no Windows build at '$windows_build'" >&2; exit 1; }
+if [ -n "$windows_build" ] && [ "$(head -c 2 "$windows_build")" != MZ ]; then
+    echo "release: '$windows_build' is not a Windows program" >&2
+    exit 1
+fi
 [ -f "$key" ] || { echo "release: no secret key at '$key'" >&2; exit 1; }
 
 # The version file's number: the four fields written one after another, as the program forms its own. The
@@ -67,12 +78,7 @@ mkdir -p "$out/ftp/bin"
 stage=$(mktemp -d "$out/ftp/bin/.release.XXXXXX")
 trap 'rm -rf "$stage"' EXIT
 
-cp -- "$build" "$stage/Velquist"
-chmod 0755 "$stage/Velquist"
-minisign -S -s "$key" -m "$stage/Velquist" -x "$stage/Velquist.minisig" \
-    -c "Velquist $version" -t "version=$version"
-
-# Check the signature against the key the builds trust before anything is published.
+# The key the builds trust, to check each signature against before anything is published.
 if [ -z "$public" ]; then
     minisign -R -s "$key" -p "$stage/key.pub" >/dev/null
 elif [ -f "$public" ]; then
@@ -80,15 +86,27 @@ elif [ -f "$public" ]; then
 else
     printf 'untrusted comment: public key\n%s\n' "$public" >"$stage/key.pub"
 fi
-if ! minisign -V -q -p "$stage/key.pub" -m "$stage/Velquist" -x "$stage/Velquist.minisig"; then
-    echo "release: the signature does not verify with that public key; nothing was published" >&2
-    exit 1
-fi
+
+names=()
+sign() { # build file, name on the server
+    cp -- "$1" "$stage/$2"
+    chmod 0755 "$stage/$2"
+    minisign -S -s "$key" -m "$stage/$2" -x "$stage/$2.minisig" -c "Velquist $version" -t "version=$version"
+    if ! minisign -V -q -p "$stage/key.pub" -m "$stage/$2" -x "$stage/$2.minisig"; then
+        echo "release: the signature of $2 does not verify with that public key; nothing was published" >&2
+        exit 1
+    fi
+    names+=("$2")
+}
+[ -z "$build" ] || sign "$build" Velquist
+[ -z "$windows_build" ] || sign "$windows_build" Velquist.exe
 printf '%s\n' "$number" >"$stage/velquist.ver"
 
-mv -f -- "$stage/Velquist" "$out/ftp/bin/Velquist"
-mv -f -- "$stage/Velquist.minisig" "$out/ftp/bin/Velquist.minisig"
+for name in "${names[@]}"; do
+    mv -f -- "$stage/$name" "$out/ftp/bin/$name"
+    mv -f -- "$stage/$name.minisig" "$out/ftp/bin/$name.minisig"
+done
 mv -f -- "$stage/velquist.ver" "$out/ftp/velquist.ver"
 
-echo "release: published version $number in $out/ftp"
+echo "release: published version $number (${names[*]}) in $out/ftp"
 echo "release: signed with the public key $(tail -n 1 "$stage/key.pub") (VELQUIST_UPDATE_PUBLIC_KEY of the builds that accept it)"

@@ -40,24 +40,21 @@ TEST(DpapiCredentialProtectorTest, DamagedOrForeignBytesAreInvalid)
 TEST(DpapiCredentialProtectorTest, StoredFormsReadBack)
 {
     CDpapiCredentialProtector protector;
-    SetCredentialProtector(&protector);
-
-    const auto stored = ProtectCredential("j\xC3\xB6rg");
+    const auto stored = ProtectCredential(protector, "j\xC3\xB6rg");
     ASSERT_TRUE(stored.has_value());
-    EXPECT_EQ(UnprotectCredential(*stored), "j\xC3\xB6rg");
-    EXPECT_EQ(UnprotectCredential(""), "");
+    EXPECT_EQ(UnprotectCredential(protector, *stored), "j\xC3\xB6rg");
+    EXPECT_EQ(UnprotectCredential(protector, ""), "");
 
     // The earlier form: scrambled text, which is neither Base64 of protected bytes nor opens.
-    EXPECT_EQ(UnprotectCredential(ScrambleCredential("olduser")), "olduser");
+    EXPECT_EQ(UnprotectCredential(protector, ScrambleCredential("olduser")), "olduser");
 
     // A protected value damaged in the registry (here in its closing signature) is read as the earlier form
     // would be, never as the plain text.
     std::string damaged = *stored;
     const std::size_t at = damaged.find_last_not_of('=') - 2;
     damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
-    EXPECT_NE(UnprotectCredential(damaged), "j\xC3\xB6rg");
+    EXPECT_NE(UnprotectCredential(protector, damaged), "j\xC3\xB6rg");
 
-    SetCredentialProtector(nullptr);
 }
 
 } // namespace

@@ -1,15 +1,16 @@
 #include "platform/windows/CWinFileInstaller.h"
+#include "platform/windows/FileSystem.h"
 #include "platform/windows/WinText.h"
-#include "ports/IFileSystem.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
-#include <windows.h>
 
 namespace velquist {
 namespace {

@@ -1,14 +1,16 @@
+#include "platform/windows/FileSystem.h"
+
 #include "platform/windows/CWinFileOutput.h"
 #include "platform/windows/CWinProgramLauncher.h"
 #include "platform/windows/WinText.h"
-#include "ports/IFileSystem.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <chrono>
 #include <thread>
-#include <windows.h>
 
 namespace velquist {
 namespace {
@@ -59,25 +61,41 @@ TEST(WinFileSystemTest, AFileHeldByAnotherIsNotThereToUse)
     EXPECT_FALSE(DeleteFileAt(path));
 }
 
-TEST(WinFileOutputTest, CreatesExclusivelyAndReplacesAnEarlierFile)
+TEST(WinFileOutputTest, CreatesExclusivelyAndReadsBackTheVeryFile)
 {
     test::CTempDir dir;
-    const std::string path = dir / (kFolderName + ".exe");
-    test::WriteFile(path, "an earlier download that is much longer than the new one");
+    const std::string earlier = dir / "earlier.exe";
+    test::WriteFile(earlier, "an earlier download");
     CWinFileOutput output;
+    EXPECT_EQ(output.Create(earlier), nullptr) << "a file already there is never taken for ours";
+    EXPECT_EQ(test::ReadFile(earlier), "an earlier download");
+
+    const std::string path = dir / (kFolderName + ".exe");
     auto file = output.Create(path);
     ASSERT_NE(file, nullptr);
-    // While it is written nothing else can open it, not even for reading.
+    // While it is held nothing else can open it, not even for reading.
     EXPECT_EQ(::CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                             nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
-    EXPECT_EQ(output.Create(path), nullptr);
     const std::string big(100 * 1024, 'b');
     EXPECT_TRUE(file->Write("new ", 4));
     EXPECT_TRUE(file->Write(big.data(), big.size()));
-    EXPECT_TRUE(file->Close());
-    EXPECT_EQ(test::ReadFile(path), "new " + big);
+    EXPECT_TRUE(file->Write("!", 1));
 
+    std::string readBack;
+    EXPECT_TRUE(file->ReadAll([&](const char* data, std::size_t size) { readBack.append(data, size); }));
+    EXPECT_EQ(readBack, "new " + big + "!");
+    EXPECT_TRUE(file->StillAt(path));
+    EXPECT_FALSE(file->StillAt(earlier));
+
+    // A copy replaces what was there; a copy onto itself is refused and loses nothing.
+    EXPECT_EQ(file->CopyTo(earlier), "");
+    EXPECT_EQ(test::ReadFile(earlier), "new " + big + "!");
+    EXPECT_NE(file->CopyTo(path), "");
+    EXPECT_NE(file->CopyTo(dir / "no such folder\\copy.exe"), "");
+
+    EXPECT_TRUE(file->Close());
+    EXPECT_EQ(test::ReadFile(path), "new " + big + "!");
     EXPECT_EQ(output.Create(dir / "no such folder\\file.exe"), nullptr);
 }
 

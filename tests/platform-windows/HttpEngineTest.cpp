@@ -1,16 +1,18 @@
 #include "app/PathNames.h"
-#include "platform/fake/CFakeMessageBox.h"
-#include "platform/fake/CFakeRegistryStore.h"
-#include "platform/fake/CFakeUpdateDialogs.h"
+#include "platform/fake/CFakeUpdateServices.h"
 #include "platform/windows/CWinFileOutput.h"
 #include "platform/windows/CWinInetHttpClient.h"
 #include "settings/Registry.h"
 #include "support/TempFiles.h"
-#include "update/CInternetUpdate.h"
+#include "update/CCancellation.h"
+#include "update/CProxyAuthenticate.h"
+#include "update/CUpdateRequests.h"
 #include "update/CredentialForms.h"
 #include "update/VersionFile.h"
 
 #include <gtest/gtest.h>
+
+#include <windows.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,8 +21,8 @@
 #include <map>
 #include <random>
 #include <sstream>
+#include <system_error>
 #include <thread>
-#include <windows.h>
 #include <winsock2.h>
 
 namespace velquist {
@@ -156,21 +158,16 @@ protected:
             test::WriteFile(bin + "/Velquist.exe", m_build);
             m_www = "Z:" + servers.at("www") + "/" + m_site;
         }
-        m_engine.m_productName = "Velquist";
-        m_engine.SetProgressView(m_view);
-        SetFileOutput(&m_fileOutput);
-    }
-    ~WinInetEngineTest() override
-    {
-        SetFileOutput(nullptr);
-        SetHttpClient(nullptr);
     }
     void SetUp() override { ASSERT_FALSE(m_nginx.empty()) << "the servers of the test fixture are not running"; }
 
     void UseClient(CWinInetHttpClient::Settings settings)
     {
+        m_engine.reset();
         m_client.emplace(std::move(settings));
-        SetHttpClient(&*m_client);
+        m_engine.emplace(*m_client, m_fileOutput, m_auth, m_fakes.boxes);
+        m_engine->SetProductName("Velquist");
+        m_engine->SetCancelFlag(&m_cancel.Flag());
     }
     static CWinInetHttpClient::Settings Direct()
     {
@@ -179,10 +176,22 @@ protected:
         return settings;
     }
     std::string Dir() const { return "/" + m_site + "/ftp/bin"; }
-    int Probe(const std::string& host) { return m_engine.QueryRemoteSize("Velquist.exe", host, Dir()); }
-    int Download(const std::string& host, int expected)
+    int Probe(const std::string& host) { return m_engine->QueryRemoteSize("Velquist.exe", host, Dir()); }
+    // Each download is a file made new: the previous one is let go and removed first.
+    int Download(const std::string& host, int expected) { return Download(host, expected, m_view); }
+    int Download(const std::string& host, int expected, IProgressView& view)
     {
-        return m_engine.DownloadFile(m_target, host, Dir(), "Velquist.exe", m_buffer, sizeof m_buffer, expected);
+        m_engine->TakeDownloadedFile();
+        std::error_code ignored;
+        std::filesystem::remove(FsPath(m_target), ignored);
+        return m_engine->DownloadFile(m_target, host, Dir(), "Velquist.exe", m_buffer, sizeof m_buffer, expected,
+                                      view);
+    }
+    // The downloaded bytes as the file holds them, once the engine has let the file go (it holds it unshared).
+    std::string Downloaded()
+    {
+        m_engine->TakeDownloadedFile();
+        return test::ReadFile(m_target);
     }
 
     std::string m_nginx;
@@ -190,21 +199,19 @@ protected:
     std::string m_logs;
     std::string m_site;
     std::string m_www;
-    CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
-    CFakeUpdateDialogs m_dialogs;
-    CFakeCredentialProtector m_protector;
-    CScopedUpdateServices m_services {m_dialogs, m_protector};
+    CFakeUpdateServices m_fakes;
+    CFakeRegistryStore& m_store = m_fakes.store;
+    CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
     CWinFileOutput m_fileOutput;
+    CCancellation m_cancel;
+    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
     std::optional<CWinInetHttpClient> m_client;
+    std::optional<CUpdateRequests> m_engine;
     test::CTempDir m_dir;
     std::string m_target = m_dir / "VelquistDownload.exe";
     std::string m_build = RandomBytes(300 * 1024 + 17);
-    std::shared_ptr<CFakeProgressView> m_view = std::make_shared<CFakeProgressView>();
-    CInternetUpdate m_engine;
-    char m_buffer[CInternetUpdate::kTransferBufferSize] = {};
+    CFakeProgressView m_view;
+    char m_buffer[CUpdateRequests::kTransferBufferSize] = {};
 };
 
 TEST_F(WinInetEngineTest, ProbesAndDownloadsABuildFromNginx)
@@ -213,10 +220,10 @@ TEST_F(WinInetEngineTest, ProbesAndDownloadsABuildFromNginx)
     const int size = Probe(m_nginx);
     ASSERT_EQ(size, static_cast<int>(m_build.size()));
     EXPECT_EQ(Download(m_nginx, size), size);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Complete);
-    EXPECT_TRUE(test::ReadFile(m_target) == m_build);
-    EXPECT_EQ(m_view->m_positions.back(), 10000);
-    EXPECT_EQ(m_view->m_statusTexts.back(), "300KB of 300KB downloaded");
+    EXPECT_EQ(m_engine->LastDownloadVerdict(), DownloadVerdict::Complete);
+    EXPECT_TRUE(Downloaded() == m_build);
+    EXPECT_EQ(m_view.m_positions.back(), 10000);
+    EXPECT_EQ(m_view.m_statusTexts.back(), "300KB of 300KB downloaded");
     const std::string log = test::ReadFile(m_logs);
     EXPECT_NE(log.find("GET \"/" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.0 \"Velquist\""), std::string::npos) << log;
     EXPECT_NE(log.find("GET \"//" + m_site + "/ftp/bin/Velquist.exe\" HTTP/1.1 \"Velquist\" \"no-cache\" 200"),
@@ -241,7 +248,7 @@ TEST_F(WinInetEngineTest, VersionFileCasesAsBytesOnTheWire)
             test::WriteFile(path, *c.file);
         }
         char buffer[kVersionBufferSize];
-        EXPECT_EQ(m_engine.FetchVersionText(m_site + "/ftp", "velquist.ver", m_nginx, buffer), c.fetched)
+        EXPECT_EQ(m_engine->FetchVersionText(m_site + "/ftp", "velquist.ver", m_nginx, buffer), c.fetched)
             << c.file.value_or("(absent)");
         EXPECT_EQ(ReadVersionNumber(buffer, sizeof buffer), c.number) << c.file.value_or("(absent)");
     }
@@ -252,12 +259,12 @@ TEST_F(WinInetEngineTest, CancelKeepsThePartialFile)
     UseClient(Direct());
     class CCancellingView final : public IProgressView {
     public:
-        explicit CCancellingView(CInternetUpdate& engine) : m_engine(engine) { }
+        explicit CCancellingView(CCancellation& cancel) : m_cancel(cancel) { }
         void SetStatusText(const std::string&) override { }
         void SetProgressPos(int position) override
         {
             if (position > 0) {
-                m_engine.RequestCancel();
+                m_cancel.Cancel();
             }
         }
         void ShowAgain() override { }
@@ -265,14 +272,14 @@ TEST_F(WinInetEngineTest, CancelKeepsThePartialFile)
         void Close() override { }
 
     private:
-        CInternetUpdate& m_engine;
+        CCancellation& m_cancel;
     };
-    m_engine.SetProgressView(std::make_shared<CCancellingView>(m_engine));
-    EXPECT_EQ(Download(m_nginx, static_cast<int>(m_build.size())), -1);
-    EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::Cancelled);
-    const std::string partial = test::ReadFile(m_target);
-    EXPECT_GE(partial.size(), static_cast<std::size_t>(CInternetUpdate::kTransferBufferSize));
-    EXPECT_LE(partial.size(), 2U * CInternetUpdate::kTransferBufferSize);
+    CCancellingView cancelling(m_cancel);
+    EXPECT_EQ(Download(m_nginx, static_cast<int>(m_build.size()), cancelling), -1);
+    EXPECT_EQ(m_engine->LastDownloadVerdict(), DownloadVerdict::Cancelled);
+    const std::string partial = Downloaded();
+    EXPECT_GE(partial.size(), static_cast<std::size_t>(CUpdateRequests::kTransferBufferSize));
+    EXPECT_LE(partial.size(), 2U * CUpdateRequests::kTransferBufferSize);
     EXPECT_TRUE(partial == m_build.substr(0, partial.size()));
 }
 
@@ -291,7 +298,7 @@ TEST_F(WinInetEngineTest, BadServersAreBounded)
         const auto started = std::chrono::steady_clock::now();
         EXPECT_EQ(Download(stalling.HostPort(), 4000), 3);
         EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
-        EXPECT_EQ(m_engine.LastDownloadVerdict(), DownloadVerdict::SizeNotAsExpected);
+        EXPECT_EQ(m_engine->LastDownloadVerdict(), DownloadVerdict::SizeNotAsExpected);
     }
     EXPECT_EQ(Probe("bad host/name"), -1);
 }
@@ -310,8 +317,8 @@ TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
     // The stored pair now serves the download without a question.
     EXPECT_EQ(Download(nginx, size), size);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
-    EXPECT_TRUE(test::ReadFile(m_target) == m_build);
-    EXPECT_EQ(UnprotectCredential(m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");
+    EXPECT_TRUE(Downloaded() == m_build);
+    EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");
 }
 
 } // namespace

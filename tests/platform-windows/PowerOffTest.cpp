@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <windows.h>
+
+#include <optional>
+#include <vector>
 
 namespace velquist {
 namespace {
@@ -30,13 +32,30 @@ struct CRecordingExit {
     }
 };
 
+// Requests and runs this thread's message loop until the answer arrives (or a second has passed).
+std::optional<PowerOffResult> RequestAndWait(CWinPowerOff& powerOff)
+{
+    std::optional<PowerOffResult> answer;
+    powerOff.RequestPowerOff([&](const PowerOffResult& result) { answer = result; });
+    const ULONGLONG deadline = ::GetTickCount64() + 1000;
+    MSG message {};
+    while (!answer && ::GetTickCount64() < deadline) {
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            ::DispatchMessageW(&message);
+        }
+        ::Sleep(1);
+    }
+    return answer;
+}
+
 TEST(WinPowerOffTest, ShutsDownAtOnceAsPlanned)
 {
     CRecordingExit exit;
     CWinPowerOff powerOff(exit.Function());
-    const PowerOffResult result = powerOff.RequestPowerOff();
-    EXPECT_TRUE(result.requested);
-    EXPECT_TRUE(result.reason.empty());
+    const auto result = RequestAndWait(powerOff);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->requested);
+    EXPECT_TRUE(result->reason.empty());
     ASSERT_EQ(exit.calls.size(), 1U);
     // EWX_SHUTDOWN | EWX_FORCE | EWX_FORCEIFHUNG, SHTDN_REASON_FLAG_PLANNED
     EXPECT_EQ(exit.calls[0].flags, static_cast<unsigned>(EWX_SHUTDOWN | EWX_FORCE | EWX_FORCEIFHUNG));
@@ -62,7 +81,9 @@ TEST(WinPowerOffTest, TheShutdownPrivilegeIsEnabledBeforeTheCall)
         enabledAtCall = held != FALSE;
         return exit.Function()(flags, reason);
     });
-    EXPECT_TRUE(powerOff.RequestPowerOff().requested);
+    const auto result = RequestAndWait(powerOff);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->requested);
     EXPECT_TRUE(enabledAtCall);
 }
 
@@ -71,10 +92,33 @@ TEST(WinPowerOffTest, ARefusalComesBackInTheSystemsWords)
     CRecordingExit exit;
     exit.refuseWith = ERROR_ACCESS_DENIED;
     CWinPowerOff powerOff(exit.Function());
-    const PowerOffResult result = powerOff.RequestPowerOff();
-    EXPECT_FALSE(result.requested);
-    EXPECT_FALSE(result.reason.empty());
-    EXPECT_EQ(result.reason.find("Error 5."), std::string::npos) << result.reason;
+    const auto result = RequestAndWait(powerOff);
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(result->requested);
+    EXPECT_FALSE(result->reason.empty());
+    EXPECT_EQ(result->reason.find("Error 5."), std::string::npos) << result->reason;
+}
+
+// The answer comes from the message loop, once per request; an object destroyed first never answers.
+TEST(WinPowerOffTest, TheAnswerArrivesThroughTheMessageLoopOrNotAtAll)
+{
+    CRecordingExit exit;
+    int answers = 0;
+    {
+        CWinPowerOff powerOff(exit.Function());
+        powerOff.RequestPowerOff([&](const PowerOffResult&) { ++answers; });
+        EXPECT_EQ(answers, 0);
+        ASSERT_TRUE(RequestAndWait(powerOff));
+        EXPECT_EQ(answers, 1);
+
+        powerOff.RequestPowerOff([&](const PowerOffResult&) { ++answers; });
+    }
+    MSG message {};
+    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        ::DispatchMessageW(&message);
+    }
+    EXPECT_EQ(answers, 1);
+    EXPECT_EQ(exit.calls.size(), 3U);
 }
 
 } // namespace

@@ -1,14 +1,15 @@
 #include "platform/windows/CWinProcessFinder.h"
+#include "platform/windows/FileSystem.h"
 #include "platform/windows/WinText.h"
-#include "ports/IFileSystem.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <chrono>
 #include <optional>
 #include <thread>
-#include <windows.h>
 
 namespace velquist {
 namespace {

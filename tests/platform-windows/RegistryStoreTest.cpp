@@ -1,11 +1,13 @@
 #include "platform/windows/CWinRegistryStore.h"
 #include "platform/windows/WinText.h"
+#include "settings/CSettings.h"
 #include "settings/Registry.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <windows.h>
+
+#include <cstring>
 
 namespace velquist {
 namespace {
@@ -104,7 +106,7 @@ TEST_F(WinRegistryStoreTest, TheSettingsReadersSeeTheRegistry)
     // The program's own readers and writers, through the store, on the real settings key.
     const std::string warn = ReadRegistryText(kSettingsKey, "EditWarn", 10);
     WriteRegistryText(kSettingsKey, "EditWarn", "7");
-    EXPECT_EQ(GetWarnSeconds(), 7);
+    EXPECT_EQ(CSettings(m_store).GetWarnSeconds(), 7);
     WriteRegistryText(kSettingsKey, "EditWarn", warn);
     SetRegistryStore(nullptr);
 }

@@ -1,8 +1,8 @@
-#include "diagnostics/DiagnosticLog.h"
 #include "platform/windows/CWinSystemFacts.h"
+#include "platform/windows/DiagnosticLog.h"
+#include "platform/windows/FileSystem.h"
 #include "platform/windows/VersionResource.h"
 #include "platform/windows/WinText.h"
-#include "ports/IFileSystem.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +53,11 @@ TEST(WinDiagnosticLogTest, WritesTheHeaderAndKeepsThePreviousLog)
     test::CTempDir dir;
     const std::string folder = dir / "T\xC3\xA9mp \xD0\x96\\";
     ASSERT_TRUE(::CreateDirectoryW(Widen(folder).c_str(), nullptr));
-    SetSystemFacts(nullptr);
+    CWinFileSystem files;
     CWinSystemFacts facts;
-    SetSystemFacts(&facts);
+    CWinStartupLog log(files, facts);
 
-    ASSERT_NE(StartDiagnosticLog(folder), nullptr);
+    ASSERT_NE(log.StartDiagnosticLog(folder), nullptr);
     g_logHolder.Reset();
     const std::string first = test::ReadFile(folder + "Velquist.log");
     EXPECT_EQ(first.rfind("Log Started ", 0), 0U) << first;
@@ -65,16 +65,17 @@ TEST(WinDiagnosticLogTest, WritesTheHeaderAndKeepsThePreviousLog)
     EXPECT_NE(first.find(ProgramPath()), std::string::npos);
     EXPECT_NE(first.find("Windows"), std::string::npos);
 
-    ASSERT_NE(StartDiagnosticLog(folder), nullptr);
+    ASSERT_NE(log.StartDiagnosticLog(folder), nullptr);
     g_logHolder.Reset();
     EXPECT_EQ(test::ReadFile(folder + "Velquistold.log"), first);
-    SetSystemFacts(nullptr);
 }
 
 TEST(WinDiagnosticLogTest, AFolderThatCannotHoldTheLogIsNoFailure)
 {
     test::CTempDir dir;
-    EXPECT_EQ(StartDiagnosticLog(dir / "missing\\"), nullptr);
+    CWinFileSystem files;
+    CWinSystemFacts facts;
+    EXPECT_EQ(CWinStartupLog(files, facts).StartDiagnosticLog(dir / "missing\\"), nullptr);
     g_logHolder.Reset();
 }
 

@@ -64,6 +64,38 @@ TEST(ReleaseScriptTest, WritesASignedTreeThatTheProgramAccepts)
     }
 }
 
+TEST(ReleaseScriptTest, PublishesTheWindowsBuildWithItsOwnSignature)
+{
+    if (!test::HaveProgram("minisign")) {
+        GTEST_SKIP() << "minisign is not installed";
+    }
+    CTempDir dir;
+    const std::string build = dir / "Velquist";
+    WriteFile(build, std::string(30000, 'b'), 0755);
+    const std::string windowsBuild = dir / "Velquist.exe";
+    WriteFile(windowsBuild, "MZ" + std::string(30000, 'w'), 0644);
+    const std::string publicKey = "--public-key '" + kTestPublic + "'";
+
+    const std::string both = dir / "both";
+    ASSERT_EQ(Release(build, "1.0.0.7", both, publicKey + " --windows-build '" + windowsBuild + "'"), 0);
+    EXPECT_EQ(ReadFile(both + "/ftp/velquist.ver"), "1007\n");
+    for (const char* name : {"Velquist", "Velquist.exe"}) {
+        SCOPED_TRACE(name);
+        const std::string published = both + "/ftp/bin/" + name;
+        EXPECT_EQ(ReadFile(published), ReadFile(dir / name));
+        EXPECT_EQ(VerifyUpdateSignature(published, ReadFile(published + ".minisig"), ReadFile(kTestPublic),
+                                        VersionRule::NewerThan(1007, {1, 0, 0, 6}))
+                      .status,
+                  SignatureCheck::Ok);
+    }
+
+    const std::string windowsOnly = dir / "windows";
+    ASSERT_EQ(Release("", "1.0.0.8", windowsOnly, publicKey + " --windows-build '" + windowsBuild + "'"), 0);
+    EXPECT_EQ(ReadFile(windowsOnly + "/ftp/velquist.ver"), "1008\n");
+    EXPECT_EQ(ReadFile(windowsOnly + "/ftp/bin/Velquist.exe"), ReadFile(windowsBuild));
+    EXPECT_FALSE(Exists(windowsOnly + "/ftp/bin/Velquist"));
+}
+
 TEST(ReleaseScriptTest, PublishesNothingWhenSomethingIsWrong)
 {
     if (!test::HaveProgram("minisign")) {
@@ -80,6 +112,8 @@ TEST(ReleaseScriptTest, PublishesNothingWhenSomethingIsWrong)
     EXPECT_NE(Release(build, "1007", www), 0) << "a bare number cannot be ordered";
     EXPECT_NE(Release(build, "1.0.0.65536", www), 0);
     EXPECT_NE(Release(dir / "missing", "1.0.0.7", www), 0);
+    EXPECT_NE(Release("", "1.0.0.7", www), 0); // no build at all
+    EXPECT_NE(Release(build, "1.0.0.7", www, "--windows-build '" + build + "'"), 0); // not a Windows program
     // Signed with the test key, checked against the release key: refused.
     EXPECT_NE(Release(build, "1.0.0.7", www, "--public-key RWRxsxIfmqs+W1P8N2PjBRPi2L3wf9yknLm3aE9JFig86Fajc2rp9da5"),
               0);

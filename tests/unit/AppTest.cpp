@@ -95,6 +95,8 @@ TEST_F(AppTest, NormalModeLogsDeletesTheStaleDownloadThenRunsTheWindow)
             fakes.files.m_held.insert(stale);
         }
         CFakeFrontEnd frontEnd;
+        int sessions = 0; // the window is gone when InitInstance returns: count its runs while it lives
+        frontEnd.m_session = [&sessions](CFakeMainWindowView&) { ++sessions; };
         CVelquistApp app(fakes.services, frontEnd, "Velquist", "");
         EXPECT_FALSE(app.InitInstance());
         EXPECT_EQ(app.Mode(), RunMode::Normal);
@@ -102,7 +104,7 @@ TEST_F(AppTest, NormalModeLogsDeletesTheStaleDownloadThenRunsTheWindow)
         EXPECT_EQ(fakes.files.m_deleted.size(), c.deleted ? 1U : 0U);
         EXPECT_EQ(fakes.store.Text(kSettingsKey, kDownloadLocation), stale); // the value stays
         EXPECT_EQ(frontEnd.m_windows, 1);
-        EXPECT_EQ(frontEnd.m_lastView->m_runs, 1);
+        EXPECT_EQ(sessions, 1);
     }
 }
 

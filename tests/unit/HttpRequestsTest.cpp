@@ -207,7 +207,8 @@ TEST_F(HttpRequestsTest, ProgressIsAFractionOfTheExpectedSizeWhateverItIs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
-        std::filesystem::remove(m_target); // the download is always a file made new
+        m_requests.TakeDownloadedFile(); // the download is always a file made new (an open file cannot go on Windows)
+        std::filesystem::remove(m_target);
         CFakeProgressView view;
         m_http.Script({200, std::string(static_cast<std::size_t>(c.size), 'b')});
         EXPECT_EQ(Download(c.size, view), c.size);
@@ -255,6 +256,7 @@ TEST_F(HttpRequestsTest, DownloadJudgesStatusAndSizeSoundly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        m_requests.TakeDownloadedFile();
         std::filesystem::remove(m_target);
         m_http.Script(c.response);
         EXPECT_EQ(Download(c.expected), c.result);

@@ -49,7 +49,8 @@ bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::stri
 
 bool HavePrivateFolder(const std::string& tempFolder, const std::string& productName, IMessageBox& boxes)
 {
-    if (!tempFolder.empty() && tempFolder.front() == '/' && tempFolder.back() == '/') {
+    // A full folder path with its closing separator ("C:\\...\\" on Windows, "/.../" elsewhere).
+    if (IsAbsolutePath(tempFolder) && IsPathSeparator(tempFolder.back())) {
         return true;
     }
     boxes.Show(productName
@@ -118,12 +119,19 @@ UpdateResult CRetrieval::Run()
     const DownloadVerdict verdict = m_job.requests.LastDownloadVerdict();
     // Everything from here on reads this open file, not whatever the path names by then.
     const std::unique_ptr<IOutputFile> download = m_job.requests.TakeDownloadedFile();
-    if (verdict == DownloadVerdict::Cancelled || cancel.IsCancelled()) {
+    // Closed before its name goes: an open file cannot be removed on every system.
+    const auto discard = [&download, &downloadPath] {
+        if (download) {
+            download->Close();
+        }
         RemoveFile(downloadPath);
+    };
+    if (verdict == DownloadVerdict::Cancelled || cancel.IsCancelled()) {
+        discard();
         return UpdateResult::Cancelled;
     }
     if (verdict != DownloadVerdict::Complete || total != expectedSize || !download) {
-        RemoveFile(downloadPath);
+        discard();
         const std::string text = verdict == DownloadVerdict::NotFound
             ? "Error reading update,  " + url.m_updateFile + " file not found.  Please inform " + support
             : "Error reading update,  " + url.m_updateFile + " filesize not as expected. Please inform " + support;
@@ -138,7 +146,7 @@ UpdateResult CRetrieval::Run()
     const SignatureResult check
         = haveSignature ? VerifyUpdateSignature(bytes, signature, settings.publicKey, rule) : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
-        RemoveFile(downloadPath);
+        discard();
         m_job.boxes.Show("The downloaded " + url.m_productName
                              + " update was not accepted, because its signature check failed.\n\n"
                              + SignatureCheckText(check, rule)
@@ -147,7 +155,7 @@ UpdateResult CRetrieval::Run()
         return UpdateResult::Failed;
     }
     if (cancel.IsCancelled()) {
-        RemoveFile(downloadPath);
+        discard();
         return UpdateResult::Cancelled;
     }
 
@@ -173,7 +181,7 @@ UpdateResult CRetrieval::Run()
     }
     m_job.progress.DisableHide();
     if (cancel.IsCancelled()) {
-        RemoveFile(downloadPath);
+        discard();
         return UpdateResult::Cancelled;
     }
     return choice == 1 ? Install(*download, downloadPath, signature) : SaveAs(*download);

@@ -19,6 +19,14 @@ public:
     std::unique_ptr<IOutputFile> Create(const std::string& path) override
     {
         std::FILE* file = std::fopen(path.c_str(), "wb+x");
+        if (file == nullptr && errno == EINVAL) {
+            // A C library without "x" (Windows' msvcrt): refuse a file that is there, then make it.
+            if (std::FILE* existing = std::fopen(path.c_str(), "rb")) {
+                std::fclose(existing);
+                return nullptr;
+            }
+            file = std::fopen(path.c_str(), "wb+");
+        }
         return file != nullptr ? std::make_unique<CFile>(file, path) : nullptr;
     }
 

@@ -2,12 +2,23 @@
 
 #include "WinText.h"
 
-#include <vector>
 #include <windows.h>
+
+#include <vector>
 
 namespace velquist {
 
 namespace {
+
+// The file's identity: its volume and its index there.
+bool SameFile(HANDLE a, HANDLE b)
+{
+    BY_HANDLE_FILE_INFORMATION first {};
+    BY_HANDLE_FILE_INFORMATION second {};
+    return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second)
+        && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh
+        && first.nFileIndexLow == second.nFileIndexLow;
+}
 
 // Small writes are gathered into 64 KiB before they reach the system.
 class CWinOutputFile final : public IOutputFile {
@@ -32,6 +43,98 @@ public:
         return true;
     }
 
+    bool Flush() override
+    {
+        if (m_file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        const bool ok = WriteAll(m_pending.data(), m_pending.size());
+        m_pending.clear();
+        return ok && !m_failed;
+    }
+
+    bool ReadAll(const std::function<void(const char*, std::size_t)>& sink) override
+    {
+        if (!Flush()) {
+            return false;
+        }
+        std::vector<char> chunk(kGather);
+        unsigned long long offset = 0;
+        for (;;) {
+            // Read at an offset, as pread does: the write position is left alone.
+            OVERLAPPED at {};
+            at.Offset = static_cast<DWORD>(offset);
+            at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+            DWORD got = 0;
+            if (!::ReadFile(m_file, chunk.data(), static_cast<DWORD>(chunk.size()), &got, &at)) {
+                return ::GetLastError() == ERROR_HANDLE_EOF;
+            }
+            if (got == 0) {
+                return true;
+            }
+            sink(chunk.data(), got);
+            offset += got;
+        }
+    }
+
+    std::string CopyTo(const std::string& path) override
+    {
+        HANDLE out = ::CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                   nullptr);
+        if (out == INVALID_HANDLE_VALUE) {
+            return SystemErrorText(::GetLastError());
+        }
+        // Emptied only once it is known not to be this very file, which would lose what is to be copied.
+        DWORD error = ERROR_SUCCESS;
+        if (SameFile(m_file, out)) {
+            error = ERROR_FILE_EXISTS;
+        } else if (!::SetEndOfFile(out)) {
+            error = ::GetLastError();
+        }
+        if (error == ERROR_SUCCESS) {
+            const bool read = ReadAll([&](const char* data, std::size_t size) {
+                while (error == ERROR_SUCCESS && size > 0) {
+                    DWORD written = 0;
+                    if (!::WriteFile(out, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) {
+                        error
+                            = written == 0 && ::GetLastError() == ERROR_SUCCESS ? ERROR_WRITE_FAULT : ::GetLastError();
+                        break;
+                    }
+                    data += written;
+                    size -= written;
+                }
+            });
+            if (!read && error == ERROR_SUCCESS) {
+                error = ERROR_READ_FAULT;
+            }
+        }
+        if (!::CloseHandle(out) && error == ERROR_SUCCESS) {
+            error = ::GetLastError();
+        }
+        return error == ERROR_SUCCESS ? std::string() : SystemErrorText(error);
+    }
+
+    bool StillAt(const std::string& path) override
+    {
+        if (m_file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        // Attributes only: this opens despite the download being held without sharing. A link or junction
+        // planted at the name is opened as itself and refused.
+        HANDLE named = ::CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (named == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION info {};
+        const bool same = ::GetFileInformationByHandle(named, &info)
+            && (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) == 0
+            && SameFile(m_file, named);
+        ::CloseHandle(named);
+        return same;
+    }
+
     bool Close() override
     {
         if (m_file == INVALID_HANDLE_VALUE) {
@@ -45,13 +148,6 @@ public:
 
 private:
     static constexpr std::size_t kGather = 64 * 1024;
-
-    bool Flush()
-    {
-        const bool ok = WriteAll(m_pending.data(), m_pending.size());
-        m_pending.clear();
-        return ok;
-    }
 
     bool WriteAll(const char* data, std::size_t size)
     {
@@ -77,9 +173,10 @@ private:
 
 std::unique_ptr<IOutputFile> CWinFileOutput::Create(const std::string& path)
 {
-    const std::wstring name = Widen(path);
-    ::DeleteFileW(name.c_str());
-    HANDLE file = ::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Made new and held without sharing: a file someone else put there first is never written into or taken
+    // for ours.
+    HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }

@@ -4,9 +4,8 @@
 
 namespace velquist {
 
-// Files created exclusively: a file already at the name is removed first (a planted link goes, not what it
-// points to), then the new one is made with CREATE_NEW and no sharing, so nothing else can open it while it
-// is written.
+// Files created exclusively: made new with CREATE_NEW (anything already at the name is refused) and held
+// without sharing, so nothing else can open, change or run it while it is written, checked and copied.
 class CWinFileOutput final : public IFileOutput {
 public:
     std::unique_ptr<IOutputFile> Create(const std::string& path) override;

@@ -3,12 +3,17 @@
 #include "ports/IPowerOff.h"
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace velquist {
 
 // Shuts Windows down at once: enables the shutdown privilege of this process, then ExitWindowsEx with
 // EWX_SHUTDOWN | EWX_FORCE | EWX_FORCEIFHUNG and the reason "planned". A refusal comes back with the
-// system's own words.
+// system's own words. ExitWindowsEx only starts the shutdown and returns; its answer reaches the caller
+// through a message to a message-only window of the calling thread, so done runs from that thread's message
+// loop, never inside RequestPowerOff.
 class CWinPowerOff final : public IPowerOff {
 public:
     // The last step; it returns false and leaves the error in GetLastError when the system refuses.
@@ -20,14 +25,26 @@ public:
     // exitWindows: ExitWindowsEx itself when empty. Tests pass a recorder: under Wine the real call ends
     // every program of the prefix.
     explicit CWinPowerOff(ExitWindowsFunction exitWindows = {});
+    ~CWinPowerOff() override;
+    CWinPowerOff(const CWinPowerOff&) = delete;
+    CWinPowerOff& operator=(const CWinPowerOff&) = delete;
 
-    PowerOffResult RequestPowerOff() override;
+    void RequestPowerOff(Done done) override;
+
+    // The request itself, answered at once: the privilege, then the last step.
+    PowerOffResult RequestNow();
 
     // Enables the shutdown privilege in this process's token; an empty text, or why it could not.
     static std::string EnableShutdownPrivilege();
 
 private:
+    struct CAnswer;
+    friend struct CPowerOffWindow;
+    void Deliver(const CAnswer* answer);
+
     ExitWindowsFunction m_exitWindows;
+    void* m_window = nullptr; // the message-only window of the thread that made this object
+    std::vector<std::unique_ptr<CAnswer>> m_pending; // answers posted and not yet delivered
 };
 
 } // namespace velquist

@@ -1,17 +1,15 @@
-#include "diagnostics/DiagnosticLog.h"
+#include "DiagnosticLog.h"
 
 #include "VersionResource.h"
 #include "WinText.h"
 #include "diagnostics/LogLines.h"
-#include "ports/IFileSystem.h"
+
+#include <windows.h>
 
 #include <ctime>
 #include <streambuf>
-#include <windows.h>
 
 namespace velquist {
-
-CLogHolder g_logHolder;
 
 namespace {
 
@@ -109,7 +107,8 @@ void CopyLog(const std::string& from, const std::string& to)
 
 } // namespace
 
-std::ostream* StartDiagnosticLog(const std::string& tempFolder)
+std::ostream* StartDiagnosticLog(const std::string& tempFolder, const std::string& programPath,
+                                 const ISystemFacts& facts)
 {
     const std::time_t now = std::time(nullptr);
     std::tm start {};
@@ -126,7 +125,7 @@ std::ostream* StartDiagnosticLog(const std::string& tempFolder)
     if (!log) {
         return nullptr;
     }
-    WriteLogHeader(log, start, ProgramPath(), ProgramVersionText());
+    WriteLogHeader(log, start, programPath, ProgramVersionText(), facts);
     return &log;
 }
 

@@ -1,5 +1,6 @@
+#include "FileSystem.h"
+
 #include "WinText.h"
-#include "ports/IFileSystem.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 #include "VersionResource.h"
 
 #include "WinText.h"
-#include "ports/IFileSystem.h"
+#include "FileSystem.h"
 
 #include <vector>
 #include <windows.h>

@@ -1,0 +1,20 @@
+#include "CAboutDlg.h"
+
+#include "resource.h"
+#include "settings/Version.h"
+
+namespace velquist {
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) { }
+
+BOOL CAboutDlg::OnInitDialog()
+{
+    std::string versionText;
+    GetProgramVersionText(versionText);
+    m_versionText = "Velquist Version " + FormatVersionNumber(versionText);
+    SetItemText(IDC_VERSION_TEXT, m_versionText);
+    CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
+    return TRUE;
+}
+
+} // namespace velquist

@@ -1,0 +1,57 @@
+#include "CWin32MessageBox.h"
+
+#include "GuiThread.h"
+#include "platform/windows/WinText.h"
+#include "settings/Profile.h"
+
+namespace velquist {
+
+HWND CurrentOwnerWindow()
+{
+    HWND owner = ::GetActiveWindow();
+    return owner != nullptr && ::IsWindowVisible(owner) ? owner : nullptr;
+}
+
+int CWin32MessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
+{
+    UINT flags = 0;
+    switch (buttons) {
+    case MbButtons::Ok:
+        flags = MB_OK;
+        break;
+    case MbButtons::OkCancel:
+        flags = MB_OKCANCEL;
+        break;
+    case MbButtons::YesNo:
+        flags = MB_YESNO;
+        break;
+    }
+    switch (icon) {
+    case MbIcon::Error:
+        flags |= MB_ICONERROR;
+        break;
+    case MbIcon::Exclamation:
+        flags |= MB_ICONEXCLAMATION;
+        break;
+    case MbIcon::Information:
+        flags |= MB_ICONINFORMATION;
+        break;
+    case MbIcon::Question:
+        flags |= MB_ICONQUESTION;
+        break;
+    case MbIcon::None:
+        break;
+    }
+    const int unanswered = buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
+    return CallOnGuiThread(
+        [&] {
+            HWND owner = CurrentOwnerWindow();
+            // A box with no window of ours on screen comes to the front by itself.
+            const UINT placement = owner == nullptr ? MB_SETFOREGROUND | MB_TASKMODAL : 0;
+            return ::MessageBoxW(owner, Widen(text).c_str(),
+                                 Widen(caption.empty() ? ApplicationName() : caption).c_str(), flags | placement);
+        },
+        unanswered);
+}
+
+} // namespace velquist

@@ -1,0 +1,139 @@
+#include "CWin32UpdateDialogs.h"
+
+#include "CInstallSave.h"
+#include "CProxyAuthenticateDlg.h"
+#include "CWin32MessageBox.h"
+#include "GuiThread.h"
+#include "VelquistConfig.h"
+#include "platform/windows/WinText.h"
+
+#include <algorithm>
+#include <commdlg.h>
+#include <vector>
+
+namespace velquist {
+
+namespace {
+
+std::wstring ProcessImagePath(DWORD processId)
+{
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+    if (process == nullptr) {
+        return {};
+    }
+    std::wstring path(32768, L'\0');
+    DWORD size = static_cast<DWORD>(path.size());
+    if (::QueryFullProcessImageNameW(process, 0, path.data(), &size) == FALSE) {
+        size = 0;
+    }
+    ::CloseHandle(process);
+    path.resize(size);
+    return path;
+}
+
+bool SameFile(const std::wstring& a, const std::wstring& b)
+{
+    return !a.empty() && ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
+} // namespace
+
+int CWin32UpdateDialogs::RunInstallSave(const InstallSaveTexts& texts)
+{
+    return CallOnGuiThread(
+        [&texts] {
+            CInstallSave dialog(texts);
+            return static_cast<int>(dialog.DoModal(CurrentOwnerWindow()));
+        },
+        -1);
+}
+
+bool CWin32UpdateDialogs::RunSaveFileDialog(const SaveFileRequest& request, std::string& path)
+{
+    return CallOnGuiThread(
+        [&request, &path] {
+            std::wstring file = Widen(path);
+            std::replace(file.begin(), file.end(), L'/', L'\\');
+            const std::size_t slash = file.find_last_of(L'\\');
+            const std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+            // Long paths fit; the dialog fills the buffer with the chosen path.
+            std::vector<wchar_t> buffer(32768, L'\0');
+            std::copy_n(file.begin(), std::min(file.size(), buffer.size() - 1), buffer.begin());
+            // One filter: its name, a zero, its pattern, two zeros.
+            std::wstring filter = Widen(request.filterName);
+            filter.push_back(L'\0');
+            filter += Widen(request.filterPattern);
+            filter.push_back(L'\0');
+            const std::wstring title = Widen(request.title);
+            const std::wstring suffix = Widen(request.defaultSuffix);
+
+            OPENFILENAMEW dialog {};
+            dialog.lStructSize = sizeof dialog;
+            dialog.hwndOwner = CurrentOwnerWindow();
+            dialog.lpstrFilter = filter.c_str();
+            dialog.nFilterIndex = 1;
+            dialog.lpstrFile = buffer.data();
+            dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+            dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+            dialog.lpstrTitle = title.c_str();
+            // The process's current folder is left alone: the chosen folder comes from the chosen path.
+            dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+            dialog.lpstrDefExt = suffix.empty() ? nullptr : suffix.c_str();
+            if (::GetSaveFileNameW(&dialog) == FALSE || buffer[0] == L'\0') {
+                return false;
+            }
+            path = Narrow(buffer.data());
+            return true;
+        },
+        false);
+}
+
+int CWin32UpdateDialogs::RunProxyCredentials(std::string& username, std::string& password)
+{
+    return CallOnGuiThread(
+        [&username, &password] {
+            CProxyAuthenticateDlg dialog;
+            const auto result = static_cast<int>(dialog.DoModal(CurrentOwnerWindow()));
+            username = dialog.m_editUsername;
+            password = dialog.m_editPassword;
+            return result;
+        },
+        -1);
+}
+
+bool CWin32UpdateDialogs::CloseApplicationWindows()
+{
+    const std::wstring title = Widen(config::kAppTitle);
+    if (title.empty()) {
+        return false;
+    }
+    wchar_t ownPath[32768] = {};
+    ::GetModuleFileNameW(nullptr, ownPath, 32768);
+    const DWORD ownProcess = ::GetCurrentProcessId();
+
+    // Collected first: closing a window changes the list being walked.
+    std::vector<HWND> windows;
+    for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
+        wchar_t text[256] = {};
+        if (::GetWindowTextW(window, text, 256) > 0 && title == text) {
+            windows.push_back(window);
+        }
+    }
+    bool asked = false;
+    for (HWND window : windows) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (processId == ownProcess) {
+            ::SendMessageW(window, WM_CLOSE, 0, 0);
+            asked = true;
+        } else if (SameFile(ProcessImagePath(processId), ownPath)) {
+            // Another copy of this very program file; a copy that hangs does not hold up the update.
+            DWORD_PTR ignored = 0;
+            ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
+            asked = true;
+        }
+    }
+    return asked;
+}
+
+} // namespace velquist

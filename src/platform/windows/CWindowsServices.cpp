@@ -1,0 +1,35 @@
+#include "CWindowsServices.h"
+
+#include "ports/ICredentialProtector.h"
+#include "ports/IFileOutput.h"
+#include "ports/IHttpClient.h"
+#include "ports/IRegistryStore.h"
+#include "settings/CSettings.h"
+#include "update/SelfInstall.h"
+
+namespace velquist {
+
+CWindowsServices::CWindowsServices()
+    : m_processes([this] { return InstalledProgramPath(); }),
+      m_startupLog(m_files, m_systemFacts), m_services {m_store,        m_files,       m_clock,     m_powerOff,
+                                                        m_networkState, m_systemFacts, m_http,      m_credentials,
+                                                        m_fileOutput,   m_installer,   m_processes, m_launcher,
+                                                        m_startupLog}
+{
+    // The update code still reaches these through its process-wide accessors.
+    SetRegistryStore(&m_store);
+}
+
+CWindowsServices::~CWindowsServices()
+{
+    SetRegistryStore(nullptr);
+}
+
+std::string CWindowsServices::InstalledProgramPath()
+{
+    // Nothing recorded names no program: never the root folder's.
+    const std::string runLocation = CSettings(m_store).ReadText(Setting::RunLocation);
+    return runLocation.empty() ? std::string() : InstallFolderFrom(runLocation) + kProgramFileName;
+}
+
+} // namespace velquist

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "CDpapiCredentialProtector.h"
+#include "CWinFileInstaller.h"
+#include "CWinFileOutput.h"
+#include "CWinInetHttpClient.h"
+#include "CWinNetworkState.h"
+#include "CWinPowerOff.h"
+#include "CWinProcessFinder.h"
+#include "CWinProgramLauncher.h"
+#include "CWinRegistryStore.h"
+#include "CWinSystemFacts.h"
+#include "DiagnosticLog.h"
+#include "FileSystem.h"
+#include "ports/IClock.h"
+#include "ports/Services.h"
+
+namespace velquist {
+
+// The one place where the Windows program's services are made. It lives as long as the program and is made
+// on the GUI thread (the power-off answers arrive through that thread's message loop); the core gets
+// Services() through its constructors.
+class CWindowsServices final {
+public:
+    CWindowsServices();
+    ~CWindowsServices();
+    CWindowsServices(const CWindowsServices&) = delete;
+    CWindowsServices& operator=(const CWindowsServices&) = delete;
+
+    const CServices& Services() const { return m_services; }
+
+    // The installed program's full path: the RunLocation folder and the program file name; empty while no
+    // RunLocation is recorded.
+    std::string InstalledProgramPath();
+
+private:
+    CWinRegistryStore m_store;
+    CWinFileSystem m_files;
+    CSystemClock m_clock;
+    CWinPowerOff m_powerOff;
+    CWinNetworkState m_networkState;
+    CWinSystemFacts m_systemFacts;
+    CWinInetHttpClient m_http;
+    CDpapiCredentialProtector m_credentials;
+    CWinFileOutput m_fileOutput;
+    CWinFileInstaller m_installer;
+    CWinProcessFinder m_processes;
+    CWinProgramLauncher m_launcher;
+    CWinStartupLog m_startupLog;
+    CServices m_services;
+};
+
+} // namespace velquist

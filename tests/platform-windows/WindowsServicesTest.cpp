@@ -1,0 +1,29 @@
+#include "platform/windows/CWindowsServices.h"
+#include "settings/CSettings.h"
+
+#include <gtest/gtest.h>
+
+namespace velquist {
+namespace {
+
+// The assembly hands out its own pieces, and the process finder looks for the program in RunLocation.
+TEST(WindowsServicesTest, TheInstalledProgramIsTheOneInRunLocation)
+{
+    CWindowsServices services;
+    CSettings settings(services.Services().store);
+    const std::string saved = settings.ReadText(Setting::RunLocation);
+
+    settings.WriteText(Setting::RunLocation, "C:\\Programs\\Vel\xC3\xA9quist");
+    EXPECT_EQ(services.InstalledProgramPath(), "C:\\Programs\\Vel\xC3\xA9quist\\Velquist.exe");
+    settings.WriteText(Setting::RunLocation, "C:\\Programs\\Velquist\\");
+    EXPECT_EQ(services.InstalledProgramPath(), "C:\\Programs\\Velquist\\Velquist.exe");
+    settings.WriteText(Setting::RunLocation, "");
+    EXPECT_EQ(services.InstalledProgramPath(), "");
+
+    settings.WriteText(Setting::RunLocation, saved);
+    EXPECT_EQ(services.Services().files.ProgramPath().substr(services.Services().files.ProgramPath().size() - 4),
+              ".exe");
+}
+
+} // namespace
+} // namespace velquist

@@ -1,0 +1,367 @@
+// Loads every dialog template, the menu, the strings, the icon, the version and the manifest from the
+// program's own resources (linked into this test as into Velquist.exe) and checks them against the windows'
+// contract: ids, classes, texts, places in dialog units, styles and tab order. Runs under Wine.
+#include "VelquistVersion.h"
+#include "resource.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+int g_failures = 0;
+
+void Check(bool ok, const std::string& what)
+{
+    if (!ok) {
+        ++g_failures;
+        std::printf("FAIL: %s\n", what.c_str());
+    }
+}
+
+std::string Utf8(const wchar_t* text)
+{
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), length, nullptr, nullptr);
+    out.resize(std::strlen(out.c_str()));
+    return out;
+}
+
+std::string WindowText(HWND window)
+{
+    wchar_t text[512] = {};
+    ::GetWindowTextW(window, text, 512);
+    return Utf8(text);
+}
+
+std::string ClassName(HWND window)
+{
+    wchar_t name[128] = {};
+    ::GetClassNameW(window, name, 128);
+    return Utf8(name);
+}
+
+struct Control {
+    int id;
+    const char* className; // compared without case
+    const char* text; // nullptr: not compared
+    RECT place; // left, top, width, height in dialog units
+    DWORD styles; // bits that must be set
+    DWORD absent; // bits that must be clear
+};
+
+struct Template {
+    int id;
+    const char* caption;
+    SIZE size; // client area in dialog units
+    DWORD styles;
+    DWORD absent;
+    DWORD exStyles;
+    std::vector<Control> controls;
+    std::vector<int> tabOrder; // from the first tab stop on
+};
+
+INT_PTR CALLBACK NoDialogProc(HWND, UINT message, WPARAM, LPARAM)
+{
+    return message == WM_INITDIALOG ? TRUE : FALSE;
+}
+
+RECT DialogUnits(HWND dialog, LONG x, LONG y, LONG width, LONG height)
+{
+    RECT rect {x, y, x + width, y + height};
+    ::MapDialogRect(dialog, &rect);
+    return rect;
+}
+
+bool Near(LONG a, LONG b)
+{
+    return a - b <= 1 && b - a <= 1; // rounding of dialog units
+}
+
+void CheckTemplate(const Template& expected)
+{
+    const std::string name = "dialog " + std::to_string(expected.id);
+    HWND dialog
+        = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(expected.id), nullptr, &NoDialogProc, 0);
+    Check(dialog != nullptr, name + " is created");
+    if (dialog == nullptr) {
+        return;
+    }
+    Check(WindowText(dialog) == expected.caption, name + " caption '" + WindowText(dialog) + "'");
+    const auto style = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_STYLE));
+    const auto exStyle = static_cast<DWORD>(::GetWindowLongPtrW(dialog, GWL_EXSTYLE));
+    Check((style & expected.styles) == expected.styles, name + " styles");
+    Check((style & expected.absent) == 0, name + " has no caption bar, system menu or minimise box it should not");
+    Check((exStyle & expected.exStyles) == expected.exStyles, name + " extended styles");
+
+    RECT client {};
+    ::GetClientRect(dialog, &client);
+    const RECT size = DialogUnits(dialog, 0, 0, expected.size.cx, expected.size.cy);
+    Check(Near(client.right, size.right) && Near(client.bottom, size.bottom), name + " client size");
+
+    for (const Control& control : expected.controls) {
+        const std::string what = name + " control " + std::to_string(control.id);
+        HWND item = ::GetDlgItem(dialog, control.id);
+        Check(item != nullptr, what + " exists");
+        if (item == nullptr) {
+            continue;
+        }
+        Check(_stricmp(ClassName(item).c_str(), control.className) == 0, what + " class " + ClassName(item));
+        if (control.text != nullptr) {
+            Check(WindowText(item) == control.text, what + " text '" + WindowText(item) + "'");
+        }
+        RECT place {};
+        ::GetWindowRect(item, &place);
+        ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
+        const RECT want
+            = DialogUnits(dialog, control.place.left, control.place.top, control.place.right, control.place.bottom);
+        Check(Near(place.left, want.left) && Near(place.top, want.top) && Near(place.right, want.right)
+                  && Near(place.bottom, want.bottom),
+              what + " place");
+        const auto itemStyle = static_cast<DWORD>(::GetWindowLongPtrW(item, GWL_STYLE));
+        Check((itemStyle & control.styles) == control.styles, what + " styles");
+        Check((itemStyle & control.absent) == 0, what + " has no style it should not");
+    }
+
+    if (!expected.tabOrder.empty()) {
+        HWND item = ::GetDlgItem(dialog, expected.tabOrder.front());
+        for (std::size_t i = 1; i <= expected.tabOrder.size(); ++i) {
+            item = ::GetNextDlgTabItem(dialog, item, FALSE);
+            const int want = expected.tabOrder[i % expected.tabOrder.size()];
+            Check(::GetDlgCtrlID(item) == want,
+                  name + " tab stop " + std::to_string(i) + " is " + std::to_string(::GetDlgCtrlID(item)) + ", wanted "
+                      + std::to_string(want));
+        }
+    }
+    ::DestroyWindow(dialog);
+}
+
+void CheckMenu()
+{
+    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINMENU));
+    Check(menu != nullptr, "menu 135 loads");
+    if (menu == nullptr) {
+        return;
+    }
+    struct Item {
+        int popup;
+        int position;
+        UINT id; // 0: separator
+        const char* text;
+    };
+    const Item items[] = {
+        {0, 0, ID_HELP_DOCUMENT, "Help Document"},
+        {0, 1, ID_HELP_DONATE, "Donate"},
+        {0, 2, ID_HELP_BUG_REPORT, "Send Bug Report"},
+        {0, 3, ID_HELP_FEATURE_REQUEST, "Send Feature Request"},
+        {0, 4, 0, ""},
+        {0, 5, ID_HELP_ABOUT, "About Velquist"},
+        {1, 0, ID_TOOLS_OPTIONS, "Options"},
+    };
+    wchar_t text[128] = {};
+    ::GetMenuStringW(menu, 0, text, 128, MF_BYPOSITION);
+    Check(Utf8(text) == "Help", "first popup is Help");
+    ::GetMenuStringW(menu, 1, text, 128, MF_BYPOSITION);
+    Check(Utf8(text) == "Tools", "second popup is Tools");
+    Check(::GetMenuItemCount(menu) == 2, "two popups");
+    for (const Item& item : items) {
+        HMENU popup = ::GetSubMenu(menu, item.popup);
+        const std::string what = "menu item " + std::to_string(item.popup) + "." + std::to_string(item.position);
+        if (item.id == 0) {
+            Check((::GetMenuState(popup, static_cast<UINT>(item.position), MF_BYPOSITION) & MF_SEPARATOR) != 0,
+                  what + " is a separator");
+            continue;
+        }
+        Check(::GetMenuItemID(popup, item.position) == item.id, what + " id");
+        text[0] = L'\0';
+        ::GetMenuStringW(popup, static_cast<UINT>(item.position), text, 128, MF_BYPOSITION);
+        Check(Utf8(text) == item.text, what + " text '" + Utf8(text) + "'");
+    }
+    Check(::GetMenuItemCount(::GetSubMenu(menu, 0)) == 6, "Help has six items");
+    Check(::GetMenuItemCount(::GetSubMenu(menu, 1)) == 1, "Tools has one item");
+    ::DestroyMenu(menu);
+}
+
+void CheckStringsIconVersionManifest()
+{
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    wchar_t text[128] = {};
+    ::LoadStringW(instance, IDS_ABOUTBOX, text, 128);
+    Check(Utf8(text) == "&About Velquist...", "string 101");
+    ::LoadStringW(instance, IDS_SOCKETS_INIT_FAILED, text, 128);
+    Check(Utf8(text) == "Windows sockets initialization failed.", "string 103");
+
+    // The icon group lists ten images, 16 to 256 pixels (256 is written as 0).
+    HRSRC group = ::FindResourceW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), MAKEINTRESOURCEW(14)); // RT_GROUP_ICON
+    Check(group != nullptr, "icon 128");
+    if (group != nullptr) {
+        const auto* data = static_cast<const BYTE*>(::LockResource(::LoadResource(instance, group)));
+        const int count = data[4] | (data[5] << 8);
+        Check(count == 10, "icon 128 holds ten images, not " + std::to_string(count));
+        std::vector<int> widths;
+        for (int i = 0; i < count; ++i) {
+            const int width = data[6 + i * 14];
+            widths.push_back(width == 0 ? 256 : width);
+        }
+        Check(widths == std::vector<int> {16, 20, 24, 32, 40, 48, 64, 96, 128, 256}, "icon sizes 16 to 256");
+    }
+    HICON large = static_cast<HICON>(::LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON, 256, 256, 0));
+    Check(large != nullptr, "the 256-pixel image loads");
+
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    DWORD ignored = 0;
+    std::vector<BYTE> info(::GetFileVersionInfoSizeW(path, &ignored));
+    Check(!info.empty() && ::GetFileVersionInfoW(path, 0, static_cast<DWORD>(info.size()), info.data()),
+          "version resource");
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!info.empty() && ::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length)) {
+        const WORD want[] = {VELQUIST_FILEVERSION};
+        Check(HIWORD(fixed->dwFileVersionMS) == want[0] && LOWORD(fixed->dwFileVersionMS) == want[1]
+                  && HIWORD(fixed->dwFileVersionLS) == want[2] && LOWORD(fixed->dwFileVersionLS) == want[3],
+              "file version is the build's");
+        Check(fixed->dwProductVersionMS == fixed->dwFileVersionMS
+                  && fixed->dwProductVersionLS == fixed->dwFileVersionLS,
+              "product version equals the file version");
+    }
+
+    HRSRC manifest = ::FindResourceW(instance, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24)); // RT_MANIFEST
+    Check(manifest != nullptr, "manifest");
+    if (manifest != nullptr) {
+        const auto* data = static_cast<const char*>(::LockResource(::LoadResource(instance, manifest)));
+        const std::string xml(data, ::SizeofResource(instance, manifest));
+        for (const char* part : {"level=\"asInvoker\"", "Microsoft.Windows.Common-Controls", "<dpiAware",
+                                 "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}", "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}"}) {
+            Check(xml.find(part) != std::string::npos, std::string("manifest holds ") + part);
+        }
+    }
+}
+
+constexpr DWORD kNone = 0;
+
+} // namespace
+
+int wmain()
+{
+    INITCOMMONCONTROLSEX controls {sizeof controls, ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_PROGRESS_CLASS};
+    ::InitCommonControlsEx(&controls);
+
+    const std::vector<Template> templates = {
+        {IDD_VELQUIST_DIALOG,
+         "Velquist",
+         {316, 42},
+         WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME,
+         kNone,
+         WS_EX_APPWINDOW,
+         {
+             {IDC_START_TIMER, "Button", "&Start Timer", {205, 7, 50, 14}, kNone, WS_TABSTOP},
+             {IDC_TIME_PICKER,
+              "SysDateTimePick32",
+              nullptr,
+              {139, 7, 64, 14},
+              WS_TABSTOP | DTS_TIMEFORMAT | DTS_RIGHTALIGN,
+              kNone},
+             {IDC_STATUS, "Static", "Static", {7, 25, 302, 10}, WS_GROUP, WS_TABSTOP},
+             {IDC_STOP_TIMER, "Button", "Stop Timer", {259, 7, 50, 14}, WS_TABSTOP, kNone},
+             {IDC_DATE_PICKER,
+              "SysDateTimePick32",
+              nullptr,
+              {7, 7, 129, 14},
+              WS_TABSTOP | DTS_LONGDATEFORMAT | DTS_RIGHTALIGN,
+              kNone},
+         },
+         {IDC_TIME_PICKER, IDC_STOP_TIMER, IDC_DATE_PICKER}},
+        {IDD_ABOUTBOX,
+         "About Velquist",
+         {206, 62},
+         WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+         WS_MINIMIZEBOX,
+         kNone,
+         {
+             {IDC_VERSION_TEXT, "Static", nullptr, {42, 14, 114, 8}, SS_NOPREFIX, kNone},
+             {IDOK, "Button", "OK", {149, 41, 50, 14}, BS_DEFPUSHBUTTON, kNone},
+         },
+         {}},
+        {IDD_UPDATE_PROGRESS,
+         "",
+         {155, 67},
+         DS_MODALFRAME,
+         WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+         kNone,
+         {
+             {IDC_PROGRESS_STATUS, "Static", "Checking for an update", {15, 6, 132, 10}, kNone, kNone},
+             {IDC_PROGRESS_LABEL, "Static", "Progress:", {8, 20, 32, 8}, kNone, kNone},
+             {IDC_PROGRESS, "msctls_progress32", nullptr, {8, 29, 141, 11}, PBS_SMOOTH, kNone},
+             {IDC_HIDE, "Button", "&Hide", {8, 45, 50, 14}, kNone, WS_VISIBLE},
+             {IDCANCEL, "Button", "Cancel", {99, 45, 50, 14}, WS_VISIBLE, kNone},
+         },
+         {}},
+        {IDD_INSTALL_SAVE,
+         "",
+         {159, 67},
+         DS_MODALFRAME,
+         WS_CAPTION | WS_SYSMENU,
+         WS_EX_CLIENTEDGE,
+         {
+             {IDOK, "Button", "&Install", {12, 49, 50, 14}, WS_TABSTOP | BS_DEFPUSHBUTTON, kNone},
+             {IDCANCEL, "Button", "&Save As", {100, 49, 50, 14}, WS_TABSTOP, kNone},
+             {IDC_INSTALL_SAVE_TEXT, "Static", "Update Retrieved", {8, 7, 143, 41}, SS_CENTER | WS_GROUP, kNone},
+         },
+         {IDOK, IDCANCEL}},
+        {IDD_PROXY_AUTHENTICATE,
+         "Proxy authentication required",
+         {195, 105},
+         WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+         kNone,
+         kNone,
+         {
+             {IDC_PROXY_USERNAME, "Edit", "", {69, 37, 113, 14}, WS_TABSTOP | ES_AUTOHSCROLL, ES_PASSWORD},
+             {IDC_PROXY_PASSWORD, "Edit", "", {69, 52, 113, 14}, WS_TABSTOP | ES_AUTOHSCROLL | ES_PASSWORD, kNone},
+             {IDOK, "Button", "OK", {132, 81, 50, 14}, WS_TABSTOP | BS_DEFPUSHBUTTON, kNone},
+             {IDC_PROXY_CANCEL, "Button", "Cancel", {9, 82, 50, 14}, WS_TABSTOP, kNone},
+         },
+         {IDC_PROXY_USERNAME, IDC_PROXY_PASSWORD, IDOK, IDC_PROXY_CANCEL}},
+        {IDD_OPTIONS,
+         "Velquist Options",
+         {250, 80},
+         WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
+         WS_MINIMIZEBOX,
+         kNone,
+         {
+             {IDOK, "Button", "OK", {100, 61, 50, 14}, BS_DEFPUSHBUTTON, kNone},
+             {IDC_CHECK_WARN, "Button", "Warn before shutdown", {14, 22, 86, 13}, BS_AUTOCHECKBOX, kNone},
+             {IDC_EDIT_WARN, "Edit", "", {14, 36, 23, 15}, ES_CENTER | ES_AUTOHSCROLL | WS_DISABLED, kNone},
+             {IDC_SECONDS_LABEL, "Static", "Seconds", {40, 40, 36, 8}, WS_DISABLED, kNone},
+         },
+         {}},
+    };
+    for (const Template& expected : templates) {
+        CheckTemplate(expected);
+    }
+    // The proxy prompt's long text keeps its two blanks after the comma.
+    {
+        HWND dialog = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDD_PROXY_AUTHENTICATE),
+                                           nullptr, &NoDialogProc, 0);
+        bool found = false;
+        for (HWND child = ::GetWindow(dialog, GW_CHILD); child != nullptr; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            found = found
+                || WindowText(child)
+                    == "Your proxy server has requested authentication,  or has found your credentials "
+                       "invalid. Please enter the username and password below for your proxy server.";
+        }
+        Check(found, "the proxy prompt's explanation");
+        ::DestroyWindow(dialog);
+    }
+    CheckMenu();
+    CheckStringsIconVersionManifest();
+
+    std::printf("%s: %d failure(s)\n", g_failures == 0 ? "PASS" : "FAIL", g_failures);
+    return g_failures == 0 ? 0 : 1;
+}
