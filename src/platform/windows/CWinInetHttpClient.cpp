@@ -2,9 +2,10 @@
 
 #include "WinText.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <cstdlib>
-#include <windows.h>
 #include <wininet.h>
 
 namespace velquist {
@@ -106,7 +107,7 @@ void SetTimeouts(HINTERNET handle, const CWinInetHttpClient::Settings& settings)
 class CWinInetRequest final : public IHttpRequest {
 public:
     CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
-        : m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
+        : m_settings(settings), m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
     {
         std::string host;
         INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
@@ -182,12 +183,16 @@ public:
         if (Aborted()) {
             return Fail("The transfer was cancelled.");
         }
+        if (!LimitWaitsToDeadline()) {
+            return Fail(kTooLate);
+        }
         HINTERNET request = m_request.Get();
         const BOOL sent = request != nullptr && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0);
         const DWORD error = ::GetLastError();
         m_sent = true;
         if (!sent) {
-            return Fail(Aborted() ? "The transfer was cancelled." : SystemErrorText(error));
+            return Fail(Aborted() ? "The transfer was cancelled."
+                                  : (PastDeadline() ? kTooLate : SystemErrorText(error)));
         }
         DWORD status = 0;
         DWORD size = sizeof status;
@@ -209,6 +214,7 @@ public:
 
     int StatusCode() const override { return m_status; }
     long long ContentLength() const override { return m_contentLength; }
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
 
     void SetProxyCredentials(const std::string& username, const std::string& password) override
     {
@@ -238,11 +244,15 @@ public:
             m_error = "The transfer was cancelled.";
             return -1;
         }
+        if (!LimitWaitsToDeadline()) {
+            m_error = kTooLate;
+            return -1;
+        }
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 20));
         if (!ReadRaw(buffer, want, got)) {
             const DWORD error = ::GetLastError();
-            m_error = Aborted() ? "The transfer was cancelled." : SystemErrorText(error);
+            m_error = Aborted() ? "The transfer was cancelled." : (PastDeadline() ? kTooLate : SystemErrorText(error));
             return -1;
         }
         m_bodyReceived += got;
@@ -257,6 +267,28 @@ public:
 
 private:
     static constexpr const char* kTooLarge = "The server sent more data than any update can have.";
+    static constexpr const char* kTooLate = "The update server did not answer in time.";
+
+    bool PastDeadline() const { return std::chrono::steady_clock::now() >= m_deadline; }
+
+    // A blocking call waits at most until the deadline; false when it has passed already.
+    bool LimitWaitsToDeadline()
+    {
+        if (m_deadline == std::chrono::steady_clock::time_point::max()) {
+            return true;
+        }
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        CWinInetHttpClient::Settings limited = m_settings;
+        const auto cap = static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
+        limited.connectTimeoutMs = std::min<DWORD>(limited.connectTimeoutMs, cap);
+        limited.receiveTimeoutMs = std::min<DWORD>(limited.receiveTimeoutMs, cap);
+        SetTimeouts(m_request.Get(), limited);
+        return true;
+    }
 
     bool Aborted() const { return m_abortFlag != nullptr && m_abortFlag->load() != 0; }
 
@@ -288,6 +320,8 @@ private:
     CInternetHandle m_internet;
     CInternetHandle m_connection;
     CInternetHandle m_request;
+    CWinInetHttpClient::Settings m_settings;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<int>* m_abortFlag;
     long long m_maxBodySize;
     bool m_ok = false;
