@@ -19,3 +19,32 @@ set_tests_properties(windows.servers.stop PROPERTIES FIXTURES_CLEANUP velquist_w
 # The prefix's Wine server is stopped by whoever started it (tools/test.sh), after ctest: as a fixture
 # cleanup it could run while tests discovered at test time were still running under it.
 target_link_libraries(velquist_platform_tests PRIVATE ws2_32)
+
+# The program end to end under Wine, as a user meets it: each script runs in a Wine prefix of its own with a
+# private X display, driving the windows with xdotool. The schedule runs the tests' build of the program,
+# whose power-off records the request (RecordingExitWindows.cpp) instead of calling ExitWindowsEx.
+if(TARGET Velquist)
+    add_executable(velquist_recording_program WIN32 win32/RecordingExitWindows.cpp)
+    target_link_libraries(velquist_recording_program PRIVATE velquist_program_main velquist_gui velquist_resources)
+    target_link_options(velquist_recording_program PRIVATE -municode)
+    add_executable(velquist_e2e_probe win32/E2eProbe.cpp)
+    target_link_libraries(velquist_e2e_probe PRIVATE velquist_options velquist_resource_ids user32)
+    target_link_options(velquist_e2e_probe PRIVATE -municode)
+
+    find_program(VELQUIST_XDOTOOL xdotool DOC "X input driver of the end-to-end checks (Debian xdotool)")
+    if(VELQUIST_XDOTOOL)
+        set(_e2e ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+        set(_probe $<TARGET_FILE:velquist_e2e_probe>)
+        add_test(NAME ProgramUnderWine
+                 COMMAND ${_e2e}/with-display.sh ${_e2e}/program-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e
+                         $<TARGET_FILE:Velquist> ${VELQUIST_APP_TITLE} ${_probe})
+        foreach(_ending shutdown abort)
+            add_test(NAME ScheduleUnderWine.${_ending}
+                     COMMAND ${_e2e}/with-display.sh ${_e2e}/schedule-e2e.sh ${_ending}
+                             ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>
+                             ${VELQUIST_APP_TITLE} ${_probe})
+        endforeach()
+        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
+                             PROPERTIES LABELS win32 TIMEOUT 300)
+    endif()
+endif()
