@@ -31,6 +31,13 @@ if(TARGET Velquist)
     target_link_libraries(velquist_e2e_probe PRIVATE velquist_options velquist_resource_ids user32)
     target_link_options(velquist_e2e_probe PRIVATE -municode)
 
+    # The shipped program powers off for real: the recorder, and the variable that names its file, are only in
+    # the tests' build.
+    add_test(NAME ShippedProgramHasNoPowerOffRecorder
+             COMMAND sh -c "strings -el \"$1\" | grep -q VELQUIST_POWEROFF_RECORD && ! strings -el \"$0\" | grep -q VELQUIST_POWEROFF_RECORD"
+                     $<TARGET_FILE:Velquist> $<TARGET_FILE:velquist_recording_program>)
+    set_tests_properties(ShippedProgramHasNoPowerOffRecorder PROPERTIES LABELS win32)
+
     find_program(VELQUIST_XDOTOOL xdotool DOC "X input driver of the end-to-end checks (Debian xdotool)")
     if(VELQUIST_XDOTOOL)
         set(_e2e ${CMAKE_CURRENT_SOURCE_DIR}/win32)

@@ -80,6 +80,14 @@ wait_tree_items() {
         sleep 1
     done
 }
+# True when a tooltip or balloon on screen reads exactly $1 within $2 seconds.
+wait_tooltip() {
+    local deadline=$((SECONDS + $2))
+    until probe tooltips | grep -qxF "$1"; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "  tooltips on screen: $(probe tooltips | paste -sd '|')"; return 1; }
+        sleep 0.5
+    done
+}
 # Posts a notification-area callback to the main window as the shell does: message, event.
 tray_notify() { probe notify "$title" "$1" "$2"; }
 
