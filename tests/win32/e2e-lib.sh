@@ -24,6 +24,8 @@ check() {
     else
         echo "FAIL: $what"
         failures=$((failures + 1))
+        echo "  windows on screen: $(xdotool search --onlyvisible --name . 2>/dev/null \
+            | while read -r id; do xdotool getwindowname "$id" 2>/dev/null; done | paste -sd '|')"
     fi
 }
 finish() {
@@ -90,6 +92,14 @@ wait_tooltip() {
 }
 # Posts a notification-area callback to the main window as the shell does: message, event.
 tray_notify() { probe notify "$title" "$1" "$2"; }
+
+# A dialog that opens by itself has no keyboard focus on a display without a window manager: a click on its
+# top edge, where its message or caption lies, gives it the focus as a user's click would.
+focus_window() {
+    eval "$(xdotool getwindowgeometry --shell "$1")"
+    xdotool mousemove --window "$1" $((WIDTH / 2)) 4 click 1
+    sleep 0.5
+}
 
 # A value under the settings key, as `wine reg query` shows it ("REG_DWORD 0x2", "REG_SZ 7").
 reg_value() {
