@@ -57,7 +57,8 @@ if(TARGET Velquist)
                  COMMAND ${_e2e}/with-display.sh ${_e2e}/update-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-update
                          ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
-        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort UpdateUnderWine
+        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
                              PROPERTIES LABELS win32 TIMEOUT 300)
+        set_tests_properties(UpdateUnderWine PROPERTIES LABELS win32 TIMEOUT 600)
     endif()
 endif()

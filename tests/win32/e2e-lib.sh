@@ -20,9 +20,9 @@ check() {
     local what=$1
     shift
     if "$@"; then
-        echo "ok: $what"
+        echo "ok: $what [${SECONDS}s]"
     else
-        echo "FAIL: $what"
+        echo "FAIL: $what [${SECONDS}s]"
         failures=$((failures + 1))
         echo "  windows on screen: $(xdotool search --onlyvisible --name . 2>/dev/null \
             | while read -r id; do xdotool getwindowname "$id" 2>/dev/null; done | paste -sd '|')"

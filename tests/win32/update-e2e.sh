@@ -57,7 +57,8 @@ start_installed() {
 answer() {
     local name=$1 dialog
     shift
-    dialog=$(wait_window "$name" 60)
+    # Generous: under a loaded machine a new Wine process can take long to come up.
+    dialog=$(wait_window "$name" 180)
     [ -n "$dialog" ] || { echo "  no dialog \"$name\""; return 1; }
     focus_window "$dialog"
     xdotool key "$@"
@@ -71,7 +72,7 @@ check "the older build starts" start_installed
 check "it offers the newer build: Yes" answer Velquist Return
 check "the download is offered for install: Install" answer Velquist Return
 check "the downloaded copy reports the install" answer VelquistDownload Return
-check "the newer build starts with its window" test -n "$(wait_window "$title" 60)"
+check "the newer build starts with its window" test -n "$(wait_window "$title" 120)"
 check "Velquist.exe in the install folder is the newer build" cmp -s "$installed" "$newer_build"
 deadline=$((SECONDS + 15))
 until grep -q $'^Program Version '"$newer_number"$'\r$' "$temp/Velquist.log" 2>/dev/null \
