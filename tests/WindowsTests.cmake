@@ -62,3 +62,15 @@ if(TARGET Velquist)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS win32 TIMEOUT 600)
     endif()
 endif()
+
+# The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue and the
+# program's end. Its message boxes need a display, so it runs in a prefix of its own with one.
+if(TARGET velquist_gui)
+    add_executable(velquist_win32_frontend_tests gui-win32/FrontEndTest.cpp)
+    target_link_libraries(velquist_win32_frontend_tests PRIVATE velquist_gui velquist_resources GTest::gtest_main)
+    add_test(NAME Win32FrontEnd
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/with-display.sh ${CMAKE_CURRENT_SOURCE_DIR}/win32/in-own-prefix.sh
+                     ${CMAKE_BINARY_DIR}/wineprefix-gui $<TARGET_FILE:velquist_win32_frontend_tests>)
+    # It shares its prefix with ResourceTemplates: one of them at a time.
+    set_tests_properties(Win32FrontEnd PROPERTIES LABELS win32 TIMEOUT 120 RESOURCE_LOCK wineprefix-gui)
+endif()

@@ -4,6 +4,9 @@
 //                                                 shell does (wParam: the icon's id; lParam: the event)
 //   velquist_e2e_probe tooltips                   the texts of the tooltips and balloons on screen, one a line
 //   velquist_e2e_probe treeitems TITLE            the number of items in the tree views of the window TITLE
+//   velquist_e2e_probe post TITLE MESSAGE WPARAM  posts a message to the window TITLE (lParam 0), as another
+//                                                 program or the system does
+//   velquist_e2e_probe processes NAME.exe         the number of running processes of that file name
 // Exit status 1 when the window is not found.
 #include "resource.h"
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cwchar>
 #include <string>
+#include <tlhelp32.h>
 #include <vector>
 
 namespace {
@@ -79,10 +83,25 @@ int wmain(int argc, wchar_t** argv)
         std::printf("%llu\n", static_cast<unsigned long long>(total));
         return 0;
     }
+    if (command == L"processes" && argc > 2) {
+        HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+        if (snapshot == INVALID_HANDLE_VALUE) {
+            return 1;
+        }
+        PROCESSENTRY32W entry {};
+        entry.dwSize = sizeof entry;
+        int count = 0;
+        for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+            count += ::CompareStringOrdinal(entry.szExeFile, -1, argv[2], -1, TRUE) == CSTR_EQUAL ? 1 : 0;
+        }
+        ::CloseHandle(snapshot);
+        std::printf("%d\n", count);
+        return 0;
+    }
     if (argc < 4) {
-        std::fprintf(
-            stderr,
-            "usage: velquist_e2e_probe text TITLE ID | notify TITLE MESSAGE EVENT | tooltips | treeitems TITLE\n");
+        std::fprintf(stderr,
+                     "usage: velquist_e2e_probe text TITLE ID | notify TITLE MESSAGE EVENT | tooltips | treeitems "
+                     "TITLE | post TITLE MESSAGE [WPARAM] | processes NAME\n");
         return 2;
     }
     HWND window = ::FindWindowW(nullptr, argv[2]);
@@ -92,6 +111,11 @@ int wmain(int argc, wchar_t** argv)
     if (command == L"text") {
         Print(WindowText(::GetDlgItem(window, std::wcstol(argv[3], nullptr, 0))));
         return 0;
+    }
+    if (command == L"post") {
+        const auto message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));
+        const auto wParam = static_cast<WPARAM>(argc > 4 ? std::wcstoul(argv[4], nullptr, 0) : 0);
+        return ::PostMessageW(window, message, wParam, 0) ? 0 : 1;
     }
     if (command == L"notify" && argc > 4) {
         const auto message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));

@@ -12,6 +12,8 @@ export DISPLAY=${VELQUIST_WINE_DISPLAY:?run under tests/win32/with-display.sh}
 IDC_STATUS=1009
 ID_TRAYICON_MESSAGE=0x401    # WM_TRAYNOTIFY, the icon's callback before the first balloon
 ID_BALLOON_MESSAGE=0x8005    # WM_BALLOONNOTIFY, the callback from the first balloon on
+WM_CLOSE=0x10
+WM_ENDSESSION=0x16
 WM_LBUTTONDOWN=0x201
 NIN_BALLOONUSERCLICK=0x405
 
@@ -87,6 +89,14 @@ wait_tooltip() {
     local deadline=$((SECONDS + $2))
     until probe tooltips | grep -qxF "$1"; do
         [ "$SECONDS" -lt "$deadline" ] || { echo "  tooltips on screen: $(probe tooltips | paste -sd '|')"; return 1; }
+        sleep 0.5
+    done
+}
+# True when no process of the file name $1 runs in the prefix within $2 seconds.
+wait_no_process() {
+    local deadline=$((SECONDS + $2))
+    until [ "$(probe processes "$1")" = 0 ]; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
         sleep 0.5
     done
 }

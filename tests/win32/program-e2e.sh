@@ -82,4 +82,16 @@ check "Help > Help Document opens the help viewer on Velquist.chm" test -n "$hel
 # The contents file lists the four topics.
 check "which shows the help file's contents tree" wait_tree_items "Velquist Help" 4 20
 
+probe post "Velquist Help" "$WM_CLOSE" || true
+wait_no_window "Velquist Help" 10 || true
+
+# Closed from outside while a dialog is open (as the update's installer or another program closes it): the
+# dialog goes with the window, and the program ends.
+menu_item "$window" $((WIDTH * 12 / 316)) 5 # Help > About Velquist
+about=$(wait_window "About Velquist" 30)
+check "Help > About Velquist opens the About box" test -n "$about"
+probe post "$title" "$WM_CLOSE"
+check "a WM_CLOSE to the main window closes the About box with it" wait_no_window "About Velquist" 15
+check "and ends the program" wait_no_process Velquist.exe 15
+
 finish

@@ -5,7 +5,7 @@
 #   shutdown  nobody clicks: the power-off is requested with EWX_SHUTDOWN | EWX_FORCE | EWX_FORCEIFHUNG and
 #             the reason "planned"
 #   abort     a click on the balloon aborts: the window is back with "Shutdown aborted as requested" and no
-#             power-off follows
+#             power-off follows; the end of the session then ends the program
 #   tests/win32/schedule-e2e.sh ENDING PREFIX velquist_recording_program.exe "APPLICATION TITLE" velquist_e2e_probe.exe
 # The program is the tests' build, whose power-off writes the request to VELQUIST_POWEROFF_RECORD. Run it
 # under tests/win32/with-display.sh. The default moment (a minute after the window opens) is kept, so the
@@ -76,6 +76,9 @@ case "$ending" in
         check "with the window on screen" is_on_screen "$title"
         sleep $((warn_seconds + 3))
         check "and no power-off follows" test ! -e "$record"
+        # The session ends: the program ends as when its window is closed.
+        probe post "$title" "$WM_ENDSESSION" 1
+        check "the end of the session ends the program" wait_no_process Velquist.exe 15
         ;;
     *)
         echo "schedule-e2e: unknown ending $ending" >&2

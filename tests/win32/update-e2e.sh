@@ -64,7 +64,6 @@ answer() {
     xdotool key "$@"
     wait_no_window "$name" 10 || true
 }
-running_copies() { wine_run tasklist 2>/dev/null | tr -d '\r' | grep -ci '^Velquist.exe' || true; }
 
 # The whole update.
 publish
