@@ -2,9 +2,11 @@
 
 #include "WinText.h"
 
-#include <algorithm>
-#include <cstdlib>
 #include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <wininet.h>
 
 namespace velquist {
@@ -106,7 +108,7 @@ void SetTimeouts(HINTERNET handle, const CWinInetHttpClient::Settings& settings)
 class CWinInetRequest final : public IHttpRequest {
 public:
     CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
-        : m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
+        : m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize), m_settings(settings)
     {
         std::string host;
         INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
@@ -182,12 +184,16 @@ public:
         if (Aborted()) {
             return Fail("The transfer was cancelled.");
         }
+        if (!WithinDeadline()) {
+            return Fail(kTooLate);
+        }
         HINTERNET request = m_request.Get();
         const BOOL sent = request != nullptr && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0);
         const DWORD error = ::GetLastError();
         m_sent = true;
         if (!sent) {
-            return Fail(Aborted() ? "The transfer was cancelled." : SystemErrorText(error));
+            return Fail(Aborted() ? "The transfer was cancelled."
+                                  : (PastDeadline() ? kTooLate : SystemErrorText(error)));
         }
         DWORD status = 0;
         DWORD size = sizeof status;
@@ -209,6 +215,8 @@ public:
 
     int StatusCode() const override { return m_status; }
     long long ContentLength() const override { return m_contentLength; }
+
+    void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
 
     void SetProxyCredentials(const std::string& username, const std::string& password) override
     {
@@ -238,11 +246,15 @@ public:
             m_error = "The transfer was cancelled.";
             return -1;
         }
+        if (!WithinDeadline()) {
+            m_error = kTooLate;
+            return -1;
+        }
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 20));
         if (!ReadRaw(buffer, want, got)) {
             const DWORD error = ::GetLastError();
-            m_error = Aborted() ? "The transfer was cancelled." : SystemErrorText(error);
+            m_error = Aborted() ? "The transfer was cancelled." : (PastDeadline() ? kTooLate : SystemErrorText(error));
             return -1;
         }
         m_bodyReceived += got;
@@ -257,6 +269,30 @@ public:
 
 private:
     static constexpr const char* kTooLarge = "The server sent more data than any update can have.";
+    static constexpr const char* kTooLate = "The update server did not answer in time.";
+
+    bool PastDeadline() const { return std::chrono::steady_clock::now() >= m_deadline; }
+
+    // False once the deadline has passed; else the waits of the next call end by it at the latest.
+    bool WithinDeadline()
+    {
+        if (m_deadline == std::chrono::steady_clock::time_point::max()) {
+            return true;
+        }
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        CWinInetHttpClient::Settings bounded = m_settings;
+        const auto cap = [&left](DWORD configured) {
+            return static_cast<DWORD>(std::min<long long>(configured, std::max<long long>(1, left.count())));
+        };
+        bounded.connectTimeoutMs = cap(m_settings.connectTimeoutMs);
+        bounded.receiveTimeoutMs = cap(m_settings.receiveTimeoutMs);
+        SetTimeouts(m_request.Get(), bounded);
+        return true;
+    }
 
     bool Aborted() const { return m_abortFlag != nullptr && m_abortFlag->load() != 0; }
 
@@ -290,6 +326,8 @@ private:
     CInternetHandle m_request;
     const std::atomic<int>* m_abortFlag;
     long long m_maxBodySize;
+    CWinInetHttpClient::Settings m_settings;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     bool m_ok = false;
     bool m_sent = false;
     int m_status = 0;
