@@ -203,7 +203,7 @@ protected:
     CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
     CWinFileOutput m_fileOutput;
     CCancellation m_cancel;
-    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
+    CProxyAuthenticate m_auth {m_fakes.store, m_fakes.protector, m_fakes.dialogs};
     std::optional<CWinInetHttpClient> m_client;
     std::optional<CUpdateRequests> m_engine;
     test::CTempDir m_dir;

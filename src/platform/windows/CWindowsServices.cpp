@@ -16,13 +16,6 @@ CWindowsServices::CWindowsServices()
                                                         m_fileOutput,   m_installer,   m_processes, m_launcher,
                                                         m_startupLog}
 {
-    // The update code still reaches these through its process-wide accessors.
-    SetRegistryStore(&m_store);
-}
-
-CWindowsServices::~CWindowsServices()
-{
-    SetRegistryStore(nullptr);
 }
 
 std::string CWindowsServices::InstalledProgramPath()

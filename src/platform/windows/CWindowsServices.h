@@ -23,7 +23,6 @@ namespace velquist {
 class CWindowsServices final {
 public:
     CWindowsServices();
-    ~CWindowsServices();
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 
