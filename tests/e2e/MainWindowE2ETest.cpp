@@ -61,6 +61,8 @@ TEST(StartUpE2E, StaleDownloadIsDeletedAtANormalStartOnly)
     session.Start({"-download"});
     const auto error = session.WaitForWindow("^Error installing file$");
     ASSERT_TRUE(error) << session.Output();
+    const std::string text = session.DialogText(*error);
+    EXPECT_NE(text.find("Error installing file. The error returned was "), std::string::npos) << text;
     session.Focus(*error);
     session.Keys("Return");
     ASSERT_TRUE(session.Process().Wait(20s));

@@ -139,6 +139,11 @@ TEST_F(SelfInstallE2E, TamperedDownloadIsRemovedAndTheRunningBuildKept)
     StartUpdater();
     const auto error = m_session.WaitForWindow("^Error installing file$", 30s);
     ASSERT_TRUE(error) << UpdaterOutput();
+    const std::string text = m_session.DialogText(*error);
+    EXPECT_NE(text.find("The downloaded update was not installed, because its signature check failed.\n\n"
+                        "The update does not match its signature"),
+              std::string::npos)
+        << text;
     m_session.Focus(*error);
     m_session.Keys("Return");
     ASSERT_TRUE(m_updater->Wait(10s));

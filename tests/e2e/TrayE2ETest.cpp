@@ -18,6 +18,49 @@ using test::CProgramSession;
 
 constexpr const char* kMainTitle = "^Velquist by Brellik Software$";
 
+// Minimising needs a window manager: twm (with the core fonts of xfonts-base) iconifies on the client's request.
+TEST(TrayE2E, MinimiseHidesTheWindowToTheTrayAndTheIconBringsItBack)
+{
+    if (!test::HaveProgram("twm")) {
+        GTEST_SKIP() << "twm is not installed (tools/install-deps.sh test)";
+    }
+    CProgramSession session;
+    ASSERT_TRUE(session.Ok());
+    test::WriteFile(session.Home() + "/twmrc",
+                    "RandomPlacement\nUsePPosition \"on\"\nNoTitleFocus\nShowIconManager\nTitleFont \"fixed\"\n"
+                    "ResizeFont \"fixed\"\nMenuFont \"fixed\"\nIconFont \"fixed\"\nIconManagerFont \"fixed\"\n");
+    test::CChildProcess wm({{"twm", "-f", session.Home() + "/twmrc"},
+                            {{"DISPLAY", session.Display()}, {"LANG", "C"}, {"LC_ALL", "C"}},
+                            "/dev/null",
+                            "/dev/null",
+                            {},
+                            true});
+    // The window manager manages the screen once its icon manager is up; a window mapped before that is
+    // never framed, and a minimise request then goes unanswered.
+    ASSERT_TRUE(session.WaitForWindow("^TWM Icon Manager$", 20s)) << "twm did not start";
+    session.Start();
+    const auto window = session.WaitForWindow(kMainTitle);
+    ASSERT_TRUE(window) << session.Output();
+
+    session.Xdotool("windowminimize --sync " + *window);
+    // Hidden, not left iconified with the window manager.
+    ASSERT_TRUE(session.WaitForNoWindow(kMainTitle, 10s)) << "minimise did not hide the window";
+    EXPECT_TRUE(session.Process().Running());
+    // Withdrawn, not merely iconified: the window manager keeps no icon of it.
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            return test::RunCommand("DISPLAY=" + session.Display() + " xprop -id " + *window + " WM_STATE 2>&1")
+                       .find("Iconic")
+                == std::string::npos;
+        },
+        5s));
+
+    const std::string icon = session.Xdotool("search --onlyvisible --class '^Velquist$'");
+    ASSERT_FALSE(icon.empty()) << "no tray icon";
+    session.Xdotool("mousemove --window " + icon.substr(0, icon.find('\n')) + " 10 10 click 1");
+    EXPECT_TRUE(session.WaitForWindow(kMainTitle, 10s)) << "the icon did not bring the window back";
+}
+
 // Where the desktop offers a StatusNotifierWatcher (KDE, GNOME's AppIndicator extension) and no XEmbed tray,
 // the program registers a StatusNotifierItem, and its Activate brings the hidden window back.
 TEST(TrayE2E, StatusNotifierItemIsRegisteredAndActivateShowsTheWindow)

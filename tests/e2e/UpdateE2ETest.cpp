@@ -139,10 +139,14 @@ protected:
         EXPECT_EQ(config.find("RunLocation"), std::string::npos) << config;
     }
 
-    // The download is refused with a message whose window bears this title.
-    void ExpectRefusal(const std::string& title)
+    // The download is refused with a message whose window bears this title and whose text tells this reason.
+    void ExpectRefusal(const std::string& title, const std::string& reason)
     {
         Answer("^Velquist$", "Return"); // Yes, download it
+        const auto refusal = WaitForDialog(title);
+        ASSERT_TRUE(refusal) << "no dialog " << title << "\n" << m_session->Output();
+        const std::string text = m_session->DialogText(*refusal);
+        EXPECT_NE(text.find(reason), std::string::npos) << text;
         Answer(title, "Return");
         ExpectOlderBuildIntactAndRunning();
     }
@@ -193,7 +197,7 @@ TEST_F(UpdateE2E, TamperedBuildIsRefused)
     PublishNewer();
     std::ofstream(m_www / "ftp/bin/Velquist", std::ios::app | std::ios::binary) << "tampered";
     StartInstalled();
-    ExpectRefusal("^Error$");
+    ExpectRefusal("^Error$", "The update does not match its signature: the file is damaged or has been altered.");
 }
 
 TEST_F(UpdateE2E, BuildSignedByAnotherKeyIsRefused)
@@ -205,7 +209,7 @@ TEST_F(UpdateE2E, BuildSignedByAnotherKeyIsRefused)
     ASSERT_EQ(status, 0);
     Publish(VELQUIST_E2E_NEWER_PROGRAM, VELQUIST_E2E_NEWER_VERSION, keys / "other.key");
     StartInstalled();
-    ExpectRefusal("^Error$");
+    ExpectRefusal("^Error$", "The update is signed by a key that this program does not trust.");
 }
 
 TEST_F(UpdateE2E, ReplayedOlderSignedBuildIsRefused)
@@ -214,7 +218,7 @@ TEST_F(UpdateE2E, ReplayedOlderSignedBuildIsRefused)
     Publish(VELQUIST_E2E_INSTALLED_PROGRAM, FormatFileVersion(ProgramFileVersion()));
     test::WriteFile(m_www / "ftp/velquist.ver", NewerVersionNumber() + "\n");
     StartInstalled();
-    ExpectRefusal("^Error$");
+    ExpectRefusal("^Error$", "The update is signed as version " + FormatFileVersion(ProgramFileVersion()) + ", but ");
 }
 
 TEST_F(UpdateE2E, TruncatedDownloadIsRefused)
@@ -226,7 +230,7 @@ TEST_F(UpdateE2E, TruncatedDownloadIsRefused)
                                      + "\r\nConnection: close\r\n\r\n" + build.substr(0, build.size() / 2));
     StartInstalled("location = /ftp/bin/Velquist { proxy_pass http://" + broken.HostPort()
                    + "; proxy_buffering off; }");
-    ExpectRefusal("^Velquist$"); // "Error reading update,  Velquist filesize not as expected. ..."
+    ExpectRefusal("^Velquist$", "Error reading update,  Velquist filesize not as expected. Please inform ");
 }
 
 TEST_F(UpdateE2E, ProxyCredentialsOnTheWayThenSaveAs)

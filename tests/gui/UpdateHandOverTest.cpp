@@ -75,8 +75,6 @@ protected:
     test::TestKey m_key;
     std::string m_newer;
     CUpdateHandOver* m_update = nullptr;
-    CScopedRegistryStore m_scopedStore {m_fakes.store};
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeUpdateDialogs m_dialogs;
     CQtGuiThread m_gui;
     CFakeHttpClient& m_http = m_fakes.http;

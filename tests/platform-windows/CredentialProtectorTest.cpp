@@ -54,7 +54,6 @@ TEST(DpapiCredentialProtectorTest, StoredFormsReadBack)
     const std::size_t at = damaged.find_last_not_of('=') - 2;
     damaged[at] = damaged[at] == 'A' ? 'B' : 'A';
     EXPECT_NE(UnprotectCredential(protector, damaged), "j\xC3\xB6rg");
-
 }
 
 } // namespace

@@ -184,8 +184,7 @@ protected:
         m_engine->TakeDownloadedFile();
         std::error_code ignored;
         std::filesystem::remove(FsPath(m_target), ignored);
-        return m_engine->DownloadFile(m_target, host, Dir(), "Velquist.exe", m_buffer, sizeof m_buffer, expected,
-                                      view);
+        return m_engine->DownloadFile(m_target, host, Dir(), "Velquist.exe", m_buffer, sizeof m_buffer, expected, view);
     }
     // The downloaded bytes as the file holds them, once the engine has let the file go (it holds it unshared).
     std::string Downloaded()
@@ -204,7 +203,7 @@ protected:
     CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
     CWinFileOutput m_fileOutput;
     CCancellation m_cancel;
-    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
+    CProxyAuthenticate m_auth {m_fakes.store, m_fakes.protector, m_fakes.dialogs};
     std::optional<CWinInetHttpClient> m_client;
     std::optional<CUpdateRequests> m_engine;
     test::CTempDir m_dir;
@@ -301,6 +300,23 @@ TEST_F(WinInetEngineTest, BadServersAreBounded)
         EXPECT_EQ(m_engine->LastDownloadVerdict(), DownloadVerdict::SizeNotAsExpected);
     }
     EXPECT_EQ(Probe("bad host/name"), -1);
+}
+
+// The version request and the size probe end by their deadline, however long the client would wait for a
+// server that has stopped sending.
+TEST_F(WinInetEngineTest, AStalledAnswerEndsAtTheDeadline)
+{
+    UseClient(Direct()); // a receive time-out of 60 s
+    CScriptedServer stalling("HTTP/1.1 200 OK\r\nContent-Length: 4000\r\n\r\n10", true);
+    m_engine->SetDeadline(std::chrono::steady_clock::now() + 2s);
+    const auto started = std::chrono::steady_clock::now();
+    char buffer[kVersionBufferSize];
+    m_engine->FetchVersionText(m_site + "/ftp", "velquist.ver", stalling.HostPort(), buffer);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+    EXPECT_STREQ(buffer, "10"); // what had arrived by then
+    m_engine->SetDeadline(std::chrono::steady_clock::now() - 1s);
+    EXPECT_EQ(Probe(m_nginx), -1);
+    EXPECT_EQ(m_engine->LastErrorText(), "The update server did not answer in time.");
 }
 
 TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)

@@ -102,13 +102,12 @@ TEST_F(WinRegistryStoreTest, MissingOrTooLongValuesLeaveTheBufferAlone)
 
 TEST_F(WinRegistryStoreTest, TheSettingsReadersSeeTheRegistry)
 {
-    SetRegistryStore(&m_store);
     // The program's own readers and writers, through the store, on the real settings key.
-    const std::string warn = ReadRegistryText(kSettingsKey, "EditWarn", 10);
-    WriteRegistryText(kSettingsKey, "EditWarn", "7");
-    EXPECT_EQ(CSettings(m_store).GetWarnSeconds(), 7);
-    WriteRegistryText(kSettingsKey, "EditWarn", warn);
-    SetRegistryStore(nullptr);
+    CSettings settings(m_store);
+    const std::string warn = settings.ReadText(Setting::EditWarn);
+    settings.WriteText(Setting::EditWarn, "7");
+    EXPECT_EQ(settings.GetWarnSeconds(), 7);
+    settings.WriteText(Setting::EditWarn, warn);
 }
 
 } // namespace

@@ -85,7 +85,7 @@ protected:
     CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
     CLinuxFileOutput m_fileOutput;
     CCancellation m_cancel;
-    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
+    CProxyAuthenticate m_auth {m_fakes.store, m_fakes.protector, m_fakes.dialogs};
     std::optional<CCurlHttpClient> m_client;
     std::optional<CUpdateRequests> m_requests;
     test::CTempDir m_www;

@@ -65,7 +65,7 @@ TEST(ProcessFinderTest, FindsTheInstalledProgramAndClosesIt)
     CTempDir dir;
     const std::string program = CopyProgram(dir, "/bin/sleep", UniqueName());
     CChildProcess copy(Command({program, "60"}));
-    CProcessFinder finder(program);
+    CProcessFinder finder([program] { return program; });
     ASSERT_TRUE(WaitFor([&] { return finder.FindRunningCopy(); }, 5s));
 
     pid_t pid = 0;
@@ -95,7 +95,7 @@ TEST(ProcessFinderTest, KillsACopyThatIgnoresTheCloseRequest)
     const std::string ready = dir / "ready";
     CChildProcess copy(Command({program, "-c", "trap '' TERM; : >'" + ready + "'; while :; do sleep 1; done"}));
     ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(ready); }, 5s));
-    CProcessFinder finder(program, 300ms);
+    CProcessFinder finder([program] { return program; }, 300ms);
 
     EXPECT_TRUE(finder.CloseRunningCopy());
     const std::optional<int> status = copy.Wait(5s);
@@ -134,7 +134,7 @@ TEST(ProcessFinderTest, LeavesSameNamedProgramsElsewhereAndOtherUsersAlone)
                 == name;
         },
         5s));
-    CProcessFinder finder(program, 100ms);
+    CProcessFinder finder([program] { return program; }, 100ms);
     EXPECT_FALSE(finder.FindRunningCopy());
     EXPECT_FALSE(finder.CloseRunningCopy());
     EXPECT_TRUE(sameName.Running());
@@ -381,15 +381,14 @@ TEST(SelfInstallLinuxTest, ANewBuildThatDoesNotComeUpIsRolledBackAndThePreviousO
         WriteFile(temp + "/VelquistDownload.minisig", key.Sign(newBuild, "version=1.0.0.7"));
 
         CFakeRegistryStore store;
-        CScopedRegistryStore scopedStore(store);
         CFakeMessageBox boxes;
-        CScopedMessageBoxes scopedBoxes(boxes);
         store.SetString(kSettingsKey, kRunLocation, install);
-        CProcessFinder finder(install + "/Velquist", 100ms);
+        CProcessFinder finder([&store] { return InstalledProgramPath(store); }, 100ms);
         CFileInstaller files;
         CProgramLauncher launcher;
-        SelfInstallContext context {finder,     files,  launcher, [](std::chrono::milliseconds) {},
-                                    temp + "/", "1007", "1.007",  key.PublicLine()};
+        SelfInstallContext context {
+            finder,     files,  launcher, store,           boxes, [](std::chrono::milliseconds) {},
+            temp + "/", "1007", "1.007",  key.PublicLine()};
         context.fileVersion = {1, 0, 0, 7};
         context.startWatch = 1500ms;
         InstallDownloadedCopy(context);

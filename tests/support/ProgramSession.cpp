@@ -113,6 +113,21 @@ void CProgramSession::Focus(const std::string& windowId) const
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
+std::string CProgramSession::DialogText(const std::string& windowId) const
+{
+    std::string text;
+    // The box owns the clipboard only after it has taken the keys: ask until the copy is there.
+    WaitFor(
+        [&] {
+            Focus(windowId);
+            Xdotool("key ctrl+c");
+            text = RunCommand("DISPLAY=" + Display() + " timeout 5 xclip -o -selection clipboard 2>/dev/null");
+            return !text.empty();
+        },
+        std::chrono::seconds(10));
+    return text;
+}
+
 void CProgramSession::Screenshot(const std::string& path) const
 {
     RunCommand("DISPLAY=" + Display() + " import -window root '" + path + "' 2>/dev/null");

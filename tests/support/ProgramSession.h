@@ -52,6 +52,9 @@ public:
     void Keys(const std::string& keys) const;
     // Gives the window the keyboard focus.
     void Focus(const std::string& windowId) const;
+    // The text of a message box as the user copies it (Ctrl+C): its title, text and buttons between dashed
+    // lines. Empty when nothing could be copied.
+    std::string DialogText(const std::string& windowId) const;
     // Saves a PNG of the screen (for looking at a failure).
     void Screenshot(const std::string& path) const;
 

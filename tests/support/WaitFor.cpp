@@ -1,6 +1,5 @@
-// Polling, on every platform; declared in TestSupport.h.
-#include <chrono>
-#include <functional>
+#include "TestSupport.h"
+
 #include <thread>
 
 namespace velquist::test {

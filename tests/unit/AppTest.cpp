@@ -48,8 +48,6 @@ class AppTest : public ::testing::Test {
 protected:
     CFakeServices m_fakes;
     CFakeFrontEnd m_frontEnd;
-    CScopedMessageBoxes m_scopedBoxes {m_frontEnd.m_boxes}; // the self-install still reports through these
-    CScopedRegistryStore m_scopedStore {m_fakes.store};
 };
 
 TEST_F(AppTest, UpdaterModeOpensNoWindowWritesNoLogAndLeavesTheStaleDownload)

@@ -2,9 +2,9 @@
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
+#include "settings/CSettings.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
-#include "settings/Registry.h"
 #include "support/TempFiles.h"
 #include "update/UpdateDialogs.h"
 
@@ -19,12 +19,10 @@ class ChooseSavePathTest : public ::testing::Test {
 protected:
     ChooseSavePathTest() { UtilityObject().m_strRegistryName = "Velquist"; }
     ~ChooseSavePathTest() override { UtilityObject().m_strRegistryName.clear(); }
-    std::string LastDirectory() { return GetProfileText("Velquist", kLastDirectory); }
+    std::string LastDirectory() { return CSettings(m_store).LastDirectory("Velquist"); }
 
     CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
     CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeUpdateDialogs m_dialogs;
     test::CTempDir m_dir;
     std::string m_file = m_dir / "Velquist";
@@ -35,7 +33,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
 {
     std::filesystem::create_directory(m_dir / "chosen");
     m_dialogs.m_saveAnswers.push_back({true, m_dir / "chosen/Velquist-new"});
-    EXPECT_TRUE(ChooseSavePath(m_dialogs, m_boxes, m_file, m_title));
+    EXPECT_TRUE(ChooseSavePath(m_dialogs, m_boxes, m_store, m_file, m_title));
     ASSERT_EQ(m_dialogs.m_saveAsked.size(), 1U);
     const auto& [request, startPath] = m_dialogs.m_saveAsked[0];
     EXPECT_EQ(startPath, m_dir / "Velquist");
@@ -48,7 +46,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
     // The next run starts in that folder, with the suggested name.
     std::string next = m_dir / "Velquist";
     m_dialogs.m_saveAnswers.push_back({false, ""});
-    EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, next, m_title));
+    EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, m_store, next, m_title));
     EXPECT_EQ(m_dialogs.m_saveAsked[1].second, Utf8Path(FsPath(m_dir / "chosen") / "Velquist"));
     EXPECT_EQ(LastDirectory(), m_dir / "chosen"); // a cancel stores the folder it started in
 }
@@ -56,7 +54,7 @@ TEST_F(ChooseSavePathTest, FirstRunStartsAtTheSuggestedPathAndRemembersTheChosen
 TEST_F(ChooseSavePathTest, WindowsProgramNamesKeepTheExeFilter)
 {
     std::string file = m_dir / "Velquist.exe";
-    ChooseSavePath(m_dialogs, m_boxes, file, m_title);
+    ChooseSavePath(m_dialogs, m_boxes, m_store, file, m_title);
     const SaveFileRequest& request = m_dialogs.m_saveAsked.at(0).first;
     EXPECT_EQ(request.filterName + "|" + request.filterPattern + "|" + request.defaultSuffix,
               "All Files (*.exe)|*.exe|exe");
@@ -65,7 +63,7 @@ TEST_F(ChooseSavePathTest, WindowsProgramNamesKeepTheExeFilter)
 TEST_F(ChooseSavePathTest, AnEmptyBufferAfterwardsStoresNothing)
 {
     std::string empty;
-    EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, empty, m_title));
+    EXPECT_FALSE(ChooseSavePath(m_dialogs, m_boxes, m_store, empty, m_title));
     EXPECT_FALSE(m_store.Has(ProfileSubkey("Velquist"), kLastDirectory));
 }
 
@@ -73,7 +71,7 @@ TEST_F(ChooseSavePathTest, NoRegistryNameIsToldWhenReadingAndWhenStoring)
 {
     UtilityObject().m_strRegistryName.clear();
     m_dialogs.m_saveAnswers.push_back({true, m_dir / "Velquist"});
-    EXPECT_TRUE(ChooseSavePath(m_dialogs, m_boxes, m_file, m_title));
+    EXPECT_TRUE(ChooseSavePath(m_dialogs, m_boxes, m_store, m_file, m_title));
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 2U);
     for (const auto& record : records) {

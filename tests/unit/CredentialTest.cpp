@@ -1,5 +1,4 @@
 #include "VelquistConfig.h"
-#include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "settings/Registry.h"
@@ -49,12 +48,9 @@ protected:
     std::string Unprotected(const std::string& stored) { return UnprotectCredential(m_protector, stored); }
 
     CFakeRegistryStore m_store;
-    CScopedRegistryStore m_scopedStore {m_store};
-    CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
     CFakeUpdateDialogs m_dialogs;
     CFakeCredentialProtector m_protector;
-    CProxyAuthenticate m_auth {m_protector, m_dialogs};
+    CProxyAuthenticate m_auth {m_store, m_protector, m_dialogs};
 };
 
 TEST_F(CredentialFlowTest, ProtectedFormRoundTripsAndOddValuesReadAsTheEarlierForm)
@@ -127,7 +123,6 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFakeRegistryStore store;
-        CScopedRegistryStore scoped(store);
         CFakeUpdateDialogs dialogs;
         if (c.storedUser != nullptr) {
             store.SetString(kProxyKey, kProxyUsername, Protected(c.storedUser));
@@ -136,7 +131,7 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
             store.SetString(kProxyKey, kProxyPassword, Protected(c.storedPassword));
         }
         dialogs.m_proxyAnswers.assign(c.answers.begin(), c.answers.end());
-        CProxyAuthenticate auth(m_protector, dialogs);
+        CProxyAuthenticate auth(store, m_protector, dialogs);
         EXPECT_EQ(auth.GetProxyCredentials(c.forget), c.result);
         EXPECT_EQ(dialogs.m_proxyAsked, c.dialogs);
         EXPECT_EQ(auth.Username(), c.heldUser);

@@ -52,7 +52,7 @@ protected:
     CFakeUpdateDialogs& m_dialogs = m_fakes.dialogs;
     CFakeMessageBox& m_boxes = m_fakes.boxes;
     CCancellation m_cancel;
-    CProxyAuthenticate m_auth {m_fakes.protector, m_fakes.dialogs};
+    CProxyAuthenticate m_auth {m_fakes.store, m_fakes.protector, m_fakes.dialogs};
     CUpdateRequests m_requests {m_fakes.http, m_fakes.fileOutput, m_auth, m_fakes.boxes};
     CFakeProgressView m_view;
     test::CTempDir m_dir;
@@ -93,7 +93,7 @@ TEST_F(HttpRequestsTest, ChallengesAreAnsweredWithStoredThenAskedCredentials)
         SCOPED_TRACE(challenge);
         CFakeHttpClient http;
         CFakeUpdateDialogs dialogs;
-        CProxyAuthenticate auth(m_fakes.protector, dialogs);
+        CProxyAuthenticate auth(m_fakes.store, m_fakes.protector, dialogs);
         CUpdateRequests requests(http, m_fakes.fileOutput, auth, m_boxes);
         StorePair("alice", "pw");
         for (int i = 0; i < 3; ++i) {

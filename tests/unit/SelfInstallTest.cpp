@@ -91,11 +91,14 @@ protected:
         m_store.SetString(kSettingsKey, kRunLocation, m_install);
     }
 
-    int Run()
+    int Run() { return Run(m_store, m_boxes); }
+    int Run(IRegistryStore& store, IMessageBox& boxes)
     {
-        SelfInstallContext context {
-            m_finder,     m_files, m_launcher, [this](std::chrono::milliseconds) { ++m_sleeps; },
-            m_temp + "/", "1007",  "1.007",    m_key.PublicLine()};
+        SelfInstallContext context {m_finder,     m_files,
+                                    m_launcher,   store,
+                                    boxes,        [this](std::chrono::milliseconds) { ++m_sleeps; },
+                                    m_temp + "/", "1007",
+                                    "1.007",      m_key.PublicLine()};
         context.fileVersion = {1, 0, 0, 7};
         return InstallDownloadedCopy(context);
     }
@@ -138,9 +141,7 @@ protected:
     const std::string m_temp = m_dir / "private temp";
     TestKey m_key;
     CFakeRegistryStore m_store;
-    CScopedRegistryStore m_storeScope {m_store};
     CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_boxesScope {m_boxes};
     CFakeProcessFinder m_finder;
     CFakeFileInstaller m_files;
     CFakeProgramLauncher m_launcher;
@@ -199,14 +200,12 @@ TEST_F(SelfInstallTest, EmptyOrRelativeRunLocationIsRefusedBeforeAnything)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         CFakeRegistryStore store;
-        CScopedRegistryStore scope(store);
         CFakeMessageBox boxes;
-        CScopedMessageBoxes boxesScope(boxes);
         if (c.runLocation) {
             store.SetString(kSettingsKey, kRunLocation, *c.runLocation);
         }
         m_finder.m_running = true;
-        Run();
+        Run(store, boxes);
         ASSERT_EQ(boxes.Records().size(), 1U);
         EXPECT_EQ(boxes.Records()[0].text, InstallError(c.reason));
         EXPECT_TRUE(m_finder.m_calls.empty()); // the running copy was left alone
@@ -237,7 +236,6 @@ TEST_F(SelfInstallTest, RefusesACopyWhoseSignatureFails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         CFakeMessageBox boxes;
-        CScopedMessageBoxes boxesScope(boxes);
         WriteFile(Source(), c.content, 0755);
         std::filesystem::remove(Source() + ".minisig");
         if (c.signature) {
@@ -245,7 +243,7 @@ TEST_F(SelfInstallTest, RefusesACopyWhoseSignatureFails)
         }
         m_finder = CFakeProcessFinder();
         m_finder.m_running = true;
-        Run();
+        Run(m_store, boxes);
         ASSERT_EQ(boxes.Records().size(), 1U);
         EXPECT_EQ(boxes.Records()[0].text,
                   "The downloaded update was not installed, because its signature check failed.\n\n" + c.reason
@@ -277,10 +275,9 @@ TEST_F(SelfInstallTest, FailedStagingOrSwapLeavesTheProgramAsItWas)
     EXPECT_TRUE(m_finder.m_calls.empty());
 
     CFakeMessageBox boxes;
-    CScopedMessageBoxes boxesScope(boxes);
     m_files.m_failStage = false;
     m_files.m_failSwap = true;
-    Run();
+    Run(m_store, boxes);
     ASSERT_EQ(boxes.Records().size(), 1U);
     EXPECT_EQ(boxes.Records()[0].text, InstallError("Permission denied."));
     ExpectNothingInstalled();

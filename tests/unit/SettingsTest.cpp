@@ -14,9 +14,7 @@ class SettingsTest : public ::testing::Test {
 protected:
     CFakeRegistryStore m_store;
     CSettings m_settings {m_store};
-    CScopedRegistryStore m_scopedStore {m_store};
     CFakeMessageBox m_boxes;
-    CScopedMessageBoxes m_scopedBoxes {m_boxes};
 };
 
 TEST_F(SettingsTest, GetWarnSecondsReadsEditWarnAsAtoiDoes)
@@ -79,7 +77,7 @@ TEST_F(SettingsTest, LastDirectoryLivesInTheNamedProfileSection)
 {
     SetProfileLocation("Velquist", "Velquist");
     CUtilityClass utility;
-    EXPECT_EQ(utility.GetLastDirectory(), "");
+    EXPECT_EQ(utility.GetLastDirectory(m_settings, m_boxes), "");
     ASSERT_EQ(m_boxes.Records().size(), 1U);
     EXPECT_EQ(m_boxes.Records()[0].text, "Error, registry name is null");
     EXPECT_EQ(m_boxes.Records()[0].caption, ""); // the application name
@@ -88,9 +86,9 @@ TEST_F(SettingsTest, LastDirectoryLivesInTheNamedProfileSection)
     m_store.SetString("Software\\Velquist\\Velquist\\Brellik", kLastDirectory, "/home/a/early");
     m_store.SetString("Software\\Velquist\\Velquist\\Velquist", kLastDirectory, "/home/a/saved");
     utility.m_strRegistryName = "Brellik";
-    EXPECT_EQ(utility.GetLastDirectory(), "/home/a/early");
+    EXPECT_EQ(utility.GetLastDirectory(m_settings, m_boxes), "/home/a/early");
     utility.m_strRegistryName = "Velquist";
-    EXPECT_EQ(utility.GetLastDirectory(), "/home/a/saved");
+    EXPECT_EQ(utility.GetLastDirectory(m_settings, m_boxes), "/home/a/saved");
     EXPECT_EQ(m_boxes.Records().size(), 1U);
 }
 

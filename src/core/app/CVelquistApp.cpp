@@ -47,6 +47,8 @@ int CVelquistApp::InstallDownloadedCopy()
     SelfInstallContext context {m_services.processes,
                                 m_services.installer,
                                 m_services.launcher,
+                                m_services.store,
+                                m_frontEnd.MessageBoxes(),
                                 [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
                                 m_services.files.PrivateTempFolder(),
                                 versionText,

@@ -41,9 +41,4 @@ public:
     }
 };
 
-// The message boxes that the update code reaches without being handed them; set by the front end. Until then
-// a box is written to the standard error stream and answered as cancelled. Returns the one it replaces.
-IMessageBox& MessageBoxes();
-IMessageBox* SetMessageBoxes(IMessageBox* boxes);
-
 } // namespace velquist

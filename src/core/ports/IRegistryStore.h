@@ -26,9 +26,4 @@ public:
     virtual long SetDword(std::string_view subkey, std::string_view name, std::uint32_t value) = 0;
 };
 
-// The store that the update code reaches without a CSettings; set by the platform's assembly point. Until
-// then reads find nothing and writes go nowhere. Returns the store it replaces (nullptr for none).
-IRegistryStore& RegistryStore();
-IRegistryStore* SetRegistryStore(IRegistryStore* store);
-
 } // namespace velquist

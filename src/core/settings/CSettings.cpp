@@ -78,6 +78,18 @@ std::string CSettings::ReadText(Setting setting, std::string_view section)
     return std::string(buffer.data()); // the extra byte keeps a text that fills the buffer terminated
 }
 
+std::string CSettings::ReadWholeText(Setting setting)
+{
+    const SettingInfo& info = Info(setting);
+    std::vector<char> buffer(info.readSize, '\0');
+    ReadRegistryValue(Subkey(info, {}), info.name, buffer.data(), buffer.size());
+    std::size_t length = buffer.size();
+    while (length > 0 && buffer[length - 1] == '\0') {
+        --length;
+    }
+    return std::string(buffer.data(), length);
+}
+
 void CSettings::WriteText(Setting setting, std::string_view text, std::string_view section)
 {
     const SettingInfo& info = Info(setting);

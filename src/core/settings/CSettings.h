@@ -50,6 +50,9 @@ public:
     // profile (Profile.h).
     std::string ReadText(Setting setting, std::string_view section = {});
     void WriteText(Setting setting, std::string_view text, std::string_view section = {});
+    // A text value read whole into its buffer: only trailing zero bytes are dropped, so a value of the earlier
+    // credential form keeps the zero bytes it holds.
+    std::string ReadWholeText(Setting setting);
     std::uint32_t ReadDword(Setting setting);
     void WriteDword(Setting setting, std::uint32_t value);
 

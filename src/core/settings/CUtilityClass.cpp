@@ -1,7 +1,6 @@
 #include "CUtilityClass.h"
 
-#include "Profile.h"
-#include "Registry.h"
+#include "CSettings.h"
 #include "ports/IMessageBox.h"
 
 namespace velquist {
@@ -29,13 +28,13 @@ int ClassifyOsVersion(const std::optional<OsVersionInfo>& info)
     }
 }
 
-std::string CUtilityClass::GetLastDirectory() const
+std::string CUtilityClass::GetLastDirectory(CSettings& settings, IMessageBox& boxes) const
 {
     if (m_strRegistryName.empty()) {
-        MessageBoxes().AppMessage("Error, registry name is null");
+        boxes.AppMessage("Error, registry name is null");
         return {};
     }
-    return GetProfileText(m_strRegistryName, kLastDirectory);
+    return settings.LastDirectory(m_strRegistryName);
 }
 
 int CUtilityClass::GetOSVersionCode() const

@@ -5,6 +5,9 @@
 
 namespace velquist {
 
+class CSettings;
+class IMessageBox;
+
 // What the operating system reports of its version; empty when it could not be asked.
 struct OsVersionInfo {
     enum Platform { kWin32Windows = 1, kWin32Nt = 2, kOther = 99 };
@@ -24,9 +27,9 @@ public:
     CUtilityClass& operator=(const CUtilityClass&) = delete;
     virtual ~CUtilityClass() = default;
 
-    // The folder last used by the save-path chooser; empty when none, or when no section name is set
-    // (then the user is told so).
-    std::string GetLastDirectory() const;
+    // The folder last used by the save-path chooser, read from settings; empty when none, or when no section
+    // name is set (then the user is told so through boxes).
+    std::string GetLastDirectory(CSettings& settings, IMessageBox& boxes) const;
 
     // The code of the running operating system; 10 on every platform that is not Windows.
     int GetOSVersionCode() const;

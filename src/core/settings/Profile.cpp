@@ -1,7 +1,5 @@
 #include "Profile.h"
 
-#include "Registry.h"
-
 #include <mutex>
 
 namespace velquist {
@@ -39,16 +37,6 @@ std::string ProfileSubkey(std::string_view section)
     key += '\\';
     key += section;
     return key;
-}
-
-std::string GetProfileText(std::string_view section, std::string_view entry)
-{
-    return ReadRegistryText(ProfileSubkey(section), entry, kPathBufferSize);
-}
-
-void WriteProfileText(std::string_view section, std::string_view entry, std::string_view text)
-{
-    WriteRegistryText(ProfileSubkey(section), entry, text);
 }
 
 std::string ApplicationNameFromPath(std::string_view path)

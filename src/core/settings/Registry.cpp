@@ -1,11 +1,8 @@
 #include "Registry.h"
 
 #include "CSettings.h"
-#include "ports/IRegistryStore.h"
 
 #include <climits>
-#include <cstring>
-#include <vector>
 
 namespace velquist {
 
@@ -17,40 +14,6 @@ bool IsDwordValue(std::string_view name)
         }
     }
     return false;
-}
-
-long ReadRegistryValue(std::string_view subkey, std::string_view valueName, char* buffer, std::size_t size)
-{
-    if (buffer == nullptr || size == 0) {
-        return kStoreMoreData;
-    }
-    std::memset(buffer, 0, size);
-    return RegistryStore().QueryValue(subkey, valueName, buffer, size);
-}
-
-std::string ReadRegistryText(std::string_view subkey, std::string_view valueName, std::size_t bufferSize)
-{
-    std::vector<char> buffer(bufferSize + 1, '\0');
-    ReadRegistryValue(subkey, valueName, buffer.data(), bufferSize);
-    return std::string(buffer.data()); // the extra byte keeps a text that fills the buffer terminated
-}
-
-std::uint32_t ReadRegistryDword(std::string_view subkey, std::string_view valueName)
-{
-    unsigned char bytes[4] = {};
-    ReadRegistryValue(subkey, valueName, reinterpret_cast<char*>(bytes), sizeof bytes);
-    return static_cast<std::uint32_t>(bytes[0]) | (static_cast<std::uint32_t>(bytes[1]) << 8U)
-        | (static_cast<std::uint32_t>(bytes[2]) << 16U) | (static_cast<std::uint32_t>(bytes[3]) << 24U);
-}
-
-void WriteRegistryText(std::string_view subkey, std::string_view valueName, std::string_view text)
-{
-    RegistryStore().SetString(subkey, valueName, text);
-}
-
-void WriteRegistryDword(std::string_view subkey, std::string_view valueName, std::uint32_t value)
-{
-    RegistryStore().SetDword(subkey, valueName, value);
 }
 
 int Atoi(std::string_view text)

@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <string_view>
 
 namespace velquist {
@@ -27,19 +25,6 @@ inline constexpr std::size_t kPathBufferSize = 32768;
 // True for the values that the store keeps as 32-bit numbers (by the table of CSettings.h); every other
 // value is a text.
 bool IsDwordValue(std::string_view name);
-
-// The reading and writing conventions on the store that RegistryStore() names. CSettings gives the same on
-// the store it is handed, typed by the table; these remain for the update code until it holds a CSettings.
-//
-// Zero-fills size bytes of buffer and queries the value into it. Returns the store's result code;
-// callers rely on the zero fill, so an absent value reads as empty text or 0.
-long ReadRegistryValue(std::string_view subkey, std::string_view valueName, char* buffer, std::size_t size);
-
-// Convenience forms of the reading and writing conventions.
-std::string ReadRegistryText(std::string_view subkey, std::string_view valueName, std::size_t bufferSize);
-std::uint32_t ReadRegistryDword(std::string_view subkey, std::string_view valueName);
-void WriteRegistryText(std::string_view subkey, std::string_view valueName, std::string_view text);
-void WriteRegistryDword(std::string_view subkey, std::string_view valueName, std::uint32_t value);
 
 // The C library's atoi, without its undefined behaviour on overflow (the result saturates).
 int Atoi(std::string_view text);

@@ -14,13 +14,14 @@ namespace velquist {
 
 UpdatePorts UpdatePorts::From(const CServices& services)
 {
-    return {services.http,      services.credentials, services.fileOutput,
-            services.installer, services.launcher,    services.networkState};
+    return {services.store,     services.http,     services.credentials, services.fileOutput,
+            services.installer, services.launcher, services.networkState};
 }
 
 CInternetUpdate::CInternetUpdate(UpdatePorts ports, UpdateViews views, RetrievalSettings settings)
     : m_ports(ports), m_views(views), m_settings(std::move(settings)), m_cancel(std::make_shared<CCancellation>()),
-      m_life(std::make_shared<int>(0)), m_workerViews(views, m_cancel), m_proxyAuth(ports.credentials, m_workerViews),
+      m_life(std::make_shared<int>(0)), m_workerViews(views, m_cancel),
+      m_proxyAuth(ports.store, ports.credentials, m_workerViews),
       m_requests(ports.http, ports.fileOutput, m_proxyAuth, m_workerViews),
       m_check(m_requests, ports.networkState, m_workerViews, m_workerViews)
 {
@@ -116,19 +117,10 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
     m_progress = std::make_shared<CProgressRelay>(m_views.gui, view);
     ++m_generation;
     m_worker = CWorkerThread::Start(m_cancel, [this, progress = m_progress] {
-        const RetrievalJob job {m_requests,
-                                m_workerViews,
-                                m_workerViews,
-                                *progress,
-                                m_ports.installer,
-                                m_ports.launcher,
-                                m_ports.fileOutput,
-                                *m_cancel,
-                                m_url,
-                                m_programVersion,
-                                m_check.RemoteVersion(),
-                                m_runningVersion,
-                                m_settings};
+        const RetrievalJob job {
+            m_requests,       m_workerViews,           m_workerViews,    *progress, m_ports.installer,
+            m_ports.launcher, m_ports.fileOutput,      m_ports.store,    *m_cancel, m_url,
+            m_programVersion, m_check.RemoteVersion(), m_runningVersion, m_settings};
         const UpdateResult result = CRetrieval(job).Run();
         m_result = result;
         // After a cancel the dialog has ended already.

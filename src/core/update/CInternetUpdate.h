@@ -26,9 +26,11 @@ class IFileOutput;
 class IHttpClient;
 class INetworkState;
 class IProgramLauncher;
+class IRegistryStore;
 
 // The ports the web update uses.
 struct UpdatePorts {
+    IRegistryStore& store;
     IHttpClient& http;
     ICredentialProtector& credentials;
     IFileOutput& fileOutput;

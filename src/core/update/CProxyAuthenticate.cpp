@@ -2,30 +2,12 @@
 
 #include "CredentialForms.h"
 #include "UpdateViews.h"
-#include "settings/Registry.h"
-
-#include <vector>
 
 namespace velquist {
 
-namespace {
-
-// A stored value read whole: an earlier-form value may hold zero bytes, so only trailing zeros are dropped.
-std::string ReadStoredCredential(std::string_view name)
-{
-    std::vector<char> buffer(kPathBufferSize, '\0');
-    ReadRegistryValue(kProxyKey, name, buffer.data(), buffer.size());
-    std::size_t length = buffer.size();
-    while (length > 0 && buffer[length - 1] == '\0') {
-        --length;
-    }
-    return std::string(buffer.data(), length);
-}
-
-} // namespace
-
-CProxyAuthenticate::CProxyAuthenticate(ICredentialProtector& protector, IProxyCredentialsView& prompt)
-    : m_protector(protector), m_prompt(prompt)
+CProxyAuthenticate::CProxyAuthenticate(IRegistryStore& store, ICredentialProtector& protector,
+                                       IProxyCredentialsView& prompt)
+    : m_settings(store), m_protector(protector), m_prompt(prompt)
 {
 }
 
@@ -35,11 +17,12 @@ int CProxyAuthenticate::GetProxyCredentials(bool bForget)
     if (bForget) {
         m_proxyUsername.clear();
         m_proxyPassword.clear();
-        WriteRegistryText(kProxyKey, kProxyPassword, "");
-        WriteRegistryText(kProxyKey, kProxyUsername, "");
+        m_settings.WriteText(Setting::ProxyPassword, "");
+        m_settings.WriteText(Setting::ProxyUsername, "");
     }
-    const std::string storedUsername = ReadStoredCredential(kProxyUsername);
-    const std::string storedPassword = ReadStoredCredential(kProxyPassword);
+    // A value of the earlier form may hold zero bytes, so each is read whole.
+    const std::string storedUsername = m_settings.ReadWholeText(Setting::ProxyUsername);
+    const std::string storedPassword = m_settings.ReadWholeText(Setting::ProxyPassword);
     m_proxyUsername = UnprotectCredential(m_protector, storedUsername);
     m_proxyPassword = UnprotectCredential(m_protector, storedPassword);
     if (!m_proxyUsername.empty() && !m_proxyPassword.empty()) {
@@ -57,8 +40,8 @@ int CProxyAuthenticate::GetProxyCredentials(bool bForget)
         const auto protectedPassword = ProtectCredential(m_protector, m_proxyPassword);
         // Without the user's key nothing is stored: the pair is sent this time and asked for again next time.
         if (protectedUsername && protectedPassword) {
-            WriteRegistryText(kProxyKey, kProxyPassword, *protectedPassword);
-            WriteRegistryText(kProxyKey, kProxyUsername, *protectedUsername);
+            m_settings.WriteText(Setting::ProxyPassword, *protectedPassword);
+            m_settings.WriteText(Setting::ProxyUsername, *protectedUsername);
         }
     }
     return result;

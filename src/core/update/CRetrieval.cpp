@@ -14,7 +14,7 @@
 #include "ports/IFileOutput.h"
 #include "ports/IMessageBox.h"
 #include "ports/IProgramLauncher.h"
-#include "settings/Registry.h"
+#include "settings/CSettings.h"
 
 #include <cstring>
 #include <filesystem>
@@ -205,7 +205,7 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
     }
     // A program still open for writing cannot be started; in the private folder only this user can change it.
     download.Close();
-    WriteRegistryText(kSettingsKey, kRunLocation, FolderOf(m_job.settings.programPath));
+    CSettings(m_job.store).WriteText(Setting::RunLocation, FolderOf(m_job.settings.programPath));
     if (!m_job.launcher.Start(downloadPath, std::string())) {
         RemoveFile(signaturePath);
         m_job.boxes.Show("The downloaded update could not be started, so nothing was installed.", "Error",
@@ -220,7 +220,7 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
 {
     std::string fileBuffer = m_job.settings.tempFolder + m_job.descriptors.m_updateFile;
     std::string titleBuffer;
-    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, fileBuffer, titleBuffer)) {
+    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, fileBuffer, titleBuffer)) {
         return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
     }
     for (;;) {
@@ -232,7 +232,7 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
         m_job.boxes.Show("Error saving the file.  The error returned was:\n\n" + error
                              + "\n\nPlease choose another location to save the file.",
                          "Error", MbButtons::Ok, MbIcon::Error);
-        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, fileBuffer, titleBuffer)) {
+        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, fileBuffer, titleBuffer)) {
             return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
         }
     }

@@ -17,6 +17,7 @@ class IOutputFile;
 class IMessageBox;
 class IProgramLauncher;
 class IProgressView;
+class IRegistryStore;
 class IUpdateDialogs;
 
 // Where a retrieval puts and finds things; the platform's assembly gives them.
@@ -37,6 +38,7 @@ struct RetrievalJob {
     IFileInstaller& files;
     IProgramLauncher& launcher;
     IFileOutput& output;
+    IRegistryStore& store; // RunLocation is recorded in it, and the save-path chooser's folder
     const CCancellation& cancel;
     const UrlDescriptors& descriptors;
     int programVersion;

@@ -6,7 +6,7 @@
 #include "ports/IMessageBox.h"
 #include "ports/IProcessFinder.h"
 #include "ports/IProgramLauncher.h"
-#include "settings/Registry.h"
+#include "settings/CSettings.h"
 
 #include <optional>
 #include <vector>
@@ -32,12 +32,11 @@ std::string Format(const char* format, const std::vector<std::string>& args)
     return text;
 }
 
-void ReportInstallError(const std::string& reason, const std::string& source)
+void ReportInstallError(IMessageBox& boxes, const std::string& reason, const std::string& source)
 {
-    MessageBoxes().Show(
-        Format("Error installing file. The error returned was %s\n\nThe downloaded copy was saved to %s",
-               {reason, source}),
-        kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+    boxes.Show(Format("Error installing file. The error returned was %s\n\nThe downloaded copy was saved to %s",
+                      {reason, source}),
+               kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
 }
 
 } // namespace
@@ -80,14 +79,15 @@ std::string InstallFolderFrom(const std::string& runLocation)
     return WithClosingSeparator(runLocation);
 }
 
-std::string InstalledProgramPath()
+std::string InstalledProgramPath(IRegistryStore& store)
 {
-    return InstallFolderFrom(ReadRegistryText(kSettingsKey, kRunLocation, kPathBufferSize)) + kProgramFileName;
+    return InstallFolderFrom(CSettings(store).ReadText(Setting::RunLocation)) + kProgramFileName;
 }
 
 int InstallDownloadedCopy(SelfInstallContext& context)
 {
-    const std::string runLocation = ReadRegistryText(kSettingsKey, kRunLocation, kPathBufferSize);
+    CSettings settings(context.store);
+    const std::string runLocation = settings.ReadText(Setting::RunLocation);
     const std::string installFolder = InstallFolderFrom(runLocation);
     const std::string target = installFolder + kProgramFileName;
     const std::string source = context.tempFolder + kDownloadFileName;
@@ -95,22 +95,23 @@ int InstallDownloadedCopy(SelfInstallContext& context)
 
     // An empty or relative folder would name the filesystem root or wherever the updater was started.
     if (runLocation.empty()) {
-        ReportInstallError("No install folder has been recorded.", source);
+        ReportInstallError(context.boxes, "No install folder has been recorded.", source);
         return 0;
     }
     if (!IsAbsolutePath(runLocation)) {
-        ReportInstallError(Format("The install folder \"%s\" is not a full path.", {runLocation}), source);
+        ReportInstallError(context.boxes, Format("The install folder \"%s\" is not a full path.", {runLocation}),
+                           source);
         return 0;
     }
     if (context.tempFolder.empty()) {
-        ReportInstallError("The private temporary folder could not be opened.", source);
+        ReportInstallError(context.boxes, "The private temporary folder could not be opened.", source);
         return 0;
     }
 
     std::string error;
     const std::string staged = context.files.StageCopy(source, target, error);
     if (staged.empty()) {
-        ReportInstallError(error, source);
+        ReportInstallError(context.boxes, error, source);
         return 0;
     }
 
@@ -125,27 +126,28 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         context.files.Discard(staged);
         context.files.Discard(source);
         context.files.Discard(signaturePath);
-        MessageBoxes().Show("The downloaded update was not installed, because its signature check failed.\n\n"
-                                + SignatureCheckText(check, rule) + "\n\nThe downloaded copy has been removed.",
-                            kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+        context.boxes.Show("The downloaded update was not installed, because its signature check failed.\n\n"
+                               + SignatureCheckText(check, rule) + "\n\nThe downloaded copy has been removed.",
+                           kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
         return 0;
     }
 
     // Everything that can be checked has been, before the running copy is asked to end.
     if (!WaitForRunningCopy(context.finder, context.sleep, context.waitPlan)) {
         context.files.Discard(staged);
-        ReportInstallError(Format("%s is still running and could not be ended.", {kProgramFileName}), source);
+        ReportInstallError(context.boxes, Format("%s is still running and could not be ended.", {kProgramFileName}),
+                           source);
         return 0;
     }
     if (!context.files.SwapIn(staged, target, error)) {
         context.files.Discard(staged);
-        ReportInstallError(error, source);
+        ReportInstallError(context.boxes, error, source);
         return 0;
     }
 
-    MessageBoxes().AppMessage(
+    context.boxes.AppMessage(
         Format("Version %s of %s has been installed to %s", {context.versionNumber, kProgramFileName, target}));
-    WriteRegistryText(kSettingsKey, kDownloadLocation, source);
+    settings.WriteText(Setting::DownloadLocation, source);
 
     // The previous program is kept until the new one has come up: still running after a few seconds, or ended
     // normally. A build that cannot start is not left behind.
@@ -155,7 +157,8 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         if (restored) {
             context.launcher.Start(target, installFolder);
         }
-        ReportInstallError(restored ? "The new version did not start, so the previous version was put back and "
+        ReportInstallError(context.boxes,
+                           restored ? "The new version did not start, so the previous version was put back and "
                                       "started again."
                                     : "The new version did not start, and the previous version could not be put back.",
                            source);

@@ -10,8 +10,10 @@
 namespace velquist {
 
 class IFileInstaller;
+class IMessageBox;
 class IProcessFinder;
 class IProgramLauncher;
+class IRegistryStore;
 
 // File names of the installed program, of its downloaded copy in the private temporary folder, and the
 // suffix of a signature beside either.
@@ -35,14 +37,16 @@ bool WaitForRunningCopy(IProcessFinder& finder, const SleepFunction& sleep, cons
 // The install folder made of a RunLocation value: with one closing slash.
 std::string InstallFolderFrom(const std::string& runLocation);
 
-// The installed program that the updater replaces: kProgramFileName in the RunLocation folder.
-std::string InstalledProgramPath();
+// The installed program that the updater replaces: kProgramFileName in the RunLocation folder of store.
+std::string InstalledProgramPath(IRegistryStore& store);
 
 // What the self-install works with.
 struct SelfInstallContext {
     IProcessFinder& finder;
     IFileInstaller& files;
     IProgramLauncher& launcher;
+    IRegistryStore& store; // RunLocation is read from it, DownloadLocation written to it
+    IMessageBox& boxes; // every outcome is reported through these
     SleepFunction sleep;
     std::string tempFolder; // the private temporary folder, ending in "/"
     std::string versionText; // this build's version text, "1007" for 1.0.0.7

@@ -3,9 +3,8 @@
 #include "UpdateViews.h"
 #include "app/PathNames.h"
 #include "ports/IMessageBox.h"
+#include "settings/CSettings.h"
 #include "settings/CUtilityClass.h"
-#include "settings/Profile.h"
-#include "settings/Registry.h"
 
 #include <filesystem>
 #include <optional>
@@ -32,9 +31,11 @@ bool IsFolder(const std::string& path)
 
 } // namespace
 
-bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, std::string& fileBuffer, std::string& titleBuffer)
+bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, IRegistryStore& store, std::string& fileBuffer,
+                    std::string& titleBuffer)
 {
-    const std::string lastDirectory = UtilityObject().GetLastDirectory();
+    CSettings settings(store);
+    const std::string lastDirectory = UtilityObject().GetLastDirectory(settings, boxes);
     std::string currentFolder = lastDirectory;
     if (!IsFolder(currentFolder)) {
         std::error_code error;
@@ -65,7 +66,7 @@ bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, std::string& fileBu
     if (UtilityObject().m_strRegistryName.empty()) {
         boxes.AppMessage("Error, registry name is null");
     } else {
-        WriteProfileText(UtilityObject().m_strRegistryName, kLastDirectory, currentFolder);
+        settings.WriteLastDirectory(UtilityObject().m_strRegistryName, currentFolder);
     }
     return chosen;
 }

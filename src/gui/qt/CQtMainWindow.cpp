@@ -248,7 +248,8 @@ void CQtMainWindow::ShowWindow(WindowShow how)
 {
     switch (how) {
     case WindowShow::Hide:
-        setWindowState(windowState() & ~Qt::WindowMinimized);
+        // Withdrawn as it is: leaving the minimised state here would map the window again, and a window manager
+        // that handles that request after the withdrawal leaves the window on screen. Showing it clears the state.
         hide();
         break;
     case WindowShow::Show:

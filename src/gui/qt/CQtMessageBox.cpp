@@ -3,10 +3,30 @@
 #include "GuiThread.h"
 #include "settings/Profile.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QMessageBox>
+#include <QShortcut>
 
 namespace velquist {
+
+namespace {
+
+// Ctrl+C copies the whole message as text, as the Windows message box does: the caption, the text and the
+// buttons, each between dashed lines. Handy for pasting an error into a report.
+void CopyMessage(const QMessageBox& box)
+{
+    const QString line = QStringLiteral("---------------------------\n");
+    QString buttons;
+    for (const QAbstractButton* button : box.buttons()) {
+        buttons += button->text().remove(u'&') + QStringLiteral("   ");
+    }
+    QGuiApplication::clipboard()->setText(line + box.windowTitle() + u'\n' + line + box.text() + u'\n' + line + buttons
+                                          + u'\n' + line);
+}
+
+} // namespace
 
 int CQtMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
@@ -53,6 +73,7 @@ int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, 
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         break;
     }
+    const QShortcut copy(QKeySequence::Copy, &box, [&box] { CopyMessage(box); });
     switch (box.exec()) {
     case QMessageBox::Ok:
         return IDOK;

@@ -1,7 +1,6 @@
 #include "CQtFrontEnd.h"
 #include "app/CVelquistApp.h"
 #include "platform/linux/CLinuxServices.h"
-#include "ports/IMessageBox.h"
 #include "settings/Profile.h"
 
 #include <QApplication>
@@ -53,8 +52,6 @@ int main(int argc, char* argv[])
 
     velquist::CLinuxServices platform;
     velquist::CQtFrontEnd frontEnd;
-    // Installing a downloaded copy still reaches its message boxes through the process-wide accessor.
-    velquist::SetMessageBoxes(&frontEnd.MessageBoxes());
 
     const std::string programPath = velquist::ProgramPath();
     velquist::CVelquistApp app(
@@ -63,7 +60,5 @@ int main(int argc, char* argv[])
         velquist::JoinCommandLine(argc, argv));
     InstallTerminateHandler(app, &qtApp);
     app.InitInstance();
-
-    velquist::SetMessageBoxes(nullptr);
     return 0;
 }

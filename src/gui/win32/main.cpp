@@ -56,8 +56,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     ::InitCommonControlsEx(&controls);
 
     velquist::CWin32FrontEnd frontEnd;
-    // Installing a downloaded copy still reaches its message boxes through the process-wide accessor.
-    velquist::SetMessageBoxes(&frontEnd.MessageBoxes());
     const std::string programPath = velquist::ProgramPath();
     velquist::SetApplicationName(velquist::ApplicationNameFromPath(programPath));
 
@@ -65,7 +63,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         wchar_t text[256] = {};
         ::LoadStringW(::GetModuleHandleW(nullptr), IDS_SOCKETS_INIT_FAILED, text, 256);
         frontEnd.MessageBoxes().AppMessage(velquist::Narrow(text));
-        velquist::SetMessageBoxes(nullptr);
         return 0;
     }
     ::OleInitialize(nullptr);
@@ -78,7 +75,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         app.InitInstance();
     }
 
-    velquist::SetMessageBoxes(nullptr);
     ::OleUninitialize();
     ::WSACleanup();
     return 0;

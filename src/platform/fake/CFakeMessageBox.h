@@ -53,16 +53,4 @@ private:
     std::deque<int> m_answers;
 };
 
-// Installs message boxes for the update code for the lifetime of a test, and puts back the ones it replaced.
-class CScopedMessageBoxes {
-public:
-    explicit CScopedMessageBoxes(IMessageBox& boxes) : m_previous(SetMessageBoxes(&boxes)) { }
-    CScopedMessageBoxes(const CScopedMessageBoxes&) = delete;
-    CScopedMessageBoxes& operator=(const CScopedMessageBoxes&) = delete;
-    ~CScopedMessageBoxes() { SetMessageBoxes(m_previous); }
-
-private:
-    IMessageBox* m_previous;
-};
-
 } // namespace velquist

@@ -70,16 +70,4 @@ private:
     std::map<std::pair<std::string, std::string>, std::string> m_values;
 };
 
-// Installs a store for the update code for the lifetime of a test, and puts back the one it replaced.
-class CScopedRegistryStore {
-public:
-    explicit CScopedRegistryStore(IRegistryStore& store) : m_previous(SetRegistryStore(&store)) { }
-    CScopedRegistryStore(const CScopedRegistryStore&) = delete;
-    CScopedRegistryStore& operator=(const CScopedRegistryStore&) = delete;
-    ~CScopedRegistryStore() { SetRegistryStore(m_previous); }
-
-private:
-    IRegistryStore* m_previous;
-};
-
 } // namespace velquist

@@ -14,12 +14,10 @@
 namespace velquist {
 
 // Every fake the web update works with, and the ports and views made of them. The constructing thread is
-// the GUI thread. The store and the message boxes are also installed for the settings layer.
+// the GUI thread.
 struct CFakeUpdateServices {
     CFakeRegistryStore store;
-    CScopedRegistryStore scopedStore {store};
     CFakeMessageBox boxes;
-    CScopedMessageBoxes scopedBoxes {boxes};
     CFakeUpdateDialogs dialogs;
     CFakeCredentialProtector protector;
     CFakeHttpClient http;
@@ -29,7 +27,7 @@ struct CFakeUpdateServices {
     CFakeNetworkState network;
     CFakeGuiThread gui;
 
-    UpdatePorts Ports() { return {http, protector, fileOutput, installer, launcher, network}; }
+    UpdatePorts Ports() { return {store, http, protector, fileOutput, installer, launcher, network}; }
     UpdateViews Views() { return {gui, boxes, dialogs}; }
 };
 

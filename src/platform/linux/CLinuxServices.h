@@ -22,7 +22,6 @@ namespace velquist {
 class CLinuxServices final {
 public:
     CLinuxServices();
-    ~CLinuxServices();
     CLinuxServices(const CLinuxServices&) = delete;
     CLinuxServices& operator=(const CLinuxServices&) = delete;
 

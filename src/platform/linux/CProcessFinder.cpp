@@ -1,7 +1,6 @@
 #include "CProcessFinder.h"
 
 #include "ProcessList.h"
-#include "update/SelfInstall.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -73,7 +72,7 @@ long long RealUid(pid_t pid)
 
 } // namespace
 
-CProcessFinder::CProcessFinder(std::string programPath, std::chrono::milliseconds closeTimeout)
+CProcessFinder::CProcessFinder(std::function<std::string()> programPath, std::chrono::milliseconds closeTimeout)
     : m_programPath(std::move(programPath)), m_closeTimeout(closeTimeout)
 {
 }
@@ -83,7 +82,7 @@ bool CProcessFinder::IsRunningCopy(pid_t pid) const
     if (pid == ::getpid() || RealUid(pid) != static_cast<long long>(::getuid())) {
         return false;
     }
-    return RunsProgram(pid, m_programPath.empty() ? InstalledProgramPath() : m_programPath);
+    return RunsProgram(pid, m_programPath());
 }
 
 int CProcessFinder::FindProcessByName(pid_t& processId) const

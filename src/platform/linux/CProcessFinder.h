@@ -3,6 +3,7 @@
 #include "ports/IProcessFinder.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -14,9 +15,8 @@ namespace velquist {
 // its id.
 class CProcessFinder final : public IProcessFinder {
 public:
-    // An empty programPath stands for the installed program that the updater replaces (InstalledProgramPath(),
-    // read at each look).
-    explicit CProcessFinder(std::string programPath = {},
+    // programPath gives the installed program's full path when asked (it is read at each look).
+    explicit CProcessFinder(std::function<std::string()> programPath,
                             std::chrono::milliseconds closeTimeout = std::chrono::milliseconds(5000));
 
     // A pidfd of the first running copy, and its id in processId; -1 when there is none or it cannot be
@@ -31,7 +31,7 @@ public:
 private:
     bool IsRunningCopy(pid_t pid) const;
 
-    std::string m_programPath;
+    std::function<std::string()> m_programPath;
     std::chrono::milliseconds m_closeTimeout;
 };
 

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <wininet.h>
 
@@ -107,7 +108,7 @@ void SetTimeouts(HINTERNET handle, const CWinInetHttpClient::Settings& settings)
 class CWinInetRequest final : public IHttpRequest {
 public:
     CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
-        : m_settings(settings), m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize)
+        : m_abortFlag(options.abortFlag), m_maxBodySize(settings.maxBodySize), m_settings(settings)
     {
         std::string host;
         INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
@@ -183,7 +184,7 @@ public:
         if (Aborted()) {
             return Fail("The transfer was cancelled.");
         }
-        if (!LimitWaitsToDeadline()) {
+        if (!WithinDeadline()) {
             return Fail(kTooLate);
         }
         HINTERNET request = m_request.Get();
@@ -214,6 +215,7 @@ public:
 
     int StatusCode() const override { return m_status; }
     long long ContentLength() const override { return m_contentLength; }
+
     void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
 
     void SetProxyCredentials(const std::string& username, const std::string& password) override
@@ -244,7 +246,7 @@ public:
             m_error = "The transfer was cancelled.";
             return -1;
         }
-        if (!LimitWaitsToDeadline()) {
+        if (!WithinDeadline()) {
             m_error = kTooLate;
             return -1;
         }
@@ -271,8 +273,8 @@ private:
 
     bool PastDeadline() const { return std::chrono::steady_clock::now() >= m_deadline; }
 
-    // A blocking call waits at most until the deadline; false when it has passed already.
-    bool LimitWaitsToDeadline()
+    // False once the deadline has passed; else the waits of the next call end by it at the latest.
+    bool WithinDeadline()
     {
         if (m_deadline == std::chrono::steady_clock::time_point::max()) {
             return true;
@@ -282,11 +284,13 @@ private:
         if (left.count() <= 0) {
             return false;
         }
-        CWinInetHttpClient::Settings limited = m_settings;
-        const auto cap = static_cast<DWORD>(std::min<long long>(left.count(), 0x7FFFFFFF));
-        limited.connectTimeoutMs = std::min<DWORD>(limited.connectTimeoutMs, cap);
-        limited.receiveTimeoutMs = std::min<DWORD>(limited.receiveTimeoutMs, cap);
-        SetTimeouts(m_request.Get(), limited);
+        CWinInetHttpClient::Settings bounded = m_settings;
+        const auto cap = [&left](DWORD configured) {
+            return static_cast<DWORD>(std::min<long long>(configured, std::max<long long>(1, left.count())));
+        };
+        bounded.connectTimeoutMs = cap(m_settings.connectTimeoutMs);
+        bounded.receiveTimeoutMs = cap(m_settings.receiveTimeoutMs);
+        SetTimeouts(m_request.Get(), bounded);
         return true;
     }
 
@@ -320,10 +324,10 @@ private:
     CInternetHandle m_internet;
     CInternetHandle m_connection;
     CInternetHandle m_request;
-    CWinInetHttpClient::Settings m_settings;
-    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     const std::atomic<int>* m_abortFlag;
     long long m_maxBodySize;
+    CWinInetHttpClient::Settings m_settings;
+    std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     bool m_ok = false;
     bool m_sent = false;
     int m_status = 0;

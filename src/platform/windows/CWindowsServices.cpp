@@ -18,13 +18,6 @@ CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows
                                                         m_fileOutput,   m_installer,   m_processes, m_launcher,
                                                         m_startupLog}
 {
-    // The update code still reaches these through its process-wide accessors.
-    SetRegistryStore(&m_store);
-}
-
-CWindowsServices::~CWindowsServices()
-{
-    SetRegistryStore(nullptr);
 }
 
 std::string CWindowsServices::InstalledProgramPath()

@@ -24,7 +24,6 @@ class CWindowsServices final {
 public:
     // exitWindows: the power-off's last step; ExitWindowsEx itself when empty.
     explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {});
-    ~CWindowsServices();
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 
