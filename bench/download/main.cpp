@@ -2,6 +2,7 @@
 // on the GUI thread, as in the program) against the curl command line, alternating, on the same local URL.
 // Usage: bench_download <host:port> <expected size> <output folder> [runs]
 #include "gui/qt/GuiThread.h"
+#include "platform/fake/CFakeRegistryStore.h"
 #include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/FileOutput.h"
 #include "ports/ICredentialProtector.h"
@@ -80,7 +81,8 @@ double RunVelquist(velquist::IHttpClient& client, velquist::IFileOutput& output,
     CNoProtector protector;
     CNoPrompt prompt;
     CNoBoxes boxes;
-    velquist::CProxyAuthenticate proxyAuth(protector, prompt);
+    velquist::CFakeRegistryStore store; // no stored proxy credentials
+    velquist::CProxyAuthenticate proxyAuth(store, protector, prompt);
     velquist::CUpdateRequests requests(client, output, proxyAuth, boxes);
     requests.SetProductName("Velquist");
     velquist::CQtGuiThread gui;

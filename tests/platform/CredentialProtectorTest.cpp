@@ -170,12 +170,12 @@ TEST_F(CredentialProtectorTest, WithoutAnySecretServiceTheKeyFileIsUsed)
     EXPECT_EQ(protector.Place(), Protector::KeyPlace::KeyFile);
 }
 
-// The child side of the next test: waits for the start signal, then seals a text with the key it finds or makes.
-TEST(CredentialProtectorChild, Sealer)
-{
+// The child side of the next test, run before any test when this program is started as a sealer: waits for
+// the start signal, then seals a text with the key it finds or makes, and ends.
+const bool kRanAsSealer = [] {
     const char* folder = std::getenv("VELQUIST_SEALER_FOLDER");
     if (folder == nullptr) {
-        GTEST_SKIP() << "runs only as a child of the credential tests";
+        return false;
     }
     const std::string go = std::getenv("VELQUIST_SEALER_GO");
     while (!std::filesystem::exists(go)) {
@@ -183,9 +183,11 @@ TEST(CredentialProtectorChild, Sealer)
     }
     Protector protector({folder, false});
     const auto sealed = protector.Protect("sealed by a child");
-    ASSERT_EQ(sealed.status, Status::Ok);
-    test::WriteFile(std::getenv("VELQUIST_SEALER_OUT"), EncodeBase64(sealed.bytes));
-}
+    if (sealed.status == Status::Ok) {
+        test::WriteFile(std::getenv("VELQUIST_SEALER_OUT"), EncodeBase64(sealed.bytes));
+    }
+    std::_Exit(sealed.status == Status::Ok ? 0 : 1);
+}();
 
 // Processes that make the key at once end up with one key: every one of them sealed with the key on disk.
 TEST_F(CredentialProtectorTest, ProcessesMakingTheKeyAtOnceAgreeOnIt)
@@ -197,7 +199,7 @@ TEST_F(CredentialProtectorTest, ProcessesMakingTheKeyAtOnceAgreeOnIt)
         std::vector<std::unique_ptr<test::CChildProcess>> children;
         for (int i = 0; i < kChildren; ++i) {
             children.push_back(std::make_unique<test::CChildProcess>(
-                test::CChildProcess::Options {{"/proc/self/exe", "--gtest_filter=CredentialProtectorChild.Sealer"},
+                test::CChildProcess::Options {{"/proc/self/exe"},
                                               {{"VELQUIST_SEALER_FOLDER", base + "/velquist"},
                                                {"VELQUIST_SEALER_GO", base + "/go"},
                                                {"VELQUIST_SEALER_OUT", base + "/out" + std::to_string(i)}},

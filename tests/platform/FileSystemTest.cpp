@@ -1,4 +1,5 @@
 #include "platform/linux/FileSystem.h"
+
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 

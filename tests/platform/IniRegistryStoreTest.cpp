@@ -185,15 +185,14 @@ TEST(IniRegistryStore, OnlyARegularFileOfSaneSizeIsRead)
 
 std::unique_ptr<CChildProcess> StartWriter(const std::string& dir, const std::string& prefix, int count)
 {
-    return std::make_unique<CChildProcess>(
-        CChildProcess::Options {{"/proc/self/exe"},
-                                {{"VELQUIST_WRITER_DIR", dir},
-                                 {"VELQUIST_WRITER_PREFIX", prefix},
-                                 {"VELQUIST_WRITER_COUNT", std::to_string(count)}},
-                                "/dev/null",
-                                "",
-                                {},
-                                true});
+    return std::make_unique<CChildProcess>(CChildProcess::Options {{"/proc/self/exe"},
+                                                                   {{"VELQUIST_WRITER_DIR", dir},
+                                                                    {"VELQUIST_WRITER_PREFIX", prefix},
+                                                                    {"VELQUIST_WRITER_COUNT", std::to_string(count)}},
+                                                                   "/dev/null",
+                                                                   "",
+                                                                   {},
+                                                                   true});
 }
 
 TEST(IniRegistryStore, TwoProcessesWritingAtOnceLoseNothing)

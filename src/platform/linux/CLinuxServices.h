@@ -5,9 +5,9 @@
 #include "CIniRegistryStore.h"
 #include "CLinuxSystemFacts.h"
 #include "CLogindPowerOff.h"
+#include "CNetworkManagerState.h"
 #include "CProcessFinder.h"
 #include "CProgramLauncher.h"
-#include "CQtNetworkState.h"
 #include "CSodiumCredentialProtector.h"
 #include "DiagnosticLog.h"
 #include "FileOutput.h"
@@ -32,7 +32,7 @@ private:
     CLinuxFileSystem m_files;
     CSystemClock m_clock;
     CLogindPowerOff m_powerOff;
-    CQtNetworkState m_networkState;
+    CNetworkManagerState m_networkState;
     CLinuxSystemFacts m_systemFacts;
     CCurlHttpClient m_http;
     CSodiumCredentialProtector m_credentials;

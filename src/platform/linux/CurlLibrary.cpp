@@ -1,10 +1,14 @@
 #include "platform/linux/CurlLibrary.h"
 
+#include <malloc.h>
 #include <mutex>
 
 namespace velquist {
 
-CurlApi::CurlApi() : library("libcurl", {"libcurl.so.4", "libcurl-gnutls.so.4"})
+// The GnuTLS build first: OpenSSL's libraries cannot be unloaded once mapped (they are linked "nodelete"), so
+// with them a single update check would keep some megabytes for the rest of the run. Either builds the same
+// API.
+CurlApi::CurlApi() : library("libcurl", {"libcurl-gnutls.so.4", "libcurl.so.4"})
 {
     library.Bind(global_init, "curl_global_init");
     library.Bind(global_cleanup, "curl_global_cleanup");
@@ -53,6 +57,9 @@ std::shared_ptr<const CurlApi> LoadCurl(std::string* errorText)
     std::shared_ptr<const CurlApi> shared(api, [](const CurlApi* unused) {
         std::lock_guard releaseLock(mutex);
         delete unused;
+        // What the transfers used is free now: hand the pages back (those of a worker's arena too), so that the
+        // program is as small after an update check as before it.
+        ::malloc_trim(0);
     });
     loaded = shared;
     return shared;

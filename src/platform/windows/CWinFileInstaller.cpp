@@ -3,8 +3,9 @@
 #include "WinText.h"
 #include "app/PathNames.h"
 
-#include <random>
 #include <windows.h>
+
+#include <random>
 
 namespace velquist {
 

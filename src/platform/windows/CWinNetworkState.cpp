@@ -1,6 +1,7 @@
 #include "CWinNetworkState.h"
 
 #include <windows.h>
+
 #include <wininet.h>
 
 namespace velquist {

@@ -2,9 +2,10 @@
 
 #include "WinText.h"
 
+#include <windows.h>
+
 #include <cstring>
 #include <vector>
-#include <windows.h>
 
 namespace velquist {
 

@@ -2,8 +2,9 @@
 
 #include "WinText.h"
 
-#include <vector>
 #include <windows.h>
+
+#include <vector>
 
 namespace velquist {
 

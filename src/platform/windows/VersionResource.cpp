@@ -1,10 +1,11 @@
 #include "VersionResource.h"
 
-#include "WinText.h"
 #include "FileSystem.h"
+#include "WinText.h"
+
+#include <windows.h>
 
 #include <vector>
-#include <windows.h>
 
 namespace velquist {
 

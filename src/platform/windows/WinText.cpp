@@ -1,6 +1,7 @@
 #include "WinText.h"
 
 #include <windows.h>
+
 #include <wininet.h>
 
 namespace velquist {

@@ -2,9 +2,10 @@
 // WM_CLOSE (exit code 0), or ignores it with "--ignore-close". It writes "window" or "no window" to the file named
 // by its first argument once it is ready, and otherwise waits. Started without arguments it writes "started" to
 // started.txt in its working folder and ends.
+#include <windows.h>
+
 #include <cstdio>
 #include <cwchar>
-#include <windows.h>
 
 namespace {
 

@@ -1,9 +1,10 @@
 // main() of the Windows test programs.
 #include <gmock/gmock.h>
 
+#include <windows.h>
+
 #include <cstdlib>
 #include <ctime>
-#include <windows.h>
 
 int main(int argc, char** argv)
 {
