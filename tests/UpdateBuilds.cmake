@@ -16,6 +16,12 @@ file(STRINGS ${PROJECT_SOURCE_DIR}/tests/keys/test.pub _test_key REGEX "^RW")
 math(EXPR _newer_revision "${VELQUIST_VERSION_REVISION} + 1")
 set(_newer_version "${VELQUIST_VERSION_MAJOR}.${VELQUIST_VERSION_MINOR}.${VELQUIST_VERSION_BUILD}.${_newer_revision}")
 
+# A cross build hands its toolchain on.
+set(_toolchain_args)
+if(CMAKE_TOOLCHAIN_FILE)
+    set(_toolchain_args -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE})
+endif()
+
 foreach(_variant installed newer)
     if(_variant STREQUAL "installed")
         set(_version ${VELQUIST_VERSION})
@@ -30,6 +36,7 @@ foreach(_variant installed newer)
         CMAKE_CACHE_ARGS
             -DCMAKE_BUILD_TYPE:STRING=${CMAKE_BUILD_TYPE}
             -DCMAKE_CXX_COMPILER:FILEPATH=${CMAKE_CXX_COMPILER}
+            ${_toolchain_args}
             -DCMAKE_CXX_COMPILER_LAUNCHER:STRING=${CMAKE_CXX_COMPILER_LAUNCHER}
             -DVELQUIST_SANITIZE:STRING=${VELQUIST_SANITIZE}
             -DVELQUIST_WERROR:BOOL=${VELQUIST_WERROR}
@@ -40,7 +47,7 @@ foreach(_variant installed newer)
         BUILD_ALWAYS ON
         USES_TERMINAL_BUILD ON
         INSTALL_COMMAND ""
-        BUILD_BYPRODUCTS ${_dir}/bin/Velquist)
-    set(VELQUIST_E2E_${_variant}_PROGRAM ${_dir}/bin/Velquist)
+        BUILD_BYPRODUCTS ${_dir}/bin/Velquist${CMAKE_EXECUTABLE_SUFFIX})
+    set(VELQUIST_E2E_${_variant}_PROGRAM ${_dir}/bin/Velquist${CMAKE_EXECUTABLE_SUFFIX})
 endforeach()
 set(VELQUIST_E2E_NEWER_VERSION ${_newer_version})

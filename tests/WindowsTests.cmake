@@ -19,3 +19,58 @@ set_tests_properties(windows.servers.stop PROPERTIES FIXTURES_CLEANUP velquist_w
 # The prefix's Wine server is stopped by whoever started it (tools/test.sh), after ctest: as a fixture
 # cleanup it could run while tests discovered at test time were still running under it.
 target_link_libraries(velquist_platform_tests PRIVATE ws2_32)
+
+# The program end to end under Wine, as a user meets it: each script runs in a Wine prefix of its own with a
+# private X display, driving the windows with xdotool. The schedule runs the tests' build of the program,
+# whose power-off records the request (RecordingExitWindows.cpp) instead of calling ExitWindowsEx.
+if(TARGET Velquist)
+    add_executable(velquist_recording_program WIN32 win32/RecordingExitWindows.cpp)
+    target_link_libraries(velquist_recording_program PRIVATE velquist_program_main velquist_gui velquist_resources)
+    target_link_options(velquist_recording_program PRIVATE -municode)
+    add_executable(velquist_e2e_probe win32/E2eProbe.cpp)
+    target_link_libraries(velquist_e2e_probe PRIVATE velquist_options velquist_resource_ids user32)
+    target_link_options(velquist_e2e_probe PRIVATE -municode)
+
+    # The shipped program powers off for real: the recorder, and the variable that names its file, are only in
+    # the tests' build.
+    add_test(NAME ShippedProgramHasNoPowerOffRecorder
+             COMMAND sh -c "strings -el \"$1\" | grep -q VELQUIST_POWEROFF_RECORD && ! strings -el \"$0\" | grep -q VELQUIST_POWEROFF_RECORD"
+                     $<TARGET_FILE:Velquist> $<TARGET_FILE:velquist_recording_program>)
+    set_tests_properties(ShippedProgramHasNoPowerOffRecorder PROPERTIES LABELS win32)
+
+    find_program(VELQUIST_XDOTOOL xdotool DOC "X input driver of the end-to-end checks (Debian xdotool)")
+    if(VELQUIST_XDOTOOL)
+        set(_e2e ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+        set(_probe $<TARGET_FILE:velquist_e2e_probe>)
+        add_test(NAME ProgramUnderWine
+                 COMMAND ${_e2e}/with-display.sh ${_e2e}/program-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e
+                         $<TARGET_FILE:Velquist> ${VELQUIST_APP_TITLE} ${_probe})
+        foreach(_ending shutdown abort)
+            add_test(NAME ScheduleUnderWine.${_ending}
+                     COMMAND ${_e2e}/with-display.sh ${_e2e}/schedule-e2e.sh ${_ending}
+                             ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>
+                             ${VELQUIST_APP_TITLE} ${_probe})
+        endforeach()
+        # The update from an older build to a newer one, both built here and trusting the tests' key.
+        include(UpdateBuilds.cmake)
+        add_test(NAME UpdateUnderWine
+                 COMMAND ${_e2e}/with-display.sh ${_e2e}/update-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-update
+                         ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_NEWER_VERSION}
+                         ${VELQUIST_APP_TITLE} ${_probe})
+        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
+                             PROPERTIES LABELS win32 TIMEOUT 300)
+        set_tests_properties(UpdateUnderWine PROPERTIES LABELS win32 TIMEOUT 600)
+    endif()
+endif()
+
+# The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue and the
+# program's end. Its message boxes need a display, so it runs in a prefix of its own with one.
+if(TARGET velquist_gui)
+    add_executable(velquist_win32_frontend_tests gui-win32/FrontEndTest.cpp)
+    target_link_libraries(velquist_win32_frontend_tests PRIVATE velquist_gui velquist_resources GTest::gtest_main)
+    add_test(NAME Win32FrontEnd
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/win32/with-display.sh ${CMAKE_CURRENT_SOURCE_DIR}/win32/in-own-prefix.sh
+                     ${CMAKE_BINARY_DIR}/wineprefix-gui $<TARGET_FILE:velquist_win32_frontend_tests>)
+    # It shares its prefix with ResourceTemplates: one of them at a time.
+    set_tests_properties(Win32FrontEnd PROPERTIES LABELS win32 TIMEOUT 120 RESOURCE_LOCK wineprefix-gui)
+endif()

@@ -2,11 +2,13 @@
 # Starts (or stops) the Linux-side servers of the Windows platform tests, on 127.0.0.1 only:
 #   nginx serving DIR/www, and squid as a forward proxy that demands basic authentication
 #   (user "velquist", password "s3cret pass"). DIR/servers.txt then lists nginx=PORT, squid=PORT and www=DIR/www.
-# Usage: servers.sh start DIR | servers.sh stop DIR
+# Usage: servers.sh start DIR [nginx] | servers.sh stop DIR
+#   with "nginx", the web server alone: servers.txt then lists nginx=PORT and www=DIR/www.
 set -euo pipefail
 action=$1
 mkdir -p "$2"
 dir=$(cd "$2" && pwd)
+only=${3:-}
 
 free_port() {
     python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
@@ -87,6 +89,17 @@ http {
 }
 CONF
 nginx -p "$n" -e "$n/error.log" -c "$n/nginx.conf" </dev/null >"$n/stdout" 2>&1
+
+if [ "$only" = nginx ]; then
+    if ! wait_port "$nginx_port"; then
+        echo "servers.sh: nginx did not start" >&2
+        cat "$n/error.log" >&2 || true
+        exit 1
+    fi
+    printf 'nginx=%s\nwww=%s\n' "$nginx_port" "$dir/www" >"$dir/servers.txt"
+    echo "servers.sh: nginx on $nginx_port"
+    exit 0
+fi
 
 squid_port=$(free_port)
 s="$dir/squid"

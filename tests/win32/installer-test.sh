@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
 # The per-user installer under Wine, in a private prefix: a silent install puts the program, its help and the
 # uninstaller into %LOCALAPPDATA%\Programs\Velquist with a Start-menu entry and an entry in the list of
-# installed programs; a silent uninstall removes them and keeps the settings; /REMOVESETTINGS removes those too.
-#   tests/win32/installer-test.sh SETUP.EXE
+# installed programs, and the installed program starts; a silent uninstall removes them and keeps the
+# settings; /REMOVESETTINGS removes those too.
+#   tests/win32/installer-test.sh SETUP.EXE "APPLICATION TITLE"
+# Run it under tests/win32/with-display.sh (without a display the program's start is not checked).
 set -euo pipefail
 
 setup=$(realpath "$1")
+title=${2:-}
 work=$(mktemp -d "${TMPDIR:-/tmp}/velquist-installer.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 export HOME="$work/home"
 mkdir -p "$HOME"
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+if [ -n "${VELQUIST_WINE_DISPLAY:-}" ]; then
+    export DISPLAY=$VELQUIST_WINE_DISPLAY
+else
+    unset DISPLAY
+fi
+# No update check against the real server.
+export VELQUIST_UPDATE_HOST=127.0.0.1:9
 cleanup() {
     wineserver -k >/dev/null 2>&1 || true
     rm -rf "$work"
@@ -49,6 +59,14 @@ check "the help file lies beside it" test -f "$folder/Velquist.chm"
 check "the uninstaller lies beside it" test -f "$folder/Uninstall.exe"
 check "a Start-menu entry" test -f "$shortcut"
 check "an entry in the list of installed programs" reg_has "$uninstall_key"
+
+if [ -n "${DISPLAY:-}" ] && [ -n "$title" ]; then
+    wine "$folder/Velquist.exe" >/dev/null 2>&1 &
+    window=$(timeout 120 xdotool search --sync --onlyvisible --name "^${title}\$" 2>/dev/null | head -n 1 || true)
+    check "the installed program starts with its window" test -n "$window"
+    wineserver -k >/dev/null 2>&1 || true
+    wineserver -w
+fi
 
 wine reg add 'HKCU\Software\Brellik\Velquist' /v EditWarn /d 30 /f >/dev/null 2>&1
 run "$uninstaller" /S

@@ -3,6 +3,7 @@
 #include "platform/windows/WinText.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace velquist {
@@ -16,7 +17,30 @@ std::vector<HWND>& ModelessWindows()
     return windows;
 }
 
+bool g_bEnding = false;
+
+BOOL CALLBACK EndDialogWindow(HWND window, LPARAM)
+{
+    // Dialogs, message boxes and the common dialogs are all of the dialog manager's class.
+    wchar_t className[16] = {};
+    if (::GetClassNameW(window, className, 16) > 0 && std::wstring_view(className) == L"#32770") {
+        ::EndDialog(window, IDCANCEL);
+    }
+    return TRUE;
+}
+
 } // namespace
+
+void CDialog::EndAllModalLoops()
+{
+    g_bEnding = true;
+    ::EnumThreadWindows(::GetCurrentThreadId(), &EndDialogWindow, 0);
+}
+
+bool CDialog::IsEnding()
+{
+    return g_bEnding;
+}
 
 CDialog::CDialog(int templateId) : m_templateId(templateId) { }
 
@@ -34,6 +58,9 @@ HINSTANCE CDialog::Instance()
 
 INT_PTR CDialog::DoModal(HWND owner)
 {
+    if (g_bEnding) {
+        return -1;
+    }
     m_bModal = true;
     return ::DialogBoxParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
                              reinterpret_cast<LPARAM>(this));

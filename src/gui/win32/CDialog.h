@@ -36,6 +36,11 @@ public:
     static bool IsModelessMessage(MSG& msg);
     static HINSTANCE Instance();
 
+    // The program is ending: every dialog and message box of the GUI thread ends as cancelled, and from now on
+    // a modal run returns -1 at once.
+    static void EndAllModalLoops();
+    static bool IsEnding();
+
 protected:
     // Every message of the window. Returns TRUE when handled, with the result set by SetResult if it has one;
     // the default hands WM_INITDIALOG to OnInitDialog and WM_COMMAND to OnCommand.

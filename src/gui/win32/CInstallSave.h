@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
-#include "ports/IUpdateDialogs.h"
+#include "update/UpdateViews.h"
 
 namespace velquist {
 

@@ -1,38 +1,40 @@
 #pragma once
 
 #include "CDialog.h"
-
-#include <functional>
-#include <memory>
+#include "update/UpdateViews.h"
 
 namespace velquist {
 
 class CInternetUpdate;
-class IProgressView;
-class CProgressViewProxy;
 
-// The update's progress dialog (template 133): status line, progress bar 0..10000, Hide and Cancel. It shows
-// the engine's state; the retrieval worker drives it through View(), from its own thread.
-class CUpdateProgressDlg final : public CDialog {
+// The update's progress dialog (template 133): status line, progress bar 0..10000, Hide and Cancel; the view
+// through which the engine's retrieval shows itself, called on the GUI thread. DoModal opens it and starts
+// the retrieval (the engine's OnInitDialog); the retrieval ends it through Close(). Cancel, Escape and Alt+F4
+// tell the engine and end the run at once; Hide hides the window while the run goes on.
+class CUpdateProgressDlg final : public CDialog, public IProgressView {
 public:
     explicit CUpdateProgressDlg(CInternetUpdate& engine);
     ~CUpdateProgressDlg() override;
 
-    std::shared_ptr<IProgressView> View() const;
-    // The opening steps, run once the window exists; false ends the dialog at once.
-    void SetInitHandler(std::function<bool()> handler) { m_initHandler = std::move(handler); }
+    // True when the user, not the retrieval, ended the run.
+    bool CancelledByUser() const { return m_bCancelled; }
+
+    void SetStatusText(const std::string& text) override;
+    void SetProgressPos(int position) override;
+    void ShowAgain() override;
+    void DisableHide() override;
+    void Close() override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
     void OnCommand(int id, int code, HWND control) override;
     void OnCancel() override;
-    void OnNcDestroy() override;
 
 private:
     CInternetUpdate& m_engine;
-    std::shared_ptr<CProgressViewProxy> m_view;
-    std::function<bool()> m_initHandler;
+    bool m_bCancelled = false;
+    bool m_bEnded = false;
 };
 
 } // namespace velquist

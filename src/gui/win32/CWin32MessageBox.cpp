@@ -1,5 +1,6 @@
 #include "CWin32MessageBox.h"
 
+#include "CDialog.h"
 #include "GuiThread.h"
 #include "platform/windows/WinText.h"
 #include "settings/Profile.h"
@@ -44,7 +45,11 @@ int CWin32MessageBox::Show(const std::string& text, const std::string& caption, 
     }
     const int unanswered = buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
     return CallOnGuiThread(
+        m_gui,
         [&] {
+            if (CDialog::IsEnding()) {
+                return unanswered;
+            }
             HWND owner = CurrentOwnerWindow();
             // A box with no window of ours on screen comes to the front by itself.
             const UINT placement = owner == nullptr ? MB_SETFOREGROUND | MB_TASKMODAL : 0;

@@ -19,9 +19,8 @@ template<std::size_t N> void CopyText(wchar_t (&field)[N], const std::wstring& t
 
 } // namespace
 
-CWin32TrayIcon::CWin32TrayIcon(HWND window, HICON icon)
-    : m_hWnd(window), m_hIcon(icon), m_taskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")),
-      m_callback(WM_TRAYNOTIFY)
+CWin32TrayIcon::CWin32TrayIcon(HICON icon)
+    : m_hIcon(icon), m_taskbarCreated(::RegisterWindowMessageW(L"TaskbarCreated")), m_callback(WM_TRAYNOTIFY)
 {
 }
 
@@ -41,18 +40,22 @@ NOTIFYICONDATAW CWin32TrayIcon::Data(UINT flags) const
     return data;
 }
 
+// A notification area that refused the icon has none to show; before the icon is added, the taskbar's window
+// tells.
 bool CWin32TrayIcon::IsTrayAvailable() const
 {
-    return m_bAdded || ::FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr;
+    return !m_bAddFailed && (m_bAdded || ::FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr);
 }
 
 void CWin32TrayIcon::AddTrayIcon(const std::string& tip)
 {
     m_tip = Widen(tip);
+    m_callback = WM_TRAYNOTIFY;
     NOTIFYICONDATAW data = Data(NIF_MESSAGE | NIF_ICON | NIF_TIP);
     data.hIcon = m_hIcon;
     CopyText(data.szTip, m_tip);
     m_bAdded = ::Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    m_bAddFailed = !m_bAdded;
 }
 
 bool CWin32TrayIcon::ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs)
@@ -99,7 +102,10 @@ bool CWin32TrayIcon::HandleMessage(UINT message, WPARAM, LPARAM lParam)
         m_listener(TrayEvent::IconLeftClick);
         break;
     case NIN_BALLOONUSERCLICK:
-        m_listener(TrayEvent::BalloonClick);
+        // Only the callback set with a balloon reports a click on it.
+        if (message == WM_BALLOONNOTIFY) {
+            m_listener(TrayEvent::BalloonClick);
+        }
         break;
     case NIN_BALLOONTIMEOUT:
     case NIN_BALLOONHIDE:

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <shellapi.h>
+#include <string>
 
 namespace velquist {
 
@@ -13,7 +14,7 @@ namespace velquist {
 // HandleMessage.
 class CWin32TrayIcon final : public ITrayIcon {
 public:
-    CWin32TrayIcon(HWND window, HICON icon);
+    explicit CWin32TrayIcon(HICON icon);
     ~CWin32TrayIcon() override;
     CWin32TrayIcon(const CWin32TrayIcon&) = delete;
     CWin32TrayIcon& operator=(const CWin32TrayIcon&) = delete;
@@ -24,6 +25,9 @@ public:
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
     void RemoveTrayIcon() override;
 
+    // The window that owns the icon and receives its callbacks; none before it exists and after it is gone.
+    void Attach(HWND window) { m_hWnd = window; }
+
     // True when message was one of the icon's: its two callbacks, or the taskbar's restart (the icon is
     // then added again).
     bool HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -31,12 +35,13 @@ public:
 private:
     NOTIFYICONDATAW Data(UINT flags) const;
 
-    HWND m_hWnd;
+    HWND m_hWnd = nullptr;
     HICON m_hIcon;
     UINT m_taskbarCreated;
     UINT m_callback;
     std::wstring m_tip;
     bool m_bAdded = false;
+    bool m_bAddFailed = false;
     Listener m_listener;
 };
 

@@ -1,9 +1,9 @@
 #include "CWin32UpdateDialogs.h"
 
+#include "CDialog.h"
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
 #include "CWin32MessageBox.h"
-#include "GuiThread.h"
 #include "VelquistConfig.h"
 #include "platform/windows/WinText.h"
 
@@ -40,65 +40,55 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
 
 int CWin32UpdateDialogs::RunInstallSave(const InstallSaveTexts& texts)
 {
-    return CallOnGuiThread(
-        [&texts] {
-            CInstallSave dialog(texts);
-            return static_cast<int>(dialog.DoModal(CurrentOwnerWindow()));
-        },
-        -1);
+    CInstallSave dialog(texts);
+    return static_cast<int>(dialog.DoModal(CurrentOwnerWindow()));
 }
 
-bool CWin32UpdateDialogs::RunSaveFileDialog(const SaveFileRequest& request, std::string& path)
+std::optional<std::string> CWin32UpdateDialogs::RunSaveFileDialog(const SaveFileRequest& request,
+                                                                  const std::string& startPath)
 {
-    return CallOnGuiThread(
-        [&request, &path] {
-            std::wstring file = Widen(path);
-            std::replace(file.begin(), file.end(), L'/', L'\\');
-            const std::size_t slash = file.find_last_of(L'\\');
-            const std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
-            // Long paths fit; the dialog fills the buffer with the chosen path.
-            std::vector<wchar_t> buffer(32768, L'\0');
-            std::copy_n(file.begin(), std::min(file.size(), buffer.size() - 1), buffer.begin());
-            // One filter: its name, a zero, its pattern, two zeros.
-            std::wstring filter = Widen(request.filterName);
-            filter.push_back(L'\0');
-            filter += Widen(request.filterPattern);
-            filter.push_back(L'\0');
-            const std::wstring title = Widen(request.title);
-            const std::wstring suffix = Widen(request.defaultSuffix);
+    if (CDialog::IsEnding()) {
+        return std::nullopt;
+    }
+    std::wstring file = Widen(startPath);
+    std::replace(file.begin(), file.end(), L'/', L'\\');
+    const std::size_t slash = file.find_last_of(L'\\');
+    const std::wstring folder = slash == std::wstring::npos ? std::wstring() : file.substr(0, slash + 1);
+    // Long paths fit; the dialog fills the buffer with the chosen path, starting from the suggested name.
+    std::vector<wchar_t> buffer(32768, L'\0');
+    const std::wstring name = slash == std::wstring::npos ? file : file.substr(slash + 1);
+    std::copy_n(name.begin(), std::min(name.size(), buffer.size() - 1), buffer.begin());
+    // One filter: its name, a zero, its pattern, two zeros.
+    std::wstring filter = Widen(request.filterName);
+    filter.push_back(L'\0');
+    filter += Widen(request.filterPattern);
+    filter.push_back(L'\0');
+    const std::wstring title = Widen(request.title);
+    const std::wstring suffix = Widen(request.defaultSuffix);
 
-            OPENFILENAMEW dialog {};
-            dialog.lStructSize = sizeof dialog;
-            dialog.hwndOwner = CurrentOwnerWindow();
-            dialog.lpstrFilter = filter.c_str();
-            dialog.nFilterIndex = 1;
-            dialog.lpstrFile = buffer.data();
-            dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-            dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-            dialog.lpstrTitle = title.c_str();
-            // The process's current folder is left alone: the chosen folder comes from the chosen path.
-            dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
-            dialog.lpstrDefExt = suffix.empty() ? nullptr : suffix.c_str();
-            if (::GetSaveFileNameW(&dialog) == FALSE || buffer[0] == L'\0') {
-                return false;
-            }
-            path = Narrow(buffer.data());
-            return true;
-        },
-        false);
+    OPENFILENAMEW dialog {};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = CurrentOwnerWindow();
+    dialog.lpstrFilter = filter.c_str();
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = buffer.data();
+    dialog.nMaxFile = static_cast<DWORD>(buffer.size());
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrTitle = title.c_str();
+    // An existing file is chosen without an overwrite question; the process's current folder is left alone.
+    dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST;
+    dialog.lpstrDefExt = suffix.empty() ? nullptr : suffix.c_str();
+    if (::GetSaveFileNameW(&dialog) == FALSE || buffer[0] == L'\0') {
+        return std::nullopt;
+    }
+    return Narrow(buffer.data());
 }
 
-int CWin32UpdateDialogs::RunProxyCredentials(std::string& username, std::string& password)
+ProxyCredentialsAnswer CWin32UpdateDialogs::RunProxyCredentials()
 {
-    return CallOnGuiThread(
-        [&username, &password] {
-            CProxyAuthenticateDlg dialog;
-            const auto result = static_cast<int>(dialog.DoModal(CurrentOwnerWindow()));
-            username = dialog.m_editUsername;
-            password = dialog.m_editPassword;
-            return result;
-        },
-        -1);
+    CProxyAuthenticateDlg dialog;
+    const auto result = static_cast<int>(dialog.DoModal(CurrentOwnerWindow()));
+    return {result, dialog.m_editUsername, dialog.m_editPassword};
 }
 
 bool CWin32UpdateDialogs::CloseApplicationWindows()

@@ -1,16 +1,18 @@
 #pragma once
 
-#include "ports/IUpdateDialogs.h"
+#include "update/UpdateViews.h"
 
 namespace velquist {
 
-// The update's dialogs in the Windows program. Each call may come from the retrieval worker: the dialog
-// runs on the GUI thread, owned by the window active there (the progress dialog), and the caller waits.
+// The update's dialogs in the Windows program, called on the GUI thread and owned by the window active there
+// (the progress dialog).
 class CWin32UpdateDialogs final : public IUpdateDialogs {
 public:
     int RunInstallSave(const InstallSaveTexts& texts) override;
-    bool RunSaveFileDialog(const SaveFileRequest& request, std::string& path) override;
-    int RunProxyCredentials(std::string& username, std::string& password) override;
+    std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, const std::string& startPath) override;
+    ProxyCredentialsAnswer RunProxyCredentials() override;
+    // Asks our own windows that bear the application title, and those of other copies of this very program
+    // file, to close.
     bool CloseApplicationWindows() override;
 };
 

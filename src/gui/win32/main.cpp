@@ -1,118 +1,81 @@
-// The Windows program: assembles the Windows services, then runs the application object.
-#include "CVelquistApp.h"
-#include "CVelquistDlg.h"
-#include "CWin32MessageBox.h"
-#include "CWin32UpdateDialogs.h"
-#include "GuiThread.h"
-#include "VelquistConfig.h"
-#include "platform/windows/CDpapiCredentialProtector.h"
-#include "platform/windows/CWinFileInstaller.h"
-#include "platform/windows/CWinFileOutput.h"
-#include "platform/windows/CWinInetHttpClient.h"
-#include "platform/windows/CWinNetworkState.h"
-#include "platform/windows/CWinPowerOff.h"
-#include "platform/windows/CWinProcessFinder.h"
-#include "platform/windows/CWinProgramLauncher.h"
-#include "platform/windows/CWinRegistryStore.h"
-#include "platform/windows/CWinSystemFacts.h"
+// The Windows program: assembles the Windows services and the Win32 front end, then runs the application object.
+#include "CWin32FrontEnd.h"
+#include "ExitWindows.h"
+#include "app/CVelquistApp.h"
+#include "app/RunMode.h"
+#include "platform/windows/CWindowsServices.h"
+#include "platform/windows/FileSystem.h"
 #include "platform/windows/WinText.h"
-#include "ports/ICredentialProtector.h"
-#include "ports/IFileOutput.h"
-#include "ports/IFileSystem.h"
-#include "ports/IHttpClient.h"
-#include "ports/INetworkState.h"
-#include "ports/IPowerOff.h"
-#include "ports/IRegistryStore.h"
-#include "ports/ISystemFacts.h"
-#include "settings/Registry.h"
-#include "settings/Version.h"
-#include "update/SelfInstall.h"
+#include "resource.h"
+#include "settings/Profile.h"
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <thread>
+#include <commctrl.h>
+#include <ole2.h>
+#include <string>
+#include <vector>
+#include <winsock2.h>
 
 namespace {
 
-// The command line after the program's path, as the process received it.
-std::string CommandLineArguments()
+std::string CommandLine()
 {
-    std::string joined;
-    for (int i = 1; i < __argc; ++i) {
-        if (!joined.empty()) {
-            joined += ' ';
-        }
-        joined += velquist::Narrow(__wargv[i]);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < __argc; ++i) {
+        arguments.push_back(velquist::Narrow(__wargv[i]));
     }
-    return joined;
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments) {
+        pointers.push_back(argument.c_str());
+    }
+    return velquist::JoinCommandLine(static_cast<int>(pointers.size()), pointers.data());
 }
 
-// Updater mode: this process is the downloaded copy and installs itself over the installed program.
-int InstallDownloadedCopy()
+// Windows Sockets 1.1 exactly, as the program has always asked for.
+bool StartSockets()
 {
-    velquist::CWinProcessFinder finder([] {
-        const std::string folder = velquist::InstallFolderFrom(
-            velquist::ReadRegistryText(velquist::kSettingsKey, velquist::kRunLocation, velquist::kPathBufferSize));
-        return folder + velquist::kProgramFileName;
-    });
-    velquist::CWinFileInstaller files;
-    velquist::CWinProgramLauncher launcher;
-    std::string versionText;
-    velquist::GetProgramVersionText(versionText);
-    velquist::SelfInstallContext context {finder,
-                                          files,
-                                          launcher,
-                                          [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); },
-                                          velquist::PrivateTempFolder(),
-                                          versionText,
-                                          velquist::FormatVersionNumber(versionText),
-                                          velquist::config::kUpdatePublicKey};
-    return velquist::InstallDownloadedCopy(context);
+    WSADATA data {};
+    if (::WSAStartup(MAKEWORD(1, 1), &data) != 0) {
+        return false;
+    }
+    if (data.wVersion != MAKEWORD(1, 1)) {
+        ::WSACleanup();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    velquist::StartGuiThreadBridge();
+    INITCOMMONCONTROLSEX controls {};
+    controls.dwSize = sizeof controls;
+    controls.dwICC = ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
+    ::InitCommonControlsEx(&controls);
 
-    velquist::CWinRegistryStore store;
-    velquist::SetRegistryStore(&store);
-    velquist::CWin32MessageBox messageBoxes;
-    velquist::SetMessageBoxes(&messageBoxes);
-    velquist::CWinInetHttpClient httpClient;
-    velquist::SetHttpClient(&httpClient);
-    velquist::CDpapiCredentialProtector protector;
-    velquist::SetCredentialProtector(&protector);
-    velquist::CWinFileOutput fileOutput;
-    velquist::SetFileOutput(&fileOutput);
-    velquist::CWin32UpdateDialogs updateDialogs;
-    velquist::SetUpdateDialogs(&updateDialogs);
-    velquist::CWinPowerOff powerOff;
-    velquist::SetPowerOff(&powerOff);
-    velquist::CWinSystemFacts systemFacts;
-    velquist::SetSystemFacts(&systemFacts);
-    velquist::CWinNetworkState networkState;
-    velquist::SetNetworkState(&networkState);
-    velquist::CWinFileInstaller installer;
-    velquist::CWinProgramLauncher launcher;
+    velquist::CWin32FrontEnd frontEnd;
+    const std::string programPath = velquist::ProgramPath();
+    velquist::SetApplicationName(velquist::ApplicationNameFromPath(programPath));
 
-    velquist::CVelquistApp app(CommandLineArguments(), &InstallDownloadedCopy, [&](velquist::CVelquistDlg& window) {
-        window.UseRetrievalServices({&installer, &launcher, velquist::PrivateTempFolder(), velquist::ProgramPath(),
-                                     velquist::config::kUpdatePublicKey});
-    });
-    app.InitInstance();
+    if (!StartSockets()) {
+        wchar_t text[256] = {};
+        ::LoadStringW(::GetModuleHandleW(nullptr), IDS_SOCKETS_INIT_FAILED, text, 256);
+        frontEnd.MessageBoxes().AppMessage(velquist::Narrow(text));
+        return 0;
+    }
+    ::OleInitialize(nullptr);
 
-    velquist::SetNetworkState(nullptr);
-    velquist::SetUpdateDialogs(nullptr);
-    velquist::SetFileOutput(nullptr);
-    velquist::SetCredentialProtector(nullptr);
-    velquist::SetHttpClient(nullptr);
-    velquist::SetPowerOff(nullptr);
-    velquist::SetSystemFacts(nullptr);
-    velquist::SetMessageBoxes(nullptr);
-    velquist::SetRegistryStore(nullptr);
-    velquist::StopGuiThreadBridge();
+    {
+        velquist::CWindowsServices platform(velquist::ProgramExitWindows());
+        velquist::CVelquistApp app(platform.Services(), frontEnd, velquist::ApplicationNameFromPath(programPath),
+                                   CommandLine());
+        frontEnd.SetEndHandler([&app] { app.OnTerminate(); });
+        app.InitInstance();
+    }
+
+    ::OleUninitialize();
+    ::WSACleanup();
     return 0;
 }

@@ -7,10 +7,12 @@
 #include "settings/CSettings.h"
 #include "update/SelfInstall.h"
 
+#include <utility>
+
 namespace velquist {
 
-CWindowsServices::CWindowsServices()
-    : m_processes([this] { return InstalledProgramPath(); }),
+CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows)
+    : m_powerOff(std::move(exitWindows)), m_processes([this] { return InstalledProgramPath(); }),
       m_startupLog(m_files, m_systemFacts), m_services {m_store,        m_files,       m_clock,     m_powerOff,
                                                         m_networkState, m_systemFacts, m_http,      m_credentials,
                                                         m_fileOutput,   m_installer,   m_processes, m_launcher,

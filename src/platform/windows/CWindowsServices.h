@@ -22,7 +22,8 @@ namespace velquist {
 // Services() through its constructors.
 class CWindowsServices final {
 public:
-    CWindowsServices();
+    // exitWindows: the power-off's last step; ExitWindowsEx itself when empty.
+    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 

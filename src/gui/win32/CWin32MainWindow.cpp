@@ -1,0 +1,350 @@
+#include "CWin32MainWindow.h"
+
+#include "CAboutDlg.h"
+#include "CUpdateProgressDlg.h"
+#include "ShellTargets.h"
+#include "platform/windows/WinText.h"
+#include "resource.h"
+#include "scheduler/CVelquistDlg.h"
+
+#include <commctrl.h>
+#include <functional>
+
+namespace velquist {
+
+namespace {
+
+bool ToLocalTime(std::time_t value, std::tm& fields)
+{
+    const auto wide = static_cast<__time64_t>(value);
+    return _localtime64_s(&fields, &wide) == 0;
+}
+
+bool ToSystemTime(std::time_t value, SYSTEMTIME& time)
+{
+    std::tm fields {};
+    if (!ToLocalTime(value, fields)) {
+        return false;
+    }
+    time = {};
+    time.wYear = static_cast<WORD>(fields.tm_year + 1900);
+    time.wMonth = static_cast<WORD>(fields.tm_mon + 1);
+    time.wDay = static_cast<WORD>(fields.tm_mday);
+    time.wDayOfWeek = static_cast<WORD>(fields.tm_wday);
+    time.wHour = static_cast<WORD>(fields.tm_hour);
+    time.wMinute = static_cast<WORD>(fields.tm_min);
+    time.wSecond = static_cast<WORD>(fields.tm_sec);
+    return true;
+}
+
+HICON LoadProgramIcon(int widthMetric, int heightMetric)
+{
+    return static_cast<HICON>(::LoadImageW(CDialog::Instance(), MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                           ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric), 0));
+}
+
+int ControlId(MainControl control)
+{
+    switch (control) {
+    case MainControl::TimePicker:
+        return IDC_TIME_PICKER;
+    case MainControl::DatePicker:
+        return IDC_DATE_PICKER;
+    case MainControl::StartButton:
+        return IDC_START_TIMER;
+    case MainControl::StopButton:
+        return IDC_STOP_TIMER;
+    }
+    return 0;
+}
+
+} // namespace
+
+CWin32MainWindow::CWin32MainWindow(std::function<void()> onEnd)
+    : CDialog(IDD_VELQUIST_DIALOG), m_onEnd(std::move(onEnd)), m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
+      m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)), m_tray(m_hSmallIcon),
+      m_options([this] { return GetHwnd(); })
+{
+}
+
+CWin32MainWindow::~CWin32MainWindow()
+{
+    if (m_hIcon != nullptr) {
+        ::DestroyIcon(m_hIcon);
+    }
+    if (m_hSmallIcon != nullptr) {
+        ::DestroyIcon(m_hSmallIcon);
+    }
+}
+
+template<class Handler> void CWin32MainWindow::Forward(Handler handler)
+{
+    if (m_pDialog != nullptr) {
+        std::invoke(handler, *m_pDialog);
+    }
+}
+
+int CWin32MainWindow::RunModal(CVelquistDlg& dialog)
+{
+    m_pDialog = &dialog;
+    const INT_PTR result = DoModal(nullptr);
+    m_pDialog = nullptr;
+    return static_cast<int>(result);
+}
+
+void CWin32MainWindow::EndModal()
+{
+    m_bEndRequested = true;
+    EndDialog(IDCANCEL); // also when hidden, so that the program ends
+}
+
+BOOL CWin32MainWindow::OnInitDialog()
+{
+    HWND window = GetHwnd();
+    if (HMENU systemMenu = ::GetSystemMenu(window, FALSE); systemMenu != nullptr) {
+        wchar_t about[128] = {};
+        if (::LoadStringW(Instance(), IDS_ABOUTBOX, about, 128) > 0) {
+            ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about);
+        }
+    }
+    ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+    ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
+    m_tray.Attach(window);
+    Forward(&CVelquistDlg::OnInitDialog);
+    if (m_bEndRequested) {
+        EndDialog(IDCANCEL);
+    }
+    return TRUE;
+}
+
+void CWin32MainWindow::OnNcDestroy()
+{
+    m_tray.RemoveTrayIcon();
+    m_tray.Attach(nullptr);
+}
+
+INT_PTR CWin32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (m_tray.HandleMessage(message, wParam, lParam)) {
+        return TRUE;
+    }
+    switch (message) {
+    case WM_TIMER:
+        Forward([id = static_cast<int>(wParam)](CVelquistDlg& dialog) { dialog.OnTimer(id); });
+        return TRUE;
+    case WM_CLOSE:
+        OnEnd();
+        return TRUE;
+    case WM_ENDSESSION:
+        if (wParam != FALSE) {
+            OnEnd(); // the process may be ended as soon as this returns
+        }
+        SetResult(0);
+        return TRUE;
+    case WM_SYSCOMMAND:
+        if (OnSysCommand(wParam)) {
+            SetResult(0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_QUERYDRAGICON:
+        return reinterpret_cast<INT_PTR>(m_hIcon);
+    case WM_NOTIFY:
+        // A change of either picker takes effect at the next start check or tick.
+        if (reinterpret_cast<const NMHDR*>(lParam)->code == DTN_DATETIMECHANGE) {
+            SetResult(0);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return CDialog::OnMessage(message, wParam, lParam);
+    }
+}
+
+void CWin32MainWindow::OnEnd()
+{
+    if (m_onEnd) {
+        m_onEnd();
+        return;
+    }
+    Forward(&CVelquistDlg::OnClose);
+    EndAllModalLoops();
+}
+
+bool CWin32MainWindow::OnSysCommand(WPARAM id)
+{
+    // The low four bits of a system command are the system's own.
+    const WPARAM command = id & 0xFFF0;
+    if (command == SC_MINIMIZE) {
+        Forward(&CVelquistDlg::OnMinimize);
+        // Still on screen: no icon can bring a hidden window back, so it is minimised as usual.
+        return !::IsWindowVisible(GetHwnd());
+    }
+    if (command == IDM_ABOUTBOX) {
+        Forward(&CVelquistDlg::OnAbout);
+        return true;
+    }
+    return false;
+}
+
+void CWin32MainWindow::OnCommand(int id, int code, HWND control)
+{
+    switch (id) {
+    case IDC_START_TIMER:
+        if (code == BN_CLICKED) {
+            Forward(&CVelquistDlg::OnStartTimer);
+        }
+        break;
+    case IDC_STOP_TIMER:
+        if (code == BN_CLICKED) {
+            Forward(&CVelquistDlg::OnStopTimer);
+        }
+        break;
+    case ID_HELP_DOCUMENT:
+        Forward(&CVelquistDlg::OnHelpDocument);
+        break;
+    case ID_HELP_DONATE:
+        Forward(&CVelquistDlg::OnDonate);
+        break;
+    case ID_HELP_BUG_REPORT:
+        Forward(&CVelquistDlg::OnBugReport);
+        break;
+    case ID_HELP_FEATURE_REQUEST:
+        Forward(&CVelquistDlg::OnFeatureRequest);
+        break;
+    case ID_HELP_ABOUT:
+        Forward(&CVelquistDlg::OnAbout);
+        break;
+    case ID_TOOLS_OPTIONS:
+        Forward(&CVelquistDlg::OnOptions);
+        break;
+    default:
+        // Enter (no button focused) and Escape end the run directly, as a dialog's OK and Cancel do.
+        CDialog::OnCommand(id, code, control);
+        break;
+    }
+}
+
+void CWin32MainWindow::SetCaption(const std::string& caption)
+{
+    ::SetWindowTextW(GetHwnd(), Widen(caption).c_str());
+}
+
+void CWin32MainWindow::SetStatusText(const std::string& text)
+{
+    SetItemText(IDC_STATUS, text);
+}
+
+void CWin32MainWindow::EnableControl(MainControl control, bool enabled)
+{
+    EnableItem(ControlId(control), enabled);
+}
+
+std::optional<std::time_t> CWin32MainWindow::TimePickerValue() const
+{
+    SYSTEMTIME value {};
+    if (::SendDlgItemMessageW(GetHwnd(), IDC_TIME_PICKER, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&value))
+        != GDT_VALID) {
+        return std::nullopt;
+    }
+    std::tm fields {};
+    fields.tm_year = value.wYear - 1900;
+    fields.tm_mon = value.wMonth - 1;
+    fields.tm_mday = value.wDay;
+    fields.tm_hour = value.wHour;
+    fields.tm_min = value.wMinute;
+    fields.tm_sec = value.wSecond;
+    fields.tm_isdst = -1;
+    const std::time_t result = std::mktime(&fields);
+    if (result == static_cast<std::time_t>(-1)) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+void CWin32MainWindow::SetTimePickerValue(std::time_t value)
+{
+    SYSTEMTIME time {};
+    if (ToSystemTime(value, time)) {
+        ::SendDlgItemMessageW(GetHwnd(), IDC_TIME_PICKER, DTM_SETSYSTEMTIME, GDT_VALID,
+                              reinterpret_cast<LPARAM>(&time));
+    }
+}
+
+CivilDate CWin32MainWindow::DatePickerDate() const
+{
+    SYSTEMTIME value {};
+    if (::SendDlgItemMessageW(GetHwnd(), IDC_DATE_PICKER, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&value))
+        != GDT_VALID) {
+        return {};
+    }
+    return {value.wYear, value.wMonth, value.wDay};
+}
+
+void CWin32MainWindow::SetDatePickerValue(std::time_t value)
+{
+    SYSTEMTIME time {};
+    if (ToSystemTime(value, time)) {
+        ::SendDlgItemMessageW(GetHwnd(), IDC_DATE_PICKER, DTM_SETSYSTEMTIME, GDT_VALID,
+                              reinterpret_cast<LPARAM>(&time));
+    }
+}
+
+void CWin32MainWindow::SetTimer(int id, int periodMs)
+{
+    ::SetTimer(GetHwnd(), static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs), nullptr);
+}
+
+void CWin32MainWindow::KillTimer(int id)
+{
+    ::KillTimer(GetHwnd(), static_cast<UINT_PTR>(id));
+}
+
+void CWin32MainWindow::ShowWindow(WindowShow how)
+{
+    HWND window = GetHwnd();
+    switch (how) {
+    case WindowShow::Hide:
+        ::ShowWindow(window, SW_HIDE);
+        break;
+    case WindowShow::Show:
+        ::ShowWindow(window, SW_SHOW);
+        break;
+    case WindowShow::ShowForeground:
+        if (::IsIconic(window)) {
+            ::ShowWindow(window, SW_RESTORE);
+        }
+        ::ShowWindow(window, SW_SHOW);
+        ::SetForegroundWindow(window);
+        break;
+    case WindowShow::Minimize:
+        ::ShowWindow(window, SW_MINIMIZE);
+        break;
+    }
+}
+
+void CWin32MainWindow::RunAbout()
+{
+    CAboutDlg about;
+    about.DoModal(GetHwnd());
+}
+
+void CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
+{
+    velquist::DisplayHelpTopic(topicPath);
+}
+
+void CWin32MainWindow::OpenShellTarget(const std::string& target)
+{
+    velquist::OpenShellTarget(GetHwnd(), target);
+}
+
+bool CWin32MainWindow::RunUpdateProgress(CInternetUpdate& engine)
+{
+    CUpdateProgressDlg progress(engine);
+    progress.DoModal(::IsWindowVisible(GetHwnd()) ? GetHwnd() : nullptr);
+    return progress.CancelledByUser();
+}
+
+} // namespace velquist

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "CDialog.h"
+#include "CWin32OptionsDlg.h"
+#include "CWin32TrayIcon.h"
+#include "scheduler/IMainWindowView.h"
+
+#include <functional>
+
+namespace velquist {
+
+// The main window (template 102): the two pickers, Start and Stop, the status line, the Help and Tools menus,
+// the About item of the system menu, the three window timers and the notification-area icon. It shows what
+// the core's CVelquistDlg tells it and forwards every command, tick and icon event to it.
+class CWin32MainWindow final : public CDialog, public IMainWindowView {
+public:
+    // onEnd: what the close box, a WM_CLOSE from another program and the end of the session do: the program
+    // ends, whatever dialog is open. Without one they close the window and end every modal loop.
+    explicit CWin32MainWindow(std::function<void()> onEnd = {});
+    ~CWin32MainWindow() override;
+
+    int RunModal(CVelquistDlg& dialog) override;
+    void EndModal() override;
+    void SetCaption(const std::string& caption) override;
+    void SetStatusText(const std::string& text) override;
+    void EnableControl(MainControl control, bool enabled) override;
+    std::optional<std::time_t> TimePickerValue() const override;
+    void SetTimePickerValue(std::time_t value) override;
+    CivilDate DatePickerDate() const override;
+    void SetDatePickerValue(std::time_t value) override;
+    void SetTimer(int id, int periodMs) override;
+    void KillTimer(int id) override;
+    void ShowWindow(WindowShow how) override;
+    ITrayIcon& TrayIcon() override { return m_tray; }
+    IOptionsView& OptionsView() override { return m_options; }
+    void RunAbout() override;
+    void DisplayHelpTopic(const std::string& topicPath) override;
+    void OpenShellTarget(const std::string& target) override;
+    bool RunUpdateProgress(CInternetUpdate& engine) override;
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+    BOOL OnInitDialog() override;
+    void OnCommand(int id, int code, HWND control) override;
+    void OnNcDestroy() override;
+
+private:
+    template<class Handler> void Forward(Handler handler);
+    bool OnSysCommand(WPARAM id);
+    void OnEnd();
+
+    CVelquistDlg* m_pDialog = nullptr;
+    std::function<void()> m_onEnd;
+    HICON m_hIcon = nullptr;
+    HICON m_hSmallIcon = nullptr;
+    bool m_bEndRequested = false;
+    CWin32TrayIcon m_tray;
+    CWin32OptionsDlg m_options;
+};
+
+} // namespace velquist

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/windows/CWinPowerOff.h"
+
+namespace velquist {
+
+// The last step of the program's power-off. The program links ExitWindows.cpp (the system's ExitWindowsEx);
+// the end-to-end tests link a build of their own that records the call instead.
+CWinPowerOff::ExitWindowsFunction ProgramExitWindows();
+
+} // namespace velquist

@@ -1,0 +1,34 @@
+// The power-off's last step in the end-to-end tests' build of the program: it writes what it was asked to the
+// file named by VELQUIST_POWEROFF_RECORD and reports success. Nothing is powered off; without the variable
+// the request is refused.
+#include "ExitWindows.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <vector>
+
+namespace velquist {
+
+CWinPowerOff::ExitWindowsFunction ProgramExitWindows()
+{
+    return [](unsigned flags, unsigned long reason) {
+        std::vector<wchar_t> path(32768, L'\0');
+        const DWORD length
+            = ::GetEnvironmentVariableW(L"VELQUIST_POWEROFF_RECORD", path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0 || length >= path.size()) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        FILE* record = _wfopen(path.data(), L"ab");
+        if (record == nullptr) {
+            ::SetLastError(ERROR_ACCESS_DENIED);
+            return false;
+        }
+        std::fprintf(record, "ExitWindowsEx flags=0x%x reason=0x%lx\n", flags, reason);
+        std::fclose(record);
+        return true;
+    };
+}
+
+} // namespace velquist
