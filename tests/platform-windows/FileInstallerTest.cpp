@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -122,33 +123,52 @@ TEST_F(WinFileInstallerTest, AMissingSourceStagesNothing)
     EXPECT_FALSE(m_installer.CanReplaceFilesIn(m_dir / "no such folder"));
 }
 
-// Run by the next test in a process of its own: installs the new file over and over until it is killed.
-TEST_F(WinFileInstallerTest, DISABLED_InstallUntilKilled)
-{
-    const char* target = std::getenv("VELQUIST_SWAP_TARGET");
-    const char* source = std::getenv("VELQUIST_SWAP_SOURCE");
-    ASSERT_TRUE(target != nullptr && source != nullptr);
+// The updater of the next test: this program started with VELQUIST_SWAP_TARGET set installs the new file over
+// and over, before any test, until it is killed.
+const bool kRanAsUpdater = [] {
+    // Read as UTF-16: the C library's narrow copy of the environment is in the ANSI code page, not UTF-8.
+    const wchar_t* wideTarget = ::_wgetenv(L"VELQUIST_SWAP_TARGET");
+    const wchar_t* wideSource = ::_wgetenv(L"VELQUIST_SWAP_SOURCE");
+    if (wideTarget == nullptr || wideSource == nullptr) {
+        return false;
+    }
+    const std::string target = Narrow(wideTarget);
+    const std::string source = Narrow(wideSource);
+    CWinFileInstaller installer;
     for (int round = 0;; ++round) {
         std::string error;
-        const std::string staged = m_installer.StageCopy(source, target, error);
-        if (!staged.empty() && m_installer.SwapIn(staged, target, error)) {
+        const std::string staged = installer.StageCopy(source, target, error);
+        if (!staged.empty() && installer.SwapIn(staged, target, error)) {
             if (round % 2 == 0) {
-                m_installer.Commit(target);
+                installer.Commit(target);
             } else {
-                m_installer.RollBack(target);
+                installer.RollBack(target);
             }
         }
     }
+}();
+
+// The file that a path names, by its identity on its volume.
+unsigned long long FileIndex(const std::string& path)
+{
+    HANDLE file = ::CreateFileW(Widen(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool ok = file != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(file, &info);
+    if (file != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(file);
+    }
+    return ok ? (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
 }
 
 // The installed program exists, whole, at every moment, even when the updater is killed in the middle.
 TEST_F(WinFileInstallerTest, TheInstalledProgramSurvivesAKilledUpdater)
 {
     test::WriteFile(m_download, kOld);
+    const unsigned long long original = FileIndex(m_target);
     ::SetEnvironmentVariableW(L"VELQUIST_SWAP_TARGET", Widen(m_target).c_str());
     ::SetEnvironmentVariableW(L"VELQUIST_SWAP_SOURCE", Widen(m_download).c_str());
-    std::wstring commandLine = L"\"" + Widen(ProgramPath())
-        + L"\" --gtest_also_run_disabled_tests --gtest_filter=WinFileInstallerTest.DISABLED_InstallUntilKilled";
+    std::wstring commandLine = L"\"" + Widen(ProgramPath()) + L"\"";
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -168,7 +188,13 @@ TEST_F(WinFileInstallerTest, TheInstalledProgramSurvivesAKilledUpdater)
             ++looks;
         }
     });
-    std::this_thread::sleep_for(1500ms);
+    // Killed once it has been installing for a while (a program can take a moment to start under Wine).
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    bool installing = false;
+    while (!(installing = FileIndex(m_target) != original) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::this_thread::sleep_for(500ms);
     ::TerminateProcess(updater.hProcess, 9);
     ::WaitForSingleObject(updater.hProcess, 5000);
     ::CloseHandle(updater.hProcess);
@@ -177,10 +203,26 @@ TEST_F(WinFileInstallerTest, TheInstalledProgramSurvivesAKilledUpdater)
 
     EXPECT_EQ(missing.load(), 0) << "of " << looks.load() << " looks";
     EXPECT_EQ(test::ReadFile(m_target), kOld);
+    EXPECT_TRUE(installing) << "the updater installed nothing";
     // What the killed updater left (a staged copy, a backup) is beside the program, never in its place.
     for (const std::string& name : Leftovers()) {
         EXPECT_EQ(name.front(), '.') << name;
     }
+
+    // The next install clears away the staged copies left behind, and only those.
+    const std::string kept[] = {".Velquist.exe.new-short", "Velquist.exe.new-abcdefgh"};
+    for (const std::string& name : kept) {
+        test::WriteFile(m_folder + "\\" + name, "x");
+    }
+    test::WriteFile(m_folder + "\\.Velquist.exe.new-zzzzzzzz", "left by an earlier updater");
+    std::string error;
+    const std::string staged = m_installer.StageCopy(m_download, m_target, error);
+    ASSERT_FALSE(staged.empty()) << error;
+    ASSERT_TRUE(m_installer.SwapIn(staged, m_target, error)) << error;
+    m_installer.Commit(m_target);
+    std::vector<std::string> left = Leftovers();
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, std::vector<std::string>(std::begin(kept), std::end(kept)));
     ::SetEnvironmentVariableW(L"VELQUIST_SWAP_TARGET", nullptr);
     ::SetEnvironmentVariableW(L"VELQUIST_SWAP_SOURCE", nullptr);
 }

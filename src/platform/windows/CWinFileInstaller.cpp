@@ -11,12 +11,14 @@ namespace velquist {
 
 namespace {
 
+constexpr std::size_t kSuffixLength = 8;
+
 std::string RandomSuffix()
 {
     std::random_device random;
     static const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string suffix;
-    for (int i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < kSuffixLength; ++i) {
         suffix += kDigits[random() % 36];
     }
     return suffix;
@@ -43,6 +45,26 @@ std::string Describe(DWORD error)
     return SystemErrorText(error);
 }
 
+// Removes the staged copies ("." name ".new-" and eight characters) that an updater ended half way left in
+// folder: plain files only, never a folder or a link.
+void RemoveStaleStaging(const std::string& folder, const std::string& name)
+{
+    const std::wstring prefix = Widen("." + name + ".new-");
+    WIN32_FIND_DATAW found {};
+    HANDLE search = ::FindFirstFileW((Widen(folder) + prefix + L"*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    do {
+        const std::wstring entry = found.cFileName;
+        if (entry.size() == prefix.size() + kSuffixLength && entry.compare(0, prefix.size(), prefix) == 0
+            && (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0) {
+            ::DeleteFileW((Widen(folder) + entry).c_str());
+        }
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+}
+
 } // namespace
 
 std::string CWinFileInstaller::BackupPath(const std::string& target)
@@ -64,6 +86,7 @@ bool CWinFileInstaller::CanReplaceFilesIn(const std::string& folder)
 
 std::string CWinFileInstaller::StageCopy(const std::string& source, const std::string& target, std::string& error)
 {
+    RemoveStaleStaging(FolderOf(target), FileNameOf(target));
     const std::string staged = FolderOf(target) + "." + FileNameOf(target) + ".new-" + RandomSuffix();
     const std::wstring stagedWide = Widen(staged);
     if (!::CopyFileExW(Widen(source).c_str(), stagedWide.c_str(), nullptr, nullptr, nullptr,
@@ -92,8 +115,28 @@ bool CWinFileInstaller::SwapIn(const std::string& staged, const std::string& tar
         error = Describe(::GetLastError());
         return false;
     }
+    // A program in use (open without delete sharing, as a running image is) cannot be replaced: say so before
+    // anything is changed.
+    HANDLE probe = ::CreateFileW(targetWide.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) {
+        error = Describe(::GetLastError());
+        return false;
+    }
+    ::CloseHandle(probe);
     // A backup left by an earlier install that was never committed is of no use now.
     ::DeleteFileW(backupWide.c_str());
+    // The old file keeps a second name as the backup, then the new one is renamed over the program's name in
+    // one step: the name always holds one whole file, whenever the process is ended.
+    if (::CreateHardLinkW(backupWide.c_str(), targetWide.c_str(), nullptr)) {
+        if (::MoveFileExW(stagedWide.c_str(), targetWide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        error = Describe(::GetLastError());
+        ::DeleteFileW(backupWide.c_str());
+        return false;
+    }
+    // A volume without hard links: the system's replace, which renames the old file aside first.
     if (::ReplaceFileW(targetWide.c_str(), stagedWide.c_str(), backupWide.c_str(), REPLACEFILE_WRITE_THROUGH, nullptr,
                        nullptr)) {
         return true;
@@ -119,10 +162,7 @@ bool CWinFileInstaller::RollBack(const std::string& target)
     if (!Exists(backup)) {
         return false;
     }
-    // The backup replaces the new file in one step; the new one is dropped.
-    if (::ReplaceFileW(targetWide.c_str(), backup.c_str(), nullptr, REPLACEFILE_WRITE_THROUGH, nullptr, nullptr)) {
-        return true;
-    }
+    // The backup is renamed over the new file in one step; the new one is dropped.
     return ::MoveFileExW(backup.c_str(), targetWide.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
         != FALSE;
 }
