@@ -7,11 +7,7 @@
 #include <QObject>
 #include <QThread>
 
-#include <condition_variable>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <type_traits>
 #include <utility>
 
@@ -22,51 +18,6 @@ inline bool OnGuiThread()
 {
     const QCoreApplication* app = QCoreApplication::instance();
     return app == nullptr || QThread::currentThread() == app->thread();
-}
-
-// Runs call on the GUI thread and hands back its result while the calling thread waits: the way a worker
-// shows a modal dialog. On the GUI thread it runs at once. When the application goes away before the call
-// ran, the caller gets fallback. The GUI thread must never wait for the caller, or both wait for ever.
-template<class F, class R = std::invoke_result_t<F&>> R CallOnGuiThread(F&& call, R fallback)
-{
-    if (OnGuiThread()) {
-        return call();
-    }
-    struct State {
-        std::mutex mutex;
-        std::condition_variable finished;
-        bool done = false;
-        std::optional<R> result;
-    };
-    // Releases the caller once the queued call is gone: after it ran, or dropped unrun with the application.
-    struct Release {
-        std::shared_ptr<State> state;
-        explicit Release(std::shared_ptr<State> s) : state(std::move(s)) { }
-        Release(const Release&) = delete;
-        Release& operator=(const Release&) = delete;
-        ~Release()
-        {
-            std::lock_guard lock(state->mutex);
-            state->done = true;
-            state->finished.notify_all();
-        }
-    };
-    auto state = std::make_shared<State>();
-    auto release = std::make_shared<Release>(state);
-    const bool queued = QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [state, release, &call] {
-            R result = call();
-            std::lock_guard lock(state->mutex);
-            state->result = std::move(result);
-        },
-        Qt::QueuedConnection);
-    release.reset();
-    std::unique_lock lock(state->mutex);
-    if (queued) {
-        state->finished.wait(lock, [&state] { return state->done; });
-    }
-    return state->result ? std::move(*state->result) : std::move(fallback);
 }
 
 // The Qt event loop as the core's GUI thread.
@@ -80,6 +31,14 @@ public:
     }
     bool IsGuiThread() const override { return OnGuiThread(); }
 };
+
+// CallOnGuiThread on the Qt event loop: when the application goes away before the call ran, the caller gets
+// fallback.
+template<class F, class R = std::invoke_result_t<F&>> R CallOnGuiThread(F&& call, R fallback)
+{
+    CQtGuiThread gui;
+    return CallOnGuiThread(gui, std::forward<F>(call), std::move(fallback));
+}
 
 // Queues call to run on the GUI thread, while context lives; returns at once.
 template<class F> void PostToGuiThread(QObject* context, F&& call)
