@@ -35,7 +35,8 @@ if [ $windows -eq 1 ]; then
     # Wine's server and services start here, away from ctest's output pipe, and end with the run.
     trap 'tools/wine-run.sh --prefix "$prefix" --stop' EXIT
     tools/wine-run.sh --prefix "$prefix" --start
-    ctest --preset windows -j "$jobs" --timeout 300 || status=1
+    # A case that times out runs once more (Wine can hang at a process's exit); one that fails does not.
+    ctest --preset windows -j "$jobs" --timeout 300 --repeat after-timeout:2 || status=1
     tools/wine-run.sh --prefix "$prefix" --stop
     trap - EXIT
 
