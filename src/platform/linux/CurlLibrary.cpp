@@ -27,6 +27,20 @@ CurlApi::CurlApi() : library("libcurl", {"libcurl-gnutls.so.4", "libcurl.so.4"})
     library.Bind(multi_info_read, "curl_multi_info_read");
     library.Bind(slist_append, "curl_slist_append");
     library.Bind(slist_free_all, "curl_slist_free_all");
+    if (library.Loaded()) {
+        // libcurl starts libssh2, and libssh2 starts all of OpenSSL's crypto library (its configuration, engines
+        // and algorithm tables), which is linked "nodelete" and would stay resident for the rest of the run. Only
+        // http:// is ever spoken here: started first without its crypto part, libssh2 leaves OpenSSL alone, and
+        // libcurl's own start then only counts one more user.
+        constexpr int kLibssh2InitNoCrypto = 0x0001; // LIBSSH2_INIT_NO_CRYPTO
+        int (*ssh2Init)(int) = nullptr;
+        void (*ssh2Exit)() = nullptr;
+        library.BindOptional(ssh2Init, "libssh2_init");
+        library.BindOptional(ssh2Exit, "libssh2_exit");
+        if (ssh2Init != nullptr && ssh2Exit != nullptr && ssh2Init(kLibssh2InitNoCrypto) == 0) {
+            m_ssh2Exit = ssh2Exit;
+        }
+    }
     m_initialised = library.Loaded() && global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
 }
 
@@ -34,6 +48,9 @@ CurlApi::~CurlApi()
 {
     if (m_initialised) {
         global_cleanup();
+    }
+    if (m_ssh2Exit != nullptr) {
+        m_ssh2Exit();
     }
 }
 

@@ -37,6 +37,8 @@ struct CurlApi {
 
 private:
     bool m_initialised = false;
+    // libssh2, which libcurl brings along, when it was started here before libcurl started it.
+    void (*m_ssh2Exit)() = nullptr;
 };
 
 // The loaded libcurl, shared by every open request; null with *errorText set when it cannot be loaded.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <dlfcn.h>
 #include <initializer_list>
 #include <string>
 
@@ -23,6 +24,12 @@ public:
     template<class Function> void Bind(Function*& function, const char* name)
     {
         function = reinterpret_cast<Function*>(Symbol(name));
+    }
+
+    // Looks up a function that the library may or may not bring; null when it is not there, which is no error.
+    template<class Function> void BindOptional(Function*& function, const char* name)
+    {
+        function = m_handle != nullptr ? reinterpret_cast<Function*>(::dlsym(m_handle, name)) : nullptr;
     }
 
     // Keeps the library mapped after the object is gone, for libraries that register types they cannot take back.
