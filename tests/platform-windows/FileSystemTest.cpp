@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tlhelp32.h>
 
 namespace velquist {
 namespace {
@@ -119,6 +120,49 @@ TEST(WinProgramLauncherTest, StartsProgramsByFullPathOnlyInTheirFolder)
         std::this_thread::sleep_for(20ms);
     }
     EXPECT_EQ(test::ReadFile(mark), "started");
+}
+
+TEST(WinProgramLauncherTest, WatchTellsARunningProgramFromOneThatEnded)
+{
+    using Outcome = IProgramLauncher::WatchOutcome;
+    test::CTempDir dir;
+    const std::string self = ProgramPath();
+    const std::string program = dir / "WatchedProgram.exe";
+    ASSERT_TRUE(::CopyFileW(Widen(self.substr(0, self.find_last_of('\\') + 1) + VELQUIST_TEST_SLEEPER).c_str(),
+                            Widen(program).c_str(), FALSE));
+    struct Case {
+        const wchar_t* exit;
+        Outcome outcome;
+    };
+    const Case cases[] = {{L"0", Outcome::ExitedOk}, {L"3", Outcome::Failed}, {L"stay", Outcome::Running}};
+    CWinProgramLauncher launcher;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Narrow(c.exit));
+        ::SetEnvironmentVariableW(L"VELQUIST_TEST_SLEEPER_EXIT", c.exit);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(launcher.StartAndWatch(program, dir.Path(), 3s), c.outcome);
+        if (c.outcome != Outcome::Running) {
+            EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms) << "an ended program ends the watch";
+        }
+    }
+    ::SetEnvironmentVariableW(L"VELQUIST_TEST_SLEEPER_EXIT", nullptr);
+    EXPECT_EQ(launcher.StartAndWatch(dir / "missing.exe", dir.Path(), 1s), Outcome::Failed);
+    EXPECT_EQ(launcher.StartAndWatch("WatchedProgram.exe", dir.Path(), 1s), Outcome::Failed);
+    // The copy that stays is ended here, so that the folder can go.
+    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32W entry {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
+        if (std::wstring(entry.szExeFile) == L"WatchedProgram.exe") {
+            const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+            if (process != nullptr) {
+                ::TerminateProcess(process, 1);
+                ::WaitForSingleObject(process, 5000);
+                ::CloseHandle(process);
+            }
+        }
+    }
+    ::CloseHandle(snapshot);
 }
 
 } // namespace

@@ -3,7 +3,8 @@
 # that tools/release.sh signed with the tests' key, the older build runs from an install folder of its own,
 # and the user answers its dialogs with the keyboard.
 #   whole     Yes, then Install: the older build closes, the downloaded copy installs the newer Velquist.exe
-#             over it, says so, and starts it; the newer build logs its version and deletes the download
+#             over it, says so, and starts it; the newer build logs its version, and its next start deletes
+#             the download
 #   tampered  a build altered after signing is refused with a message; nothing is installed or left behind
 #   tests/win32/update-e2e.sh PREFIX INSTALLED.exe NEWER.exe NEWER_VERSION "APPLICATION TITLE" velquist_e2e_probe.exe
 # Both builds trust the key of tests/keys (VELQUIST_UPDATE_PUBLIC_KEY of their build). Run it under
@@ -77,9 +78,19 @@ deadline=$((SECONDS + 15))
 until grep -q $'^Program Version '"$newer_number"$'\r$' "$temp/Velquist.log" 2>/dev/null \
     || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
 check "it logged its version $newer_number at its start" grep -q $'^Program Version '"$newer_number"$'\r$' "$temp/Velquist.log"
-check "and deleted the downloaded copy" test ! -e "$download"
 run_location_is_install_folder() { [[ "$(reg_value RunLocation)" == *'\velquist-e2e-install\'* ]]; }
 check "RunLocation names the install folder" run_location_is_install_folder
+# The downloaded copy watches the newer build come up before it ends, so Windows does not let the newer build
+# remove it at once: the next start does.
+check "the downloaded copy ends once the newer build runs" wait_no_process VelquistDownload.exe 30
+restart_newer() {
+    wine_run --stop
+    wine_run --start
+    start_program "$installed"
+    [ -n "$(wait_window "$title" 120)" ]
+}
+check "the newer build starts again" restart_newer
+check "and deletes the downloaded copy" test ! -e "$download"
 
 # A build altered after it was signed.
 publish

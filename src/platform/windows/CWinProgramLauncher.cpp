@@ -5,12 +5,17 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace velquist {
 
-bool CWinProgramLauncher::Start(const std::string& program, const std::string& workingFolder)
+namespace {
+
+// Starts program with no arguments; the new process's handle, or null when it could not be started.
+HANDLE Spawn(const std::string& program, const std::string& workingFolder)
 {
     if (!IsAbsolutePath(program)) {
-        return false;
+        return nullptr;
     }
     const std::wstring application = Widen(program);
     // The command line holds the program's quoted name only: no arguments.
@@ -22,11 +27,41 @@ bool CWinProgramLauncher::Start(const std::string& program, const std::string& w
     if (!::CreateProcessW(application.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                           CREATE_DEFAULT_ERROR_MODE | CREATE_NEW_PROCESS_GROUP, nullptr,
                           folder.empty() ? nullptr : folder.c_str(), &startup, &process)) {
-        return false;
+        return nullptr;
     }
     ::CloseHandle(process.hThread);
-    ::CloseHandle(process.hProcess);
+    return process.hProcess;
+}
+
+} // namespace
+
+bool CWinProgramLauncher::Start(const std::string& program, const std::string& workingFolder)
+{
+    const HANDLE process = Spawn(program, workingFolder);
+    if (process == nullptr) {
+        return false;
+    }
+    ::CloseHandle(process);
     return true;
+}
+
+CWinProgramLauncher::WatchOutcome CWinProgramLauncher::StartAndWatch(const std::string& program,
+                                                                     const std::string& workingFolder,
+                                                                     std::chrono::milliseconds watch)
+{
+    const HANDLE process = Spawn(program, workingFolder);
+    if (process == nullptr) {
+        return WatchOutcome::Failed;
+    }
+    const DWORD waited = ::WaitForSingleObject(process, static_cast<DWORD>(std::max<long long>(0, watch.count())));
+    DWORD exitCode = 0;
+    WatchOutcome outcome = WatchOutcome::Running; // it goes on by itself once this process has ended
+    if (waited == WAIT_OBJECT_0) {
+        outcome
+            = ::GetExitCodeProcess(process, &exitCode) && exitCode == 0 ? WatchOutcome::ExitedOk : WatchOutcome::Failed;
+    }
+    ::CloseHandle(process);
+    return outcome;
 }
 
 } // namespace velquist

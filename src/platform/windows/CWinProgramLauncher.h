@@ -8,6 +8,9 @@ namespace velquist {
 class CWinProgramLauncher final : public IProgramLauncher {
 public:
     bool Start(const std::string& program, const std::string& workingFolder) override;
+    // Waits for the started process for up to watch: still running, ended with exit code 0, or anything else.
+    WatchOutcome StartAndWatch(const std::string& program, const std::string& workingFolder,
+                               std::chrono::milliseconds watch) override;
 };
 
 } // namespace velquist

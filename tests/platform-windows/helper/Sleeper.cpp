@@ -1,7 +1,7 @@
 // A stand-in for a running copy of the program in the process tests: a hidden top-level window that closes on
 // WM_CLOSE (exit code 0), or ignores it with "--ignore-close". It writes "window" or "no window" to the file named
 // by its first argument once it is ready, and otherwise waits. Started without arguments it writes "started" to
-// started.txt in its working folder and ends.
+// started.txt in its working folder and ends (or stays, see below).
 #include <windows.h>
 
 #include <cstdio>
@@ -40,8 +40,16 @@ void Report(const wchar_t* file, const char* text)
 int wmain(int argc, wchar_t** argv)
 {
     if (argc < 2) {
+        // VELQUIST_TEST_SLEEPER_EXIT chooses how a start without arguments ends: "stay" waits 20 s first,
+        // a number is the exit code; without it the exit code is 0.
+        wchar_t how[16] = L"";
+        ::GetEnvironmentVariableW(L"VELQUIST_TEST_SLEEPER_EXIT", how, 16);
         Report(L"started.txt", "started");
-        return 0;
+        if (std::wcscmp(how, L"stay") == 0) {
+            ::Sleep(20000);
+            return 0;
+        }
+        return static_cast<int>(std::wcstol(how, nullptr, 10));
     }
     g_ignoreClose = argc > 2 && std::wcscmp(argv[2], L"--ignore-close") == 0;
     WNDCLASSW windowClass {};
