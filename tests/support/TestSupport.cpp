@@ -247,14 +247,15 @@ CXvfb::CXvfb()
     if (::pipe(fds) != 0) {
         return;
     }
-    // The write end must survive exec in the child: it is given by number on the command line.
-    m_process.emplace(CChildProcess::Options {
-        {"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x800x24", "-nolisten", "tcp", "-ac"},
-        {},
-        "/dev/null",
-        "/dev/null",
-        {},
-        true});
+    // The write end must survive exec in the child: it is given by number on the command line. Without
+    // -noreset the server resets whenever its last client leaves, and a program connecting just then is refused.
+    m_process.emplace(CChildProcess::Options {{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                               "1280x800x24", "-nolisten", "tcp", "-ac", "-noreset"},
+                                              {},
+                                              "/dev/null",
+                                              "/dev/null",
+                                              {},
+                                              true});
     ::close(fds[1]);
     const std::string number = ReadLineFromFd(fds[0], std::chrono::milliseconds(15000));
     ::close(fds[0]);

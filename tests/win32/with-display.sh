@@ -13,7 +13,8 @@ trap 'if [ -n "$xvfb" ]; then kill "$xvfb" 2>/dev/null || true; wait "$xvfb" 2>/
 number=
 for attempt in 1 2 3; do
     exec {displayfd}<> <(:)
-    Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp >"$log" 2>&1 &
+    # -noreset: a server that resets when its last client leaves refuses whoever connects just then.
+    Xvfb -displayfd "$displayfd" -screen 0 1280x800x24 -nolisten tcp -noreset >"$log" 2>&1 &
     xvfb=$!
     for _ in $(seq 300); do
         if read -r -t 0.1 number <&"$displayfd" && [ -n "$number" ]; then
