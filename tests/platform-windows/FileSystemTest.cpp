@@ -1,6 +1,7 @@
 #include "platform/windows/FileSystem.h"
 
 #include "platform/windows/CWinFileOutput.h"
+#include "platform/windows/CWinProcessFinder.h"
 #include "platform/windows/CWinProgramLauncher.h"
 #include "platform/windows/WinText.h"
 #include "support/TempFiles.h"
@@ -149,20 +150,8 @@ TEST(WinProgramLauncherTest, WatchTellsARunningProgramFromOneThatEnded)
     EXPECT_EQ(launcher.StartAndWatch(dir / "missing.exe", dir.Path(), 1s), Outcome::Failed);
     EXPECT_EQ(launcher.StartAndWatch("WatchedProgram.exe", dir.Path(), 1s), Outcome::Failed);
     // The copy that stays is ended here, so that the folder can go.
-    const HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry {};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = ::Process32FirstW(snapshot, &entry); more; more = ::Process32NextW(snapshot, &entry)) {
-        if (std::wstring(entry.szExeFile) == L"WatchedProgram.exe") {
-            const HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID);
-            if (process != nullptr) {
-                ::TerminateProcess(process, 1);
-                ::WaitForSingleObject(process, 5000);
-                ::CloseHandle(process);
-            }
-        }
-    }
-    ::CloseHandle(snapshot);
+    CWinProcessFinder copies([&program] { return program; }, 0ms);
+    EXPECT_TRUE(copies.CloseRunningCopy());
 }
 
 } // namespace
