@@ -10,17 +10,25 @@
 
 namespace velquist {
 
+namespace {
+
+FILE* OpenRecord()
+{
+    std::vector<wchar_t> path(32768, L'\0');
+    const DWORD length
+        = ::GetEnvironmentVariableW(L"VELQUIST_POWEROFF_RECORD", path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) {
+        return nullptr;
+    }
+    return _wfopen(path.data(), L"ab");
+}
+
+} // namespace
+
 CWinPowerOff::ExitWindowsFunction ProgramExitWindows()
 {
     return [](unsigned flags, unsigned long reason) {
-        std::vector<wchar_t> path(32768, L'\0');
-        const DWORD length
-            = ::GetEnvironmentVariableW(L"VELQUIST_POWEROFF_RECORD", path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0 || length >= path.size()) {
-            ::SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        FILE* record = _wfopen(path.data(), L"ab");
+        FILE* record = OpenRecord();
         if (record == nullptr) {
             ::SetLastError(ERROR_ACCESS_DENIED);
             return false;
@@ -28,6 +36,17 @@ CWinPowerOff::ExitWindowsFunction ProgramExitWindows()
         std::fprintf(record, "ExitWindowsEx flags=0x%x reason=0x%lx\n", flags, reason);
         std::fclose(record);
         return true;
+    };
+}
+
+// Written to the same record, so that its order against the power-off shows.
+CWinKeepAwake::ExecutionStateFunction ProgramExecutionState()
+{
+    return [](unsigned long flags) {
+        if (FILE* record = OpenRecord()) {
+            std::fprintf(record, "SetThreadExecutionState flags=0x%lx\n", flags);
+            std::fclose(record);
+        }
     };
 }
 

@@ -8,11 +8,13 @@ class IFileInstaller;
 class IFileOutput;
 class IFileSystem;
 class IHttpClient;
+class IKeepAwake;
 class INetworkState;
 class IPowerOff;
 class IProcessFinder;
 class IProgramLauncher;
 class IRegistryStore;
+class ISleepEvents;
 class IStartupLog;
 class ISystemFacts;
 
@@ -36,6 +38,8 @@ struct CServices {
     IProcessFinder& processes;
     IProgramLauncher& launcher;
     IStartupLog& startupLog;
+    ISleepEvents& sleepEvents;
+    IKeepAwake& keepAwake;
 };
 
 } // namespace velquist

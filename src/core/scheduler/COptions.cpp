@@ -44,6 +44,9 @@ void COptions::OnInitDialog()
     // Only 2 turns the warning on (0 was made 2 above), so only 2 shows as checked.
     m_view.SetChecked(checkWarn == kCheckWarnOn);
 
+    m_view.SetOptionChecked(OptionBox::KeepAwake, m_settings.IsOn(Setting::KeepAwake));
+    m_view.SetOptionChecked(OptionBox::ShowCountdown, m_settings.IsOn(Setting::ShowCountdown));
+
     m_view.SetEditText(m_editWarn);
     TakeEditWarn();
     EnableSeconds();
@@ -55,6 +58,8 @@ void COptions::OnOK()
 {
     m_settings.WriteText(Setting::EditWarn, m_editWarn);
     m_settings.WriteCheckWarn(m_view.IsChecked());
+    m_settings.WriteOn(Setting::KeepAwake, m_view.IsOptionChecked(OptionBox::KeepAwake));
+    m_settings.WriteOn(Setting::ShowCountdown, m_view.IsOptionChecked(OptionBox::ShowCountdown));
     if (TakeEditWarn()) {
         m_view.EndDialog(true);
     }

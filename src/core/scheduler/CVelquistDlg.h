@@ -3,6 +3,7 @@
 #include "COptions.h"
 #include "IMainWindowView.h"
 #include "IUpdateCheck.h"
+#include "ResumePolicy.h"
 #include "ShutdownWarning.h"
 
 #include <memory>
@@ -20,9 +21,11 @@ struct CServices;
 class CVelquistDlg final : private IShutdownWindow {
 public:
     // Timer ids and periods of the window.
-    enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2 };
+    enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2, kCountdownTimer = 3 };
     static constexpr int kUpdateTimerMs = 200;
     static constexpr int kScheduleTimerMs = 10000;
+    // The countdown window's line, only while it is shown.
+    static constexpr int kCountdownTimerMs = 1000;
 
     static constexpr const char* kInitialStatus = "Choose the shutdown date and time then click 'Start Timer'";
     static constexpr const char* kScheduledStatus = "Shutdown scheduled for specified time.";
@@ -53,8 +56,16 @@ public:
     void OnFeatureRequest();
     void OnAbout();
     void OnOptions();
+    // The countdown window's buttons (Escape is Abort).
+    void OnCountdownAbort();
+    void OnPostpone(int minutes);
+    void OnPowerOffNow();
+    // The machine is about to sleep (true) or has woken (false).
+    void OnSleep(bool sleeping);
 
     bool IsTimerRunning() const { return m_bTimerRunning; }
+    bool IsCountingDown() const { return m_bCountingDown; }
+    std::time_t Moment() const { return m_tMoment; }
     const std::string& Status() const { return m_strStatus; }
     CShutdownWarning& Shutdown() { return m_shutdown; }
 
@@ -63,6 +74,16 @@ private:
     void EnableSchedule(bool idle);
     void HideToTray();
     void StartShutdownWarning();
+    void CheckSchedule();
+    void OnCountdownTick();
+    void OnShutdownTick();
+    // Ends the countdown's own pieces (timers, window, notice) without changing the schedule.
+    void EndCountdown();
+    void EndAsMissed(MissCause cause);
+    void BeginWatch();
+    void EndWatch();
+    void UpdateTip();
+    ClockReading ReadClocks() const;
     void OnUpdateTimer();
     void OnUpdateOutcome(UpdateOutcome outcome);
     std::time_t ChosenMomentFromPickers() const;
@@ -73,12 +94,25 @@ private:
     void SetStatus(const std::string& text) override;
     void ShowWindow(bool foreground) override;
     void StopTimer() override;
+    void ShowCountdownWindow() override;
+    void Postpone(int minutes) override;
 
     const CServices& m_services;
     IMainWindowView& m_view;
     IMessageBox& m_boxes;
     std::unique_ptr<IUpdateCheck> m_update;
+    CSettings& m_settings;
     bool m_bTimerRunning = false;
+    // The schedule's moment, fixed at Start and moved by a postponement.
+    std::time_t m_tMoment = 0;
+    // The clocks at the last look, to tell a jump or an unannounced sleep.
+    ClockReading m_lastReading;
+    bool m_bSleptSinceLook = false;
+    bool m_bWatching = false;
+    bool m_bCountingDown = false;
+    std::int64_t m_countdownEndMs = 0; // on the monotonic clock
+    ClockReading m_countdownStart;
+    std::string m_strTip;
     bool m_bClosing = false;
     std::string m_strStatus;
     COptions m_options;

@@ -11,6 +11,7 @@ namespace velquist {
 
 class CInternetUpdate;
 class CVelquistDlg;
+class ICountdownView;
 class IOptionsView;
 class ITrayIcon;
 
@@ -27,7 +28,7 @@ enum class WindowShow {
 // holding a whole date and time), "&Start Timer", "Stop Timer", the status line, the Help and Tools menus, and
 // window timers. It decides nothing: it forwards the user's commands and each timer tick to the CVelquistDlg it
 // runs (OnStartTimer, OnStopTimer, OnTimer, OnClose, OnMinimize, OnHelpDocument, OnDonate, OnBugReport,
-// OnFeatureRequest, OnAbout, OnOptions) and shows what it is told.
+// OnFeatureRequest, OnAbout, OnOptions, and the countdown window's buttons) and shows what it is told.
 class IMainWindowView {
 public:
     virtual ~IMainWindowView() = default;
@@ -56,9 +57,10 @@ public:
 
     virtual void ShowWindow(WindowShow how) = 0;
 
-    // The window's own notification-area icon and Options dialog.
+    // The window's own notification-area icon, Options dialog and countdown window.
     virtual ITrayIcon& TrayIcon() = 0;
     virtual IOptionsView& OptionsView() = 0;
+    virtual ICountdownView& CountdownView() = 0;
 
     // Runs the About box modally.
     virtual void RunAbout() = 0;

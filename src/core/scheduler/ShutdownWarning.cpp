@@ -1,5 +1,6 @@
 #include "ShutdownWarning.h"
 
+#include "ScheduleTexts.h"
 #include "ports/IMessageBox.h"
 #include "ports/IPowerOff.h"
 #include "settings/CSettings.h"
@@ -40,6 +41,8 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
     case TrayEvent::BalloonFailed:
         // Without a notice the window is the only warning, and its Stop the only way to abort.
         return live == TrayCallback::BalloonNotify ? TrayAction::ShowCountdown : TrayAction::None;
+    case TrayEvent::BalloonPostpone:
+        return live == TrayCallback::BalloonNotify ? TrayAction::Postpone : TrayAction::None;
     case TrayEvent::BalloonClosed:
     case TrayEvent::OtherIconClick:
         return TrayAction::None;
@@ -89,15 +92,17 @@ void CShutdownWarning::RemoveTrayIcon()
     }
 }
 
-void CShutdownWarning::StartShutdownWarning()
+CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
 {
     const std::uint32_t checkWarn = m_settings.CheckWarnValue();
     const bool on = CSettings::IsWarningOn(checkWarn);
     const WarningPlan plan = PlanShutdownWarning(checkWarn, on ? m_settings.GetWarnSeconds() : 0);
+    bool shown = false;
     if (plan.warn) {
         m_callback = TrayCallback::BalloonNotify;
-        const bool shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
-                                                  BalloonText(plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+        m_tray.SetBalloonAction(PostponeActionText(kDefaultPostponeMinutes));
+        shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
+                                       BalloonText(plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
         m_window.SetStatus(CountdownStatus(plan.seconds));
         if (!shown) {
             // Without a notice the window is the only warning, and its Stop the only way to abort.
@@ -105,6 +110,14 @@ void CShutdownWarning::StartShutdownWarning()
         }
     }
     m_window.SetShutdownTimer(plan.periodMs);
+    return {plan, shown};
+}
+
+void CShutdownWarning::WithdrawNotice()
+{
+    if (m_bIconAdded) {
+        m_tray.WithdrawBalloon();
+    }
 }
 
 void CShutdownWarning::OnShutdownTimer()
@@ -146,6 +159,10 @@ void CShutdownWarning::OnTrayEvent(TrayEvent event)
         break;
     case TrayAction::ShowCountdown:
         m_window.ShowWindow(true);
+        m_window.ShowCountdownWindow();
+        break;
+    case TrayAction::Postpone:
+        m_window.Postpone(kDefaultPostponeMinutes);
         break;
     case TrayAction::AbortCountdown:
         m_window.StopTimer();

@@ -21,7 +21,7 @@ inline constexpr int kImmediatePeriodMs = 100;
 // The callback the icon reports through: the icon's own until the first notice, the notice's from then on.
 enum class TrayCallback { TrayNotify, BalloonNotify };
 
-enum class TrayAction { None, ShowWindow, ShowCountdown, AbortCountdown };
+enum class TrayAction { None, ShowWindow, ShowCountdown, AbortCountdown, Postpone };
 
 struct WarningPlan {
     bool warn = false; // a notice and a countdown precede the power-off
@@ -50,6 +50,8 @@ public:
     virtual void SetStatus(const std::string& text) = 0; // the status line, shown at once
     virtual void ShowWindow(bool foreground) = 0;
     virtual void StopTimer() = 0; // the Stop button's handler
+    virtual void ShowCountdownWindow() = 0; // a notice that failed after it was sent
+    virtual void Postpone(int minutes) = 0; // the notice's action
 };
 
 // The warning countdown, the tray icon's notifications and the shutdown request of the main window.
@@ -64,8 +66,14 @@ public:
     void AddTrayIcon();
     void RemoveTrayIcon();
 
+    struct Started {
+        WarningPlan plan;
+        bool noticeShown = false; // a notice carries the warning (false too when none was due)
+    };
     // The arrival: reads the warning settings afresh and arms timer 2.
-    void StartShutdownWarning();
+    Started StartShutdownWarning();
+    // Withdraws the warning's notice, if one is still on screen.
+    void WithdrawNotice();
 
     // The tick of timer 2: the shutdown request, which returns at once. A refusal, when it arrives, brings the
     // window back, idle, with the reason.

@@ -19,6 +19,8 @@ constexpr SettingInfo kTable[] = {
     {Setting::ProxyUsername, SettingKey::Proxy, kProxyUsername, SettingType::Text, kPathBufferSize, {}},
     {Setting::ProxyPassword, SettingKey::Proxy, kProxyPassword, SettingType::Text, kPathBufferSize, {}},
     {Setting::LastDirectory, SettingKey::Profile, kLastDirectory, SettingType::Text, kPathBufferSize, {}},
+    {Setting::KeepAwake, SettingKey::Settings, kKeepAwake, SettingType::Dword, 4, {}},
+    {Setting::ShowCountdown, SettingKey::Settings, kShowCountdown, SettingType::Dword, 4, {}},
 };
 
 } // namespace

@@ -13,7 +13,17 @@ namespace velquist {
 class IRegistryStore;
 
 // Every value the program keeps between runs.
-enum class Setting { CheckWarn, EditWarn, RunLocation, DownloadLocation, ProxyUsername, ProxyPassword, LastDirectory };
+enum class Setting {
+    CheckWarn,
+    EditWarn,
+    RunLocation,
+    DownloadLocation,
+    ProxyUsername,
+    ProxyPassword,
+    LastDirectory,
+    KeepAwake,
+    ShowCountdown,
+};
 
 enum class SettingKey { Settings, Proxy, Profile };
 enum class SettingType { Dword, Text };
@@ -61,6 +71,10 @@ public:
     // CheckWarn 0 (never set) or 2 means on; every other value off.
     static bool IsWarningOn(std::uint32_t checkWarn) { return checkWarn == 0 || checkWarn == kCheckWarnOn; }
     void WriteCheckWarn(bool on) { WriteDword(Setting::CheckWarn, on ? kCheckWarnOn : kCheckWarnOff); }
+
+    // The on/off values stored as CheckWarn is (state plus one), on when absent: KeepAwake and ShowCountdown.
+    bool IsOn(Setting setting) { return IsWarningOn(ReadDword(setting)); }
+    void WriteOn(Setting setting, bool on) { WriteDword(setting, on ? kCheckWarnOn : kCheckWarnOff); }
 
     // EditWarn's text with the default applied ("20" for an empty text or one that begins with a blank).
     std::string EditWarnText();

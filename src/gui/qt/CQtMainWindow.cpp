@@ -26,7 +26,7 @@
 namespace velquist {
 
 CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
-    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this)
+    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this), m_countdown(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
     setWindowTitle(QStringLiteral("Velquist"));
@@ -81,13 +81,19 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     setTabOrder(m_timePicker, m_stopButton);
     setTabOrder(m_stopButton, m_datePicker);
 
-    for (int id = 0; id < 3; ++id) {
+    for (int id = 0; id < kTimerCount; ++id) {
         m_timers[id] = new QTimer(this);
         connect(m_timers[id], &QTimer::timeout, this,
                 [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
     }
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
+    m_countdown.setWindowIcon(m_hIcon);
+    connect(&m_countdown, &CQtCountdownWindow::AbortChosen, this, [this] { Forward(&CVelquistDlg::OnCountdownAbort); });
+    connect(&m_countdown, &CQtCountdownWindow::PostponeChosen, this,
+            [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); });
+    connect(&m_countdown, &CQtCountdownWindow::PowerOffNowChosen, this,
+            [this] { Forward(&CVelquistDlg::OnPowerOffNow); });
 
     QMenu* trayMenu = BuildTrayMenu();
     if (tray == nullptr) {
@@ -156,6 +162,7 @@ int CQtMainWindow::RunModal(CVelquistDlg& dialog)
     for (QTimer* timer : m_timers) {
         timer->stop();
     }
+    m_countdown.HideCountdown();
     hide();
     m_pDialog = nullptr;
     return result();
@@ -227,21 +234,21 @@ void CQtMainWindow::SetDatePickerValue(std::time_t value)
 
 void CQtMainWindow::SetTimer(int id, int periodMs)
 {
-    if (id >= 0 && id < 3) {
+    if (id >= 0 && id < kTimerCount) {
         m_timers[id]->start(periodMs);
     }
 }
 
 void CQtMainWindow::KillTimer(int id)
 {
-    if (id >= 0 && id < 3) {
+    if (id >= 0 && id < kTimerCount) {
         m_timers[id]->stop();
     }
 }
 
 bool CQtMainWindow::IsTimerActive(int id) const
 {
-    return id >= 0 && id < 3 && m_timers[id]->isActive();
+    return id >= 0 && id < kTimerCount && m_timers[id]->isActive();
 }
 
 void CQtMainWindow::ShowWindow(WindowShow how)

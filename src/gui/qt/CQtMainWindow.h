@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CQtCountdownWindow.h"
 #include "CQtOptionsDlg.h"
 #include "scheduler/IMainWindowView.h"
 
@@ -43,6 +44,7 @@ public:
     void ShowWindow(WindowShow how) override;
     ITrayIcon& TrayIcon() override { return *m_pTray; }
     IOptionsView& OptionsView() override { return m_options; }
+    ICountdownView& CountdownView() override { return m_countdown; }
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
@@ -68,11 +70,13 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_statusLine = nullptr;
-    QTimer* m_timers[3] = {};
+    static constexpr int kTimerCount = 4;
+    QTimer* m_timers[kTimerCount] = {};
     QEventLoop* m_pLoop = nullptr;
     std::unique_ptr<ITrayIcon> m_ownTray;
     ITrayIcon* m_pTray = nullptr;
     CQtOptionsDlg m_options;
+    CQtCountdownWindow m_countdown;
 };
 
 } // namespace velquist

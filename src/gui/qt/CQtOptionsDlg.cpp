@@ -1,6 +1,7 @@
 #include "CQtOptionsDlg.h"
 
 #include "scheduler/COptions.h"
+#include "scheduler/ScheduleTexts.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -54,23 +55,31 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     m_secondsLabel->setObjectName(QStringLiteral("secondsLabel"));
     m_secondsLabel->setBuddy(m_editBox);
     m_secondsLabel->setEnabled(false);
+    m_keepAwake = new QCheckBox(QString::fromUtf8(kKeepAwakeLabel), this);
+    m_keepAwake->setObjectName(QStringLiteral("checkKeepAwake"));
+    m_showCountdown = new QCheckBox(QString::fromUtf8(kShowCountdownLabel), this);
+    m_showCountdown->setObjectName(QStringLiteral("checkShowCountdown"));
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(20, 20, 20, 14);
     layout->addWidget(m_checkWarn, 0, 0, 1, 3);
     layout->addWidget(m_editBox, 1, 0);
     layout->addWidget(m_secondsLabel, 1, 1);
+    layout->addWidget(m_keepAwake, 2, 0, 1, 3);
+    layout->addWidget(m_showCountdown, 3, 0, 1, 3);
     layout->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_okButton);
     buttons->addStretch();
-    layout->addLayout(buttons, 2, 0, 1, 3);
+    layout->addLayout(buttons, 4, 0, 1, 3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The template's order: OK, the check box, the seconds box.
     setTabOrder(m_okButton, m_checkWarn);
     setTabOrder(m_checkWarn, m_editBox);
+    setTabOrder(m_editBox, m_keepAwake);
+    setTabOrder(m_keepAwake, m_showCountdown);
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&COptions::OnOK); });
     connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&COptions::OnCheckWarn); });
@@ -140,6 +149,20 @@ void CQtOptionsDlg::FocusEditText()
 void CQtOptionsDlg::FocusOk()
 {
     m_okButton->setFocus();
+}
+
+} // namespace velquist
+
+namespace velquist {
+
+bool CQtOptionsDlg::IsOptionChecked(OptionBox box) const
+{
+    return (box == OptionBox::KeepAwake ? m_keepAwake : m_showCountdown)->isChecked();
+}
+
+void CQtOptionsDlg::SetOptionChecked(OptionBox box, bool checked)
+{
+    (box == OptionBox::KeepAwake ? m_keepAwake : m_showCountdown)->setChecked(checked);
 }
 
 } // namespace velquist

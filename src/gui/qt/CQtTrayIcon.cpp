@@ -31,6 +31,7 @@ CQtTrayIcon::CQtTrayIcon(const QIcon& icon, QMenu* contextMenu, QObject* parent)
     connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Clicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Closed, this, [this] { Deliver(TrayEvent::BalloonClosed); });
+    connect(&m_notifier, &CDbusNotifier::ExtraActionChosen, this, [this] { Deliver(TrayEvent::BalloonPostpone); });
     connect(&m_notifier, &CDbusNotifier::Failed, this, [this] {
         if (!ShowQtBalloon()) {
             Deliver(TrayEvent::BalloonFailed);
@@ -83,6 +84,21 @@ void CQtTrayIcon::RemoveTrayIcon()
 {
     m_notifier.Close();
     m_icon.hide();
+}
+
+void CQtTrayIcon::SetTip(const std::string& tip)
+{
+    m_icon.setToolTip(QString::fromStdString(tip));
+}
+
+void CQtTrayIcon::SetBalloonAction(const std::string& label)
+{
+    m_notifier.SetExtraAction(QString::fromStdString(label));
+}
+
+void CQtTrayIcon::WithdrawBalloon()
+{
+    m_notifier.Close();
 }
 
 void CQtTrayIcon::Deliver(TrayEvent event)

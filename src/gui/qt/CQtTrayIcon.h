@@ -26,6 +26,9 @@ public:
     void AddTrayIcon(const std::string& tip) override;
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
     void RemoveTrayIcon() override;
+    void SetTip(const std::string& tip) override;
+    void SetBalloonAction(const std::string& label) override;
+    void WithdrawBalloon() override;
 
 private:
     // Qt's own balloon beside an XEmbed icon; false where it cannot draw one.

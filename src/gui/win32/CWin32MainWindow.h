@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
+#include "CWin32CountdownDlg.h"
 #include "CWin32OptionsDlg.h"
 #include "CWin32TrayIcon.h"
 #include "scheduler/IMainWindowView.h"
@@ -33,6 +34,7 @@ public:
     void ShowWindow(WindowShow how) override;
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
+    ICountdownView& CountdownView() override { return m_countdown; }
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
@@ -56,6 +58,7 @@ private:
     bool m_bEndRequested = false;
     CWin32TrayIcon m_tray;
     CWin32OptionsDlg m_options;
+    CWin32CountdownDlg m_countdown;
 };
 
 } // namespace velquist

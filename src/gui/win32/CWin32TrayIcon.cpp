@@ -69,6 +69,25 @@ bool CWin32TrayIcon::ShowTrayBalloon(const std::string& title, const std::string
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+void CWin32TrayIcon::SetTip(const std::string& tip)
+{
+    m_tip = Widen(tip);
+    if (m_bAdded) {
+        NOTIFYICONDATAW data = Data(NIF_TIP);
+        CopyText(data.szTip, m_tip);
+        ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+}
+
+// An empty balloon text takes a balloon still on screen down.
+void CWin32TrayIcon::WithdrawBalloon()
+{
+    if (m_bAdded) {
+        NOTIFYICONDATAW data = Data(NIF_INFO);
+        ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+}
+
 void CWin32TrayIcon::RemoveTrayIcon()
 {
     if (!m_bAdded) {

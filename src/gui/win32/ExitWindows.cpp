@@ -7,4 +7,9 @@ CWinPowerOff::ExitWindowsFunction ProgramExitWindows()
     return {}; // ExitWindowsEx itself
 }
 
+CWinKeepAwake::ExecutionStateFunction ProgramExecutionState()
+{
+    return {}; // SetThreadExecutionState itself
+}
+
 } // namespace velquist

@@ -68,7 +68,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     ::OleInitialize(nullptr);
 
     {
-        velquist::CWindowsServices platform(velquist::ProgramExitWindows());
+        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramExecutionState());
         velquist::CVelquistApp app(platform.Services(), frontEnd, velquist::ApplicationNameFromPath(programPath),
                                    CommandLine());
         frontEnd.SetEndHandler([&app] { app.OnTerminate(); });

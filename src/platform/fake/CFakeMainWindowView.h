@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CFakeCountdownView.h"
 #include "CFakeOptionsView.h"
 #include "CFakeTrayIcon.h"
 #include "scheduler/CVelquistDlg.h"
@@ -59,6 +60,7 @@ public:
     }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
+    ICountdownView& CountdownView() override { return m_countdown; }
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
     void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
     void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
@@ -96,6 +98,7 @@ public:
     std::function<bool(CInternetUpdate&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
+    CFakeCountdownView m_countdown;
     std::string m_caption;
     std::string m_status = "Static";
     std::optional<std::time_t> m_time = 0;

@@ -6,6 +6,7 @@
 #include "CFakeFileSystem.h"
 #include "CFakeHttpClient.h"
 #include "CFakeNetworkState.h"
+#include "CFakePowerEvents.h"
 #include "CFakePowerOff.h"
 #include "CFakeProcessFinder.h"
 #include "CFakeProgramLauncher.h"
@@ -47,9 +48,11 @@ struct CFakeServices {
     CFakeProcessFinder processes;
     CFakeProgramLauncher launcher;
     CFakeStartupLog startupLog;
+    CFakeSleepEvents sleepEvents;
+    CFakeKeepAwake keepAwake;
 
-    CServices services {store,       files,      clock,     powerOff,  networkState, systemFacts, http,
-                        credentials, fileOutput, installer, processes, launcher,     startupLog};
+    CServices services {store,      files,     clock,     powerOff, networkState, systemFacts, http,     credentials,
+                        fileOutput, installer, processes, launcher, startupLog,   sleepEvents, keepAwake};
 };
 
 } // namespace velquist

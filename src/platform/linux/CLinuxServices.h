@@ -4,7 +4,9 @@
 #include "CFileInstaller.h"
 #include "CIniRegistryStore.h"
 #include "CLinuxSystemFacts.h"
+#include "CLogindKeepAwake.h"
 #include "CLogindPowerOff.h"
+#include "CLogindSleepEvents.h"
 #include "CNetworkManagerState.h"
 #include "CProcessFinder.h"
 #include "CProgramLauncher.h"
@@ -41,6 +43,8 @@ private:
     CProcessFinder m_processes;
     CProgramLauncher m_launcher;
     CLinuxStartupLog m_startupLog;
+    CLogindSleepEvents m_sleepEvents;
+    CLogindKeepAwake m_keepAwake;
     CServices m_services;
 };
 

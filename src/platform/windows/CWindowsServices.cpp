@@ -11,12 +11,14 @@
 
 namespace velquist {
 
-CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows)
+CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows,
+                                   CWinKeepAwake::ExecutionStateFunction executionState)
     : m_powerOff(std::move(exitWindows)), m_processes([this] { return InstalledProgramPath(); }),
-      m_startupLog(m_files, m_systemFacts), m_services {m_store,        m_files,       m_clock,     m_powerOff,
-                                                        m_networkState, m_systemFacts, m_http,      m_credentials,
-                                                        m_fileOutput,   m_installer,   m_processes, m_launcher,
-                                                        m_startupLog}
+      m_startupLog(m_files, m_systemFacts),
+      m_keepAwake(std::move(executionState)), m_services {m_store,        m_files,       m_clock,     m_powerOff,
+                                                          m_networkState, m_systemFacts, m_http,      m_credentials,
+                                                          m_fileOutput,   m_installer,   m_processes, m_launcher,
+                                                          m_startupLog,   m_sleepEvents, m_keepAwake}
 {
 }
 

@@ -4,11 +4,13 @@
 #include "CWinFileInstaller.h"
 #include "CWinFileOutput.h"
 #include "CWinInetHttpClient.h"
+#include "CWinKeepAwake.h"
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
 #include "CWinProgramLauncher.h"
 #include "CWinRegistryStore.h"
+#include "CWinSleepEvents.h"
 #include "CWinSystemFacts.h"
 #include "DiagnosticLog.h"
 #include "FileSystem.h"
@@ -22,8 +24,10 @@ namespace velquist {
 // Services() through its constructors.
 class CWindowsServices final {
 public:
-    // exitWindows: the power-off's last step; ExitWindowsEx itself when empty.
-    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {});
+    // exitWindows: the power-off's last step; ExitWindowsEx itself when empty. executionState: the keep-awake's
+    // call; SetThreadExecutionState itself when empty.
+    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {},
+                              CWinKeepAwake::ExecutionStateFunction executionState = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 
@@ -47,6 +51,8 @@ private:
     CWinProcessFinder m_processes;
     CWinProgramLauncher m_launcher;
     CWinStartupLog m_startupLog;
+    CWinSleepEvents m_sleepEvents;
+    CWinKeepAwake m_keepAwake;
     CServices m_services;
 };
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ScheduleTexts.h"
+
+#include <string>
+
+namespace velquist {
+
+// The small countdown window of the warning: one changing line, Abort (also Escape), Postpone (a click
+// postpones by kDefaultPostponeMinutes; its menu offers the labels' choices) and Power off now. It appears
+// without taking the focus, on the main window's screen, above other windows where the system lets a program
+// ask for that. It decides nothing: the main window that owns it forwards its buttons to the CVelquistDlg it
+// runs (OnCountdownAbort, OnPostpone(minutes), OnPowerOffNow).
+class ICountdownView {
+public:
+    virtual ~ICountdownView() = default;
+    virtual void ShowCountdown(const CountdownLabels& labels, const std::string& text) = 0;
+    virtual void SetCountdownText(const std::string& text) = 0;
+    virtual void HideCountdown() = 0;
+    virtual bool IsCountdownShown() const = 0;
+};
+
+} // namespace velquist
