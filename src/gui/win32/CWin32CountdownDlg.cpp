@@ -3,9 +3,25 @@
 #include "platform/windows/WinText.h"
 #include "resource.h"
 
+#include <commctrl.h>
 #include <utility>
 
 namespace velquist {
+
+namespace {
+
+// The main window's modal loop hands keys to its own dialog only: Escape on a button of this modeless one is
+// turned into its Cancel here.
+LRESULT CALLBACK EscapeIsCancel(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR)
+{
+    if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
+        ::PostMessageW(::GetParent(window), WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        return 0;
+    }
+    return ::DefSubclassProc(window, message, wParam, lParam);
+}
+
+} // namespace
 
 CWin32CountdownDlg::CWin32CountdownDlg(std::function<HWND()> owner, Handlers handlers)
     : CDialog(IDD_COUNTDOWN), m_owner(std::move(owner)), m_handlers(std::move(handlers))
@@ -20,8 +36,14 @@ CWin32CountdownDlg::~CWin32CountdownDlg()
 void CWin32CountdownDlg::ShowCountdown(const CountdownLabels& labels, const std::string& text)
 {
     m_labels = labels;
-    if (GetHwnd() == nullptr && Create(nullptr) == nullptr) {
-        return;
+    if (GetHwnd() == nullptr) {
+        if (Create(nullptr) == nullptr) {
+            return;
+        }
+        for (const int id :
+             {IDC_COUNTDOWN_ABORT, IDC_COUNTDOWN_POSTPONE, IDC_COUNTDOWN_POSTPONE_MENU, IDC_COUNTDOWN_POWER_NOW}) {
+            ::SetWindowSubclass(GetDlgItem(id), &EscapeIsCancel, 1, 0);
+        }
     }
     ::SetWindowTextW(GetHwnd(), Widen(labels.title).c_str());
     SetItemText(IDC_COUNTDOWN_ABORT, labels.abort);
