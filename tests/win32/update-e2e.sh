@@ -93,7 +93,15 @@ check "the download is offered for install: Install" answer Velquist Return
 check "the downloaded copy reports the install" answer VelquistDownload Return
 check "the newer build starts with its window" test -n "$(wait_window "$title" 120)"
 check "Velquist.exe in the install folder is the newer, signed build" cmp -s "$installed" "$www/ftp/bin/Velquist.exe"
-check "the list of installed programs shows version $newer_version" test "$(display_version)" = "$newer_version"
+# Written once the new build has come up (the updater watches it for a few seconds first).
+shows_newer_version() {
+    local deadline=$((SECONDS + 30))
+    until [ "$(display_version)" = "$newer_version" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || { echo "  DisplayVersion: \"$(display_version)\""; return 1; }
+        sleep 1
+    done
+}
+check "the list of installed programs shows version $newer_version" shows_newer_version
 deadline=$((SECONDS + 15))
 until grep -q $'^Program Version '"$newer_number"$'\r$' "$temp/Velquist.log" 2>/dev/null \
     || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
