@@ -1,12 +1,12 @@
 #include "SelfInstall.h"
 
 #include "UpdateSignature.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
-#include "ports/IMessageBox.h"
 #include "ports/IProcessFinder.h"
 #include "ports/IProgramLauncher.h"
 #include "settings/CSettings.h"
+#include "views/IMessageBox.h"
 
 #include <optional>
 #include <vector>
