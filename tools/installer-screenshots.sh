@@ -6,7 +6,7 @@
 # Needs xdotool and ImageMagick's import (tools/install-deps.sh test windows).
 set -euo pipefail
 if [ -z "${VELQUIST_WINE_DISPLAY:-}" ]; then
-    exec "$(dirname "$0")/../tests/win32/with-display.sh" "$0" "$@"
+    exec "$(dirname "$0")/../tests/support/windows/with-display.sh" "$0" "$@"
 fi
 setup=$(realpath "$1")
 out=$(realpath "${2:-$(dirname "$0")/../docs}")

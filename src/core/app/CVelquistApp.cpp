@@ -1,17 +1,17 @@
 #include "CVelquistApp.h"
 
-#include "IFrontEnd.h"
 #include "VelquistConfig.h"
-#include "diagnostics/DiagnosticLog.h"
 #include "ports/IFileSystem.h"
+#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 #include "scheduler/CUpdateHandOver.h"
 #include "scheduler/CVelquistDlg.h"
-#include "scheduler/IMainWindowView.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Version.h"
 #include "update/SelfInstall.h"
+#include "views/IFrontEnd.h"
+#include "views/IMainWindowView.h"
 
 #include <thread>
 #include <utility>

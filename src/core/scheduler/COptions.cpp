@@ -1,8 +1,8 @@
 #include "COptions.h"
 
-#include "IOptionsView.h"
-#include "ports/IMessageBox.h"
 #include "settings/CSettings.h"
+#include "views/IMessageBox.h"
+#include "views/IOptionsView.h"
 
 namespace velquist {
 

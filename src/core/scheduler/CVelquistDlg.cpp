@@ -5,9 +5,9 @@
 #include "VelquistConfig.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
-#include "ports/IMessageBox.h"
-#include "ports/ITrayIcon.h"
 #include "ports/Services.h"
+#include "views/IMessageBox.h"
+#include "views/ITrayIcon.h"
 
 #include <utility>
 

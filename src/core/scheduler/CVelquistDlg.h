@@ -1,9 +1,9 @@
 #pragma once
 
 #include "COptions.h"
-#include "IMainWindowView.h"
 #include "IUpdateCheck.h"
 #include "ShutdownWarning.h"
+#include "views/IMainWindowView.h"
 
 #include <memory>
 #include <string>

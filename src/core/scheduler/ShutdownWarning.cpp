@@ -1,8 +1,8 @@
 #include "ShutdownWarning.h"
 
-#include "ports/IMessageBox.h"
 #include "ports/IPowerOff.h"
 #include "settings/CSettings.h"
+#include "views/IMessageBox.h"
 
 #include <algorithm>
 #include <cstdio>

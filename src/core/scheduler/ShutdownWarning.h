@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ports/IPowerOff.h"
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <cstdint>
 #include <memory>

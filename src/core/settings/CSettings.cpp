@@ -1,6 +1,7 @@
 #include "CSettings.h"
 
 #include "Profile.h"
+#include "base/Atoi.h"
 #include "ports/IRegistryStore.h"
 
 #include <cstring>

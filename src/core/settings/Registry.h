@@ -26,7 +26,4 @@ inline constexpr std::size_t kPathBufferSize = 32768;
 // value is a text.
 bool IsDwordValue(std::string_view name);
 
-// The C library's atoi, without its undefined behaviour on overflow (the result saturates).
-int Atoi(std::string_view text);
-
 } // namespace velquist

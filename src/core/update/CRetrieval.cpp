@@ -1,7 +1,6 @@
 // The retrieval worker: size probe, download, size and signature checks, and the hand-over by Install or Save As.
 #include "CRetrieval.h"
 
-#include "CCancellation.h"
 #include "CUpdateRequests.h"
 #include "SelfInstall.h"
 #include "UpdateDialogs.h"
@@ -9,12 +8,13 @@
 #include "UpdateViews.h"
 #include "VelquistConfig.h"
 #include "VersionFile.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileOutput.h"
-#include "ports/IMessageBox.h"
 #include "ports/IProgramLauncher.h"
 #include "settings/CSettings.h"
+#include "threading/CCancellation.h"
+#include "views/IMessageBox.h"
 
 #include <cstring>
 #include <filesystem>

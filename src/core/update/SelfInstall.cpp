@@ -1,14 +1,14 @@
 #include "SelfInstall.h"
 
 #include "UpdateSignature.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
-#include "ports/IMessageBox.h"
 #include "ports/IProcessFinder.h"
 #include "ports/IProgramLauncher.h"
 #include "ports/IRegistryStore.h"
 #include "settings/CSettings.h"
 #include "settings/Registry.h"
+#include "views/IMessageBox.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CQtOptionsDlg.h"
-#include "scheduler/IMainWindowView.h"
+#include "views/IMainWindowView.h"
 
 #include <QDialog>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler/IOptionsView.h"
+#include "views/IOptionsView.h"
 
 #include <QDialog>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/CDbusNotifier.h"
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <QIcon>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "CDialog.h"
 #include "CWin32OptionsDlg.h"
 #include "CWin32TrayIcon.h"
-#include "scheduler/IMainWindowView.h"
+#include "views/IMainWindowView.h"
 
 #include <functional>
 

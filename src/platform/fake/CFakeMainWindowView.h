@@ -3,7 +3,8 @@
 #include "CFakeOptionsView.h"
 #include "CFakeTrayIcon.h"
 #include "scheduler/CVelquistDlg.h"
-#include "scheduler/IMainWindowView.h"
+#include "scheduler/Schedule.h"
+#include "views/IMainWindowView.h"
 
 #include <functional>
 #include <map>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scheduler/COptions.h"
-#include "scheduler/IOptionsView.h"
+#include "views/IOptionsView.h"
 
 #include <functional>
 #include <string>

@@ -12,7 +12,7 @@
 #include "CFakeRegistryStore.h"
 #include "CFakeSystemFacts.h"
 #include "CFakeUpdateDialogs.h"
-#include "diagnostics/DiagnosticLog.h"
+#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <string>
 #include <utility>
