@@ -7,7 +7,7 @@
 # Runs as root (it installs and removes the package); the program itself runs as the user nobody.
 set -euo pipefail
 if [ -z "${VELQUIST_WINE_DISPLAY:-}" ]; then
-    exec "$(dirname "$0")/../win32/with-display.sh" "$0" "$@"
+    exec "$(dirname "$0")/../support/windows/with-display.sh" "$0" "$@"
 fi
 
 deb=$(realpath "$1")
