@@ -4,18 +4,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 namespace velquist {
 
 namespace {
-
-// The modeless dialogs of the GUI thread, for the message loop's keyboard handling.
-std::vector<HWND>& ModelessWindows()
-{
-    static std::vector<HWND> windows;
-    return windows;
-}
 
 bool g_bEnding = false;
 
@@ -44,13 +36,6 @@ bool CDialog::IsEnding()
 
 CDialog::CDialog(int templateId) : m_templateId(templateId) { }
 
-CDialog::~CDialog()
-{
-    if (m_hWnd != nullptr && !m_bModal) {
-        ::DestroyWindow(m_hWnd);
-    }
-}
-
 HINSTANCE CDialog::Instance()
 {
     return ::GetModuleHandleW(nullptr);
@@ -61,31 +46,14 @@ INT_PTR CDialog::DoModal(HWND owner)
     if (g_bEnding) {
         return -1;
     }
-    m_bModal = true;
     return ::DialogBoxParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
                              reinterpret_cast<LPARAM>(this));
 }
 
-HWND CDialog::Create(HWND owner)
-{
-    m_bModal = false;
-    HWND window = ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
-                                       reinterpret_cast<LPARAM>(this));
-    if (window != nullptr) {
-        ModelessWindows().push_back(window);
-    }
-    return window;
-}
-
 void CDialog::EndDialog(INT_PTR result)
 {
-    if (m_hWnd == nullptr) {
-        return;
-    }
-    if (m_bModal) {
+    if (m_hWnd != nullptr) {
         ::EndDialog(m_hWnd, result);
-    } else {
-        ::DestroyWindow(m_hWnd);
     }
 }
 
@@ -138,16 +106,6 @@ void CDialog::CenterOver(HWND owner)
                    area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CDialog::IsModelessMessage(MSG& msg)
-{
-    for (HWND window : ModelessWindows()) {
-        if (::IsDialogMessageW(window, &msg)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void CDialog::SetResult(LRESULT result)
 {
     ::SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, result);
@@ -191,8 +149,6 @@ INT_PTR CALLBACK CDialog::StaticDialogProc(HWND window, UINT message, WPARAM wPa
     }
     if (message == WM_NCDESTROY) {
         self->OnNcDestroy();
-        auto& modeless = ModelessWindows();
-        modeless.erase(std::remove(modeless.begin(), modeless.end(), window), modeless.end());
         ::SetWindowLongPtrW(window, DWLP_USER, 0);
         self->m_hWnd = nullptr;
         return FALSE;

@@ -6,21 +6,18 @@
 
 namespace velquist {
 
-// Runs a dialog template of the program's resources, modal or modeless, and hands the template's messages
+// Runs a dialog template of the program's resources modally, and hands the template's messages
 // to member functions of a derived class. The object outlives its window; one object runs one window at a time.
 class CDialog {
 public:
     explicit CDialog(int templateId);
-    virtual ~CDialog();
+    virtual ~CDialog() = default;
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
     // Runs the template modally over owner: the value passed to EndDialog, -1 when it cannot be created.
     INT_PTR DoModal(HWND owner = nullptr);
-    // Creates the template as a modeless window; nullptr when it cannot be created. The program's message
-    // loop hands its messages to IsModelessMessage.
-    HWND Create(HWND owner = nullptr);
-    // Ends a modal run with result, or destroys a modeless window.
+    // Ends the modal run with result.
     void EndDialog(INT_PTR result);
 
     HWND GetHwnd() const { return m_hWnd; }
@@ -32,8 +29,6 @@ public:
     // Centres the window over owner, or over the work area when owner is none or hidden.
     void CenterOver(HWND owner);
 
-    // The keyboard handling of every modeless dialog; true when msg was one of theirs.
-    static bool IsModelessMessage(MSG& msg);
     static HINSTANCE Instance();
 
     // The program is ending: every dialog and message box of the GUI thread ends as cancelled, and from now on
@@ -62,7 +57,6 @@ private:
 
     int m_templateId;
     HWND m_hWnd = nullptr;
-    bool m_bModal = false;
 };
 
 } // namespace velquist
