@@ -8,9 +8,11 @@
 #include <csignal>
 #include <ctime>
 #include <deque>
-#include <functional>
+#include <map>
 #include <regex>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 namespace velquist {
 namespace {
@@ -123,9 +125,11 @@ protected:
         return std::regex_search(reply, match, std::regex(R"re(\('(.*)',\))re")) ? match.str(1) : std::string();
     }
 
-    // The first object, breadth first, that the predicate picks; the program's root is found on the bus first.
-    std::optional<CAccessible> Find(const std::function<bool(const CAccessible&)>& pick) const
+    // The program's objects, breadth first from its root (found on the bus), each with its name; a nameless one
+    // (a picker) with its text instead.
+    std::vector<std::pair<CAccessible, std::string>> Objects() const
     {
+        std::vector<std::pair<CAccessible, std::string>> objects;
         std::deque<CAccessible> queue;
         const std::string names = test::RunCommand(
             "timeout 10 gdbus call --address " + ShellQuote(m_a11yBus.Address())
@@ -136,40 +140,44 @@ protected:
             queue.push_back({it->str(1), "/org/a11y/atspi/accessible/root"});
         }
         const std::regex child(R"re(\('(:[0-9.]+)', (?:objectpath )?'([^']+)'\))re");
-        for (int visited = 0; !queue.empty() && visited < 200; ++visited) {
+        while (!queue.empty() && objects.size() < 200) {
             const CAccessible object = queue.front();
             queue.pop_front();
-            if (pick(object)) {
-                return object;
-            }
+            const std::string name = Name(object);
+            objects.emplace_back(object, name.empty() ? Text(object) : name);
             const std::string children = Call(object, "org.a11y.atspi.Accessible.GetChildren");
             for (std::sregex_iterator it(children.begin(), children.end(), child), end; it != end; ++it) {
                 queue.push_back({it->str(1), it->str(2)});
             }
         }
-        return std::nullopt;
+        return objects;
     }
 
-    // Waits for the program's object whose name (or, with text set, whose text) matches, as a screen reader
-    // finds it.
-    CAccessible WaitForObject(const std::string& pattern, bool text = false)
+    // Waits for the window's controls, as a screen reader finds them: Start, Stop, the time picker (the field
+    // that reads a time of day) and the status line as it reads at the start.
+    bool FindControls()
     {
-        const std::regex wanted(pattern);
-        std::optional<CAccessible> found;
-        test::WaitFor(
+        const std::regex timeOfDay(R"(\d\d:\d\d:\d\d)");
+        const std::map<std::string, CAccessible*> named = {
+            {"Start Timer", &m_start},
+            {"Stop Timer", &m_stop},
+            {"Choose the shutdown date and time then click 'Start Timer'", &m_statusLine},
+        };
+        return test::WaitFor(
             [&] {
-                found = Find([&](const CAccessible& object) {
-                    return std::regex_match(text ? Text(object) : Name(object), wanted);
-                });
-                return found.has_value();
+                int found = 0;
+                for (const auto& [object, text] : Objects()) {
+                    if (const auto it = named.find(text); it != named.end()) {
+                        *it->second = object;
+                        ++found;
+                    } else if (std::regex_match(text, timeOfDay)) {
+                        m_timePicker = object;
+                        ++found;
+                    }
+                }
+                return found == 4;
             },
             30s);
-        if (!found) {
-            ADD_FAILURE() << "no accessible object " << (text ? "with the text " : "named ") << pattern << "\n"
-                          << m_session->Output();
-            return {};
-        }
-        return *found;
     }
 
     bool Press(const CAccessible& button) const
@@ -191,17 +199,15 @@ protected:
             },
             40s);
         m_session->Start();
-        m_statusLine = WaitForObject("Choose the shutdown date and time then click 'Start Timer'");
-        const CAccessible start = WaitForObject("Start Timer");
+        ASSERT_TRUE(FindControls()) << m_session->Output();
         ASSERT_TRUE(test::WaitFor([&] { return WindowOnScreen(); }, 20s)) << SceneGraph();
-        const CAccessible time = WaitForObject(R"(\d\d:\d\d:\d\d)", true);
         const std::time_t moment = std::time(nullptr) + 8;
         std::tm local {};
         localtime_r(&moment, &local);
         char text[16];
         std::strftime(text, sizeof text, "%H:%M:%S", &local);
-        Call(time, "org.a11y.atspi.EditableText.SetTextContents", ShellQuote(text));
-        ASSERT_TRUE(Press(start));
+        Call(m_timePicker, "org.a11y.atspi.EditableText.SetTextContents", ShellQuote(text));
+        ASSERT_TRUE(Press(m_start));
         ASSERT_TRUE(WaitForStatus("Shutdown scheduled for specified time."));
     }
 
@@ -228,6 +234,9 @@ protected:
     std::unique_ptr<CProgramSession> m_session;
     std::optional<CDbusMock> m_a11yService;
     std::optional<test::CChildProcess> m_weston;
+    CAccessible m_start;
+    CAccessible m_stop;
+    CAccessible m_timePicker;
     CAccessible m_statusLine;
 };
 
@@ -264,7 +273,7 @@ TEST_F(WaylandE2E, WithoutTrayOrNoticeTheWarningIsOnScreenAndStopEndsIt)
     StartScheduleAFewSecondsAhead();
     ASSERT_TRUE(WaitForStatus("Shutdown in 60 seconds\\.\\.\\.")) << m_session->Output();
     EXPECT_TRUE(WindowOnScreen()) << SceneGraph();
-    ASSERT_TRUE(Press(WaitForObject("Stop Timer")));
+    ASSERT_TRUE(Press(m_stop));
     EXPECT_TRUE(WaitForStatus("Shutdown timer stopped as requested\\.")) << m_session->Output();
     EXPECT_TRUE(WindowOnScreen()) << SceneGraph();
 
