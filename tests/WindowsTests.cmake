@@ -2,6 +2,9 @@
 # loopback before them (their ports and web root in servers.txt, read through Wine's Z: drive), and stops
 # those after them, so that no server outlives the run.
 set(_servers_dir ${CMAKE_BINARY_DIR}/windows-servers)
+# The platform tests are the debug build's share (VELQUIST_TEST_SCOPE), the program's end-to-end tests below
+# the release build's.
+if(VELQUIST_UNIT_TESTS)
 velquist_test_program(velquist_platform_tests platform-windows LIBS velquist_platform
                       ENV "VELQUIST_TEST_SERVERS=Z:${_servers_dir}/servers.txt")
 add_executable(velquist_test_sleeper platform-windows/helper/Sleeper.cpp)
@@ -19,11 +22,12 @@ set_tests_properties(windows.servers.stop PROPERTIES FIXTURES_CLEANUP velquist_w
 # The prefix's Wine server is stopped by whoever started it (tools/test.sh), after ctest: as a fixture
 # cleanup it could run while tests discovered at test time were still running under it.
 target_link_libraries(velquist_platform_tests PRIVATE ws2_32)
+endif() # VELQUIST_UNIT_TESTS
 
 # The program end to end under Wine, as a user meets it: each script runs in a Wine prefix of its own with a
 # private X display, driving the windows with xdotool. The schedule runs the tests' build of the program,
 # whose power-off records the request (RecordingExitWindows.cpp) instead of calling ExitWindowsEx.
-if(TARGET Velquist)
+if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
     add_executable(velquist_recording_program WIN32 win32/RecordingExitWindows.cpp)
     target_link_libraries(velquist_recording_program PRIVATE velquist_program_main velquist_gui velquist_resources)
     target_link_options(velquist_recording_program PRIVATE -municode)
@@ -55,7 +59,8 @@ if(TARGET Velquist)
         include(UpdateBuilds.cmake)
         add_test(NAME UpdateUnderWine
                  COMMAND ${_e2e}/with-display.sh ${_e2e}/update-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-update
-                         ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_NEWER_VERSION}
+                         ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_installed_SETUP}
+                         ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_newer_SETUP} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
         set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
                              PROPERTIES LABELS win32 TIMEOUT 300)
@@ -65,7 +70,7 @@ endif()
 
 # The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue and the
 # program's end. Its message boxes need a display, so it runs in a prefix of its own with one.
-if(TARGET velquist_gui)
+if(TARGET velquist_gui AND VELQUIST_UNIT_TESTS)
     add_executable(velquist_win32_frontend_tests gui-win32/FrontEndTest.cpp)
     target_link_libraries(velquist_win32_frontend_tests PRIVATE velquist_gui velquist_resources GTest::gtest_main)
     add_test(NAME Win32FrontEnd

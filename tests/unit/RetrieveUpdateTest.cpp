@@ -302,10 +302,14 @@ TEST_F(UpdateEngineTest, AFolderTheUserCannotChangeGetsSaveAsOnly)
 
     EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
     ASSERT_EQ(m_boxes.Records().size(), 1U);
-    EXPECT_NE(m_boxes.Records()[0].text.find("cannot install the update, because you cannot change the files in "
-                                             + m_programFolder + "/"),
-              std::string::npos);
+    EXPECT_EQ(m_boxes.Records()[0].text,
+              "Velquist was installed by the system's package manager; update it there, or save the new build.\n\n"
+              "You cannot change the files in "
+                  + m_programFolder + "/, so Velquist cannot replace itself.");
     EXPECT_EQ(ReadFile(m_dir / kProgramFileName), kBuild);
+    // Nothing was closed or started: the running copy goes on.
+    EXPECT_TRUE(m_launcher.m_starts.empty());
+    EXPECT_EQ(m_dialogs.m_closeAsked, 0);
     EXPECT_EQ(ResultCode(m_engine->Result()), 0);
 }
 

@@ -108,11 +108,18 @@ protected:
     std::string Source() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
 
-    // The installed program is the old one, nothing was started and no DownloadLocation was recorded.
-    void ExpectNothingInstalled()
+    // The installed program is the old one and no DownloadLocation was recorded. The copy that handed over
+    // has closed itself, so the previous build is started again once none runs; nothing was closed for it.
+    void ExpectNothingInstalled(bool previousStarted = true)
     {
         EXPECT_EQ(ReadFile(Target()), kOld);
-        EXPECT_TRUE(m_launcher.m_starts.empty());
+        if (previousStarted) {
+            ASSERT_EQ(m_launcher.m_starts.size(), 1U);
+            EXPECT_EQ(m_launcher.m_starts[0].program, Target());
+            EXPECT_EQ(m_launcher.m_starts[0].workingFolder, m_install + NativePathSeparator());
+        } else {
+            EXPECT_TRUE(m_launcher.m_starts.empty());
+        }
         EXPECT_FALSE(m_store.Has(kSettingsKey, kDownloadLocation));
         EXPECT_FALSE(Exists(Target() + ".staged"));
     }
@@ -160,8 +167,7 @@ TEST_F(SelfInstallTest, ReplacesTheProgramReportsRecordsAndStartsIt)
     EXPECT_EQ(ReadFile(Target()), kNew);
     const auto records = m_boxes.Records();
     ASSERT_EQ(records.size(), 1U);
-    EXPECT_EQ(records[0].text,
-              "Version 1.007 of " + std::string(kProgramFileName) + " has been installed to " + Target());
+    EXPECT_EQ(records[0].text, "Version 1.007 of Velquist has been installed to " + Target());
     EXPECT_EQ(records[0].caption, ""); // the application name
     EXPECT_EQ(records[0].icon, MbIcon::Exclamation);
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
@@ -242,14 +248,16 @@ TEST_F(SelfInstallTest, RefusesACopyWhoseSignatureFails)
             WriteFile(Source() + ".minisig", *c.signature);
         }
         m_finder = CFakeProcessFinder();
+        m_launcher = CFakeProgramLauncher();
         m_finder.m_running = true;
+        m_finder.m_endsAfterProbes = 1; // the copy that handed over is just closing
         Run(m_store, boxes);
         ASSERT_EQ(boxes.Records().size(), 1U);
         EXPECT_EQ(boxes.Records()[0].text,
                   "The downloaded update was not installed, because its signature check failed.\n\n" + c.reason
                       + "\n\nThe downloaded copy has been removed.");
         EXPECT_EQ(boxes.Records()[0].caption, "Error installing file");
-        EXPECT_TRUE(m_finder.m_calls.empty());
+        EXPECT_EQ(m_finder.Count("close"), 0);
         ExpectNothingInstalled();
         EXPECT_FALSE(Exists(Source()));
         EXPECT_FALSE(Exists(Source() + ".minisig"));
@@ -261,7 +269,7 @@ TEST_F(SelfInstallTest, CopyThatCannotBeEndedIsReported)
     m_finder.m_running = true;
     Run();
     ExpectOneError(InstallError(std::string(kProgramFileName) + " is still running and could not be ended."));
-    ExpectNothingInstalled();
+    ExpectNothingInstalled(false); // it still runs: no second copy
     EXPECT_EQ(m_finder.Count("close"), 3);
     EXPECT_TRUE(Exists(Source()));
 }
@@ -272,9 +280,10 @@ TEST_F(SelfInstallTest, FailedStagingOrSwapLeavesTheProgramAsItWas)
     Run();
     ExpectOneError(InstallError("No space left on device."));
     ExpectNothingInstalled();
-    EXPECT_TRUE(m_finder.m_calls.empty());
+    EXPECT_EQ(m_finder.m_calls, std::vector<std::string> {"probe"});
 
     CFakeMessageBox boxes;
+    m_launcher = CFakeProgramLauncher();
     m_files.m_failStage = false;
     m_files.m_failSwap = true;
     Run(m_store, boxes);
@@ -283,6 +292,81 @@ TEST_F(SelfInstallTest, FailedStagingOrSwapLeavesTheProgramAsItWas)
     ExpectNothingInstalled();
     EXPECT_TRUE(Exists(Source()));
     EXPECT_TRUE(Exists(Source() + ".minisig"));
+}
+
+// After a failure the previous build is started only once no copy runs: one still closing is waited for (never
+// closed), one that keeps running is left alone, so that there are never two.
+TEST_F(SelfInstallTest, PreviousCopyIsStartedAgainOnlyOnceNoneRuns)
+{
+    struct Case {
+        const char* name;
+        int endsAfterProbes;
+        bool started;
+    };
+    const Case cases[]
+        = {{"already closed", 0, true}, {"closes within the wait", 10, true}, {"keeps running", -1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_finder = CFakeProcessFinder();
+        m_finder.m_running = true;
+        m_finder.m_endsAfterProbes = c.endsAfterProbes;
+        m_launcher = CFakeProgramLauncher();
+        m_files.m_failStage = true;
+        Run();
+        EXPECT_EQ(m_launcher.m_starts.size(), c.started ? 1U : 0U);
+        EXPECT_EQ(m_finder.Count("close"), 0);
+    }
+}
+
+// The installer's entry in the list of installed programs shows the version that runs after an update, but
+// only the entry of this install folder is touched.
+TEST_F(SelfInstallTest, UninstallEntryOfThisFolderFollowsTheUpdate)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::string> location;
+        bool updated;
+    };
+    std::string otherCase = m_install;
+    for (char& ch : otherCase) {
+        ch = static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch);
+    }
+    const Case cases[] = {
+        {"this folder", m_install, true},
+        {"this folder with a closing separator", m_install + NativePathSeparator(), true},
+        {"this folder in other letters", otherCase, true},
+        {"another folder", m_dir / "elsewhere", false},
+        {"no entry", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile(Target(), kOld, 0755);
+        WriteFile(Source(), std::string(4096, 'x') + kNew, 0755);
+        WriteFile(Source() + ".minisig", m_key.Sign(std::string(4096, 'x') + kNew, "version=1.0.0.7"));
+        CFakeRegistryStore store;
+        store.SetString(kSettingsKey, kRunLocation, m_install);
+        if (c.location) {
+            store.SetString(kUninstallKey, "InstallLocation", *c.location);
+            store.SetString(kUninstallKey, "DisplayVersion", "1.0.0.6");
+            store.SetDword(kUninstallKey, "EstimatedSize", 100);
+        }
+        CFakeMessageBox boxes;
+        Run(store, boxes);
+        ASSERT_EQ(ReadFile(Target()), std::string(4096, 'x') + kNew);
+        if (c.updated) {
+            EXPECT_EQ(store.Text(kUninstallKey, "DisplayVersion"), "1.0.0.7");
+            EXPECT_EQ(store.Text(kUninstallKey, "DisplayIcon"), Target() + ",0");
+            char size[4] {};
+            ASSERT_EQ(store.QueryValue(kUninstallKey, "EstimatedSize", size, sizeof size), kStoreOk);
+            EXPECT_EQ(size[0], 104); // 1 KiB before, 5 KiB now
+        } else {
+            EXPECT_EQ(store.Has(kUninstallKey, "DisplayVersion"), c.location.has_value());
+            EXPECT_FALSE(store.Has(kUninstallKey, "DisplayIcon"));
+            if (c.location) {
+                EXPECT_EQ(store.Text(kUninstallKey, "DisplayVersion"), "1.0.0.6");
+            }
+        }
+    }
 }
 
 TEST_F(SelfInstallTest, MissingDownloadIsReported)

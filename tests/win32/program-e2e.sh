@@ -26,6 +26,15 @@ start_program "$program"
 window=$(wait_window "$title" 120)
 check "the main window maps with the application title" test -n "$window"
 [ -n "$window" ] || finish
+# Centred on the work area (the private display is 1280x800 and has no panel), frame included: a few pixels'
+# leeway for the window manager's decoration.
+centred() {
+    local X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    local dx=$((X + WIDTH / 2 - 640)) dy=$((Y + HEIGHT / 2 - 400))
+    [ "${dx#-}" -le 40 ] && [ "${dy#-}" -le 40 ] || { echo "  at $X,$Y size ${WIDTH}x$HEIGHT"; return 1; }
+}
+check "it opens centred on the screen's work area" centred
 sleep 2 # the first keys after Wine starts can be lost
 check "its status line reads the initial text" \
     wait_status "Choose the shutdown date and time then click 'Start Timer'" 10

@@ -111,6 +111,7 @@ BOOL CWin32MainWindow::OnInitDialog()
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_tray.Attach(window);
+    CenterOver(nullptr); // the work area of its screen, as the other dialogs open over their owner
     Forward(&CVelquistDlg::OnInitDialog);
     if (m_bEndRequested) {
         EndDialog(IDCANCEL);
