@@ -11,11 +11,11 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libcurl4-openssl-dev libcurl3-gnutls libsodium-dev
-       libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland libcurl4-openssl-dev libcurl3-gnutls
+       libsodium-dev libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
 test=(xvfb xauth x11-utils xdotool xclip trayer dbus dbus-x11 python3 python3-dbusmock python3-dbus python3-gi
       gnome-keyring libsecret-tools nginx-light squid tinyproxy apache2-utils minisign curl procps imagemagick
-      libglib2.0-bin dunst notification-daemon locales twm xfonts-base)
+      libglib2.0-bin dunst notification-daemon locales twm xfonts-base weston)
 bench=(kshutdown curl hyperfine)
 fuzz=(clang libclang-rt-14-dev)
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix

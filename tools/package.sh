@@ -5,7 +5,8 @@
 #   /usr/share/applications/velquist.desktop and the hicolor icons
 #   /usr/share/doc/velquist/        copyright and changelog
 # Depends comes from dpkg-shlibdeps; the libraries the program opens only when it needs them (libcurl for
-# updates, libsecret for stored credentials, chmlib for help without a CHM viewer) are recommended.
+# updates, libsecret for stored credentials, chmlib for help without a CHM viewer) are recommended, and so is
+# Qt's Wayland platform, which a session without an X server needs.
 #   tools/package.sh [--build-dir DIR] [--out DIR]
 # --build-dir  a configured release build to package (default: build/release, configured and built here)
 # --out        where the .deb goes (default: build/package)
@@ -80,7 +81,7 @@ Architecture: $arch
 Maintainer: Brellik Software <$email>
 Installed-Size: $(du -sk --exclude=DEBIAN "$root" | cut -f1)
 Depends: $depends
-Recommends: libcurl4, libsecret-1-0, libchm1
+Recommends: libcurl4, libsecret-1-0, libchm1, qt6-wayland
 Section: utils
 Priority: optional
 Homepage: https://$(cache VELQUIST_UPDATE_HOST)/

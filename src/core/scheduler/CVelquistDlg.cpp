@@ -94,6 +94,7 @@ void CVelquistDlg::OnStopTimer()
     }
     m_view.KillTimer(kShutdownTimer);
     m_view.KillTimer(kScheduleTimer);
+    m_shutdown.WithdrawNotice();
     m_bTimerRunning = false;
     EnableSchedule(true);
     m_strStatus = kStoppedStatus;
@@ -185,8 +186,13 @@ void CVelquistDlg::StopTimer()
 
 void CVelquistDlg::HideToTray()
 {
-    // Without a notification area nothing would bring a hidden window back: minimise it instead.
-    m_view.ShowWindow(m_view.TrayIcon().IsTrayAvailable() ? WindowShow::Hide : WindowShow::Minimize);
+    // Without a notification area nothing would bring a hidden window back: minimise it instead, or leave it on
+    // screen where the program could not tell it minimised from shown.
+    if (m_view.TrayIcon().IsTrayAvailable()) {
+        m_view.ShowWindow(WindowShow::Hide);
+    } else if (m_view.CanMinimize()) {
+        m_view.ShowWindow(WindowShow::Minimize);
+    }
 }
 
 void CVelquistDlg::OnMinimize()

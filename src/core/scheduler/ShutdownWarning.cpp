@@ -87,6 +87,15 @@ void CShutdownWarning::RemoveTrayIcon()
         m_tray.RemoveTrayIcon();
         m_bIconAdded = false;
     }
+    m_bNoticeShown = false;
+}
+
+void CShutdownWarning::WithdrawNotice()
+{
+    if (m_bNoticeShown) {
+        m_tray.CloseTrayBalloon();
+        m_bNoticeShown = false;
+    }
 }
 
 void CShutdownWarning::StartShutdownWarning()
@@ -98,6 +107,7 @@ void CShutdownWarning::StartShutdownWarning()
         m_callback = TrayCallback::BalloonNotify;
         const bool shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
                                                   BalloonText(plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+        m_bNoticeShown = shown;
         m_window.SetStatus(CountdownStatus(plan.seconds));
         if (!shown) {
             // Without a notice the window is the only warning, and its Stop the only way to abort.
@@ -140,6 +150,9 @@ void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)
 
 void CShutdownWarning::OnTrayEvent(TrayEvent event)
 {
+    if (event == TrayEvent::BalloonClosed || event == TrayEvent::BalloonFailed) {
+        m_bNoticeShown = false;
+    }
     switch (DecideTrayAction(m_callback, event)) {
     case TrayAction::ShowWindow:
         m_window.ShowWindow(false);

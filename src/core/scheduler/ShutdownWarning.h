@@ -73,6 +73,9 @@ public:
     // A request was made and its answer has not arrived yet.
     bool PowerOffPending() const { return m_bPowerOffPending; }
 
+    // Stop or an abort: a warning notice still on screen is withdrawn, so that it offers nothing stale.
+    void WithdrawNotice();
+
     void OnTrayEvent(TrayEvent event);
 
     TrayCallback LiveCallback() const { return m_callback; }
@@ -92,6 +95,7 @@ private:
     std::string m_strAppTitle;
     TrayCallback m_callback = TrayCallback::TrayNotify;
     bool m_bIconAdded = false;
+    bool m_bNoticeShown = false; // the warning's notice may still be on screen
 };
 
 } // namespace velquist

@@ -55,6 +55,9 @@ public:
     virtual void KillTimer(int id) = 0;
 
     virtual void ShowWindow(WindowShow how) = 0;
+    // False where the program cannot follow a minimised window (Wayland tells a program nothing of it): a
+    // window that would be minimised then stays on screen.
+    virtual bool CanMinimize() const = 0;
 
     // The window's own notification-area icon and Options dialog.
     virtual ITrayIcon& TrayIcon() = 0;

@@ -33,6 +33,9 @@ public:
     // shown. A notice that fails later is reported as TrayEvent::BalloonFailed.
     virtual bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) = 0;
 
+    // Withdraws the notice if it is still on screen; the icon stays.
+    virtual void CloseTrayBalloon() = 0;
+
     // Removes the icon and withdraws a notice still on screen.
     virtual void RemoveTrayIcon() = 0;
 };

@@ -25,6 +25,15 @@
 
 namespace velquist {
 
+namespace {
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
+
 CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this)
 {
@@ -253,9 +262,11 @@ void CQtMainWindow::ShowWindow(WindowShow how)
         hide();
         break;
     case WindowShow::Show:
+        MapAgainOnWayland();
         show();
         break;
     case WindowShow::ShowForeground:
+        MapAgainOnWayland();
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
@@ -267,13 +278,30 @@ void CQtMainWindow::ShowWindow(WindowShow how)
     }
 }
 
+// A Wayland compositor minimises a window without telling the program (its own minimise button, or a request
+// made earlier), so show() on a window that Qt believes shown would leave it off screen: it is mapped anew. Not
+// while a dialog of the program runs: hiding the window would take that dialog down with it.
+void CQtMainWindow::MapAgainOnWayland()
+{
+    if (OnWayland() && isVisible() && QApplication::activeModalWidget() == nullptr) {
+        hide();
+    }
+}
+
+bool CQtMainWindow::CanMinimize() const
+{
+    return !OnWayland();
+}
+
 void CQtMainWindow::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // Hiding from inside the state change confuses some window managers: the core decides a moment later.
-        QTimer::singleShot(0, this, [this] {
-            if (isMinimized()) {
+        // On Wayland the state is cleared at once (the compositor never reports it), so there this event decides.
+        const bool minimized = OnWayland();
+        QTimer::singleShot(0, this, [this, minimized] {
+            if (minimized || isMinimized()) {
                 Forward(&CVelquistDlg::OnMinimize);
             }
         });

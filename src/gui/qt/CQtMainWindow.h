@@ -41,6 +41,7 @@ public:
     void SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     void ShowWindow(WindowShow how) override;
+    bool CanMinimize() const override;
     ITrayIcon& TrayIcon() override { return *m_pTray; }
     IOptionsView& OptionsView() override { return m_options; }
     void RunAbout() override;
@@ -60,6 +61,7 @@ private:
     void BuildMenu(QMenuBar* menuBar);
     QMenu* BuildTrayMenu();
     template<class Handler> void Forward(Handler handler);
+    void MapAgainOnWayland();
 
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;

@@ -25,6 +25,7 @@ public:
     bool IsTrayAvailable() const override;
     void AddTrayIcon(const std::string& tip) override;
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
+    void CloseTrayBalloon() override;
     void RemoveTrayIcon() override;
 
 private:
@@ -39,6 +40,7 @@ private:
     QString m_balloonTitle;
     QString m_balloonText;
     int m_balloonTimeoutMs = 0;
+    bool m_bQtBalloonShown = false;
 };
 
 } // namespace velquist

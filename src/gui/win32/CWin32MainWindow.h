@@ -31,6 +31,7 @@ public:
     void SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     void ShowWindow(WindowShow how) override;
+    bool CanMinimize() const override { return true; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
     void RunAbout() override;

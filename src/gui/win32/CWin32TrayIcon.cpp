@@ -69,6 +69,16 @@ bool CWin32TrayIcon::ShowTrayBalloon(const std::string& title, const std::string
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// A balloon with no text is taken down; the callback stays the balloon's.
+void CWin32TrayIcon::CloseTrayBalloon()
+{
+    if (!m_bAdded) {
+        return;
+    }
+    NOTIFYICONDATAW data = Data(NIF_INFO);
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
+}
+
 void CWin32TrayIcon::RemoveTrayIcon()
 {
     if (!m_bAdded) {

@@ -23,6 +23,7 @@ public:
     bool IsTrayAvailable() const override;
     void AddTrayIcon(const std::string& tip) override;
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
+    void CloseTrayBalloon() override;
     void RemoveTrayIcon() override;
 
     // The window that owns the icon and receives its callbacks; none before it exists and after it is gone.

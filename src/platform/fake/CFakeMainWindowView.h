@@ -58,6 +58,7 @@ public:
         m_visible = how == WindowShow::Show || how == WindowShow::ShowForeground;
         m_minimized = how == WindowShow::Minimize;
     }
+    bool CanMinimize() const override { return m_canMinimize; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
@@ -107,6 +108,7 @@ public:
     std::vector<std::string> m_journal;
     bool m_visible = false;
     bool m_minimized = false;
+    bool m_canMinimize = true;
     bool m_ended = false;
     int m_runs = 0;
 

@@ -26,6 +26,7 @@ public:
         Write("ShowTrayBalloon " + title + "|" + text + "|" + std::to_string(timeoutMs));
         return m_bNoticesWork;
     }
+    void CloseTrayBalloon() override { Write("CloseTrayBalloon"); }
     void RemoveTrayIcon() override
     {
         Write("RemoveTrayIcon");

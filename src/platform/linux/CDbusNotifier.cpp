@@ -27,6 +27,8 @@ CDbusNotifier::CDbusNotifier(const QDBusConnection& bus, QObject* parent) : QObj
                   SLOT(OnActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(OnNotificationClosed(uint, uint)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                  SLOT(OnActivationToken(uint, QString)));
 }
 
 CDbusNotifier::~CDbusNotifier()
@@ -39,6 +41,8 @@ CDbusNotifier::~CDbusNotifier()
                      SLOT(OnActionInvoked(uint, QString)));
     m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                      SLOT(OnNotificationClosed(uint, uint)));
+    m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                     SLOT(OnActivationToken(uint, QString)));
 }
 
 void CDbusNotifier::Show(const QString& appName, const QString& iconName, const QString& title, const QString& text,
@@ -132,6 +136,13 @@ void CDbusNotifier::OnActionInvoked(uint id, const QString& actionKey)
 {
     if (id != 0 && id == m_id && (actionKey == QLatin1String("default"))) {
         Q_EMIT Clicked();
+    }
+}
+
+void CDbusNotifier::OnActivationToken(uint id, const QString& token)
+{
+    if (id != 0 && id == m_id && !token.isEmpty()) {
+        Q_EMIT ActivationToken(token);
     }
 }
 

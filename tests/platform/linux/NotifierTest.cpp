@@ -4,6 +4,7 @@
 #include "support/TestSupport.h"
 
 #include <QDBusConnection>
+#include <QStringList>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -147,6 +148,28 @@ TEST_F(NotifierTest, NoticeAsksForADefaultActionAndReportsOnlyItsOwnEvents)
     emit("NotificationClosed", "uu", "[<uint32 1>, <uint32 2>]");
     ASSERT_TRUE(WaitForSignal(closed));
     EXPECT_EQ(clicked.count, 1);
+}
+
+TEST_F(NotifierTest, TheFocusTokenOfItsOwnNoticeIsPassedOn)
+{
+    test::CDbusMock server(m_bus.Address(), false, {"-t", "notification_daemon"}, "org.freedesktop.Notifications",
+                           "/org/freedesktop/Notifications");
+    ASSERT_TRUE(server.Ok());
+    QStringList tokens;
+    QObject::connect(m_notifier.get(), &CDbusNotifier::ActivationToken,
+                     [&tokens](const QString& token) { tokens << token; });
+    Counter clicked;
+    Count(&CDbusNotifier::Clicked, clicked);
+    ASSERT_TRUE(ShowAndWait());
+
+    auto emit = [&](const char* name, const char* signature, const char* args) {
+        EXPECT_TRUE(server.Control("EmitSignal", {"org.freedesktop.Notifications", name, signature, args}));
+    };
+    emit("ActivationToken", "us", "[<uint32 7>, <'another-programs-token'>]");
+    emit("ActivationToken", "us", "[<uint32 1>, <'our-token'>]");
+    emit("ActionInvoked", "us", "[<uint32 1>, <'default'>]");
+    ASSERT_TRUE(WaitForSignal(clicked));
+    EXPECT_EQ(tokens, QStringList {QStringLiteral("our-token")});
 }
 
 TEST_F(NotifierTest, CloseWithdrawsTheNoticeOnScreen)

@@ -134,9 +134,22 @@ TEST_F(MainWindowFlowTest, StartCheckRefusalsChangeNothing)
 
 TEST_F(MainWindowFlowTest, StartHidesToTheTrayOrMinimisesWithoutOneAndStopMakesItIdle)
 {
-    for (const bool tray : {true, false}) {
+    // Without a tray nothing could bring a hidden window back, so that Stop stays within reach; where a
+    // minimised window cannot be followed (Wayland), it stays on screen.
+    const struct {
+        bool tray;
+        bool canMinimize;
+        std::vector<WindowShow> shown;
+    } cases[] = {
+        {true, true, {WindowShow::Hide}},
+        {true, false, {WindowShow::Hide}},
+        {false, true, {WindowShow::Minimize}},
+        {false, false, {}},
+    };
+    for (const auto& c : cases) {
         Open(UpdateOutcome::NothingToDo);
-        View().m_tray.SetAvailable(tray);
+        View().m_tray.SetAvailable(c.tray);
+        View().m_canMinimize = c.canMinimize;
         Dlg().OnStopTimer(); // nothing running: not even the status line changes
         EXPECT_EQ(View().m_status, "Choose the shutdown date and time then click 'Start Timer'");
 
@@ -150,8 +163,7 @@ TEST_F(MainWindowFlowTest, StartHidesToTheTrayOrMinimisesWithoutOneAndStopMakesI
             EXPECT_FALSE(View().Enabled(control));
         }
         EXPECT_TRUE(View().Enabled(MainControl::StopButton));
-        // Without a tray nothing could bring a hidden window back, so that Stop stays within reach.
-        EXPECT_THAT(View().m_shown, ElementsAre(tray ? WindowShow::Hide : WindowShow::Minimize));
+        EXPECT_EQ(View().m_shown, c.shown) << "tray " << c.tray << ", can minimise " << c.canMinimize;
 
         Dlg().OnStopTimer();
         EXPECT_FALSE(Dlg().IsTimerRunning());
@@ -159,7 +171,7 @@ TEST_F(MainWindowFlowTest, StartHidesToTheTrayOrMinimisesWithoutOneAndStopMakesI
         EXPECT_EQ(View().m_status, "Shutdown timer stopped as requested.");
         EXPECT_TRUE(View().Enabled(MainControl::StartButton));
         EXPECT_FALSE(View().Enabled(MainControl::StopButton));
-        EXPECT_EQ(View().m_shown.size(), 1U); // Stop leaves the window where it is
+        EXPECT_EQ(View().m_shown, c.shown); // Stop leaves the window where it is
     }
 }
 
@@ -199,10 +211,12 @@ TEST_F(MainWindowFlowTest, WaysOutOfTheCountdown)
             EXPECT_EQ(View().m_status, "Shutdown aborted as requested");
             EXPECT_EQ(View().m_shown.back(), WindowShow::ShowForeground);
             EXPECT_TRUE(View().Enabled(MainControl::StartButton));
+            EXPECT_EQ(View().m_tray.Calls().back(), "CloseTrayBalloon"); // no stale notice left to click
             break;
         case Way::Stop:
             Dlg().OnStopTimer();
             EXPECT_EQ(View().m_status, "Shutdown timer stopped as requested.");
+            EXPECT_EQ(View().m_tray.Calls().back(), "CloseTrayBalloon");
             break;
         case Way::Close:
             Dlg().OnClose();

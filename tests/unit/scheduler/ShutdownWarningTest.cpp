@@ -211,6 +211,39 @@ TEST_F(ShutdownWarningTest, WithoutANoticeTheWindowShowsTheCountdown)
                 ElementsAre("SetStatus Shutdown in 20 seconds...", "ShowWindow front", "SetShutdownTimer 20000"));
 }
 
+TEST_F(ShutdownWarningTest, OnlyANoticeThatMayStillBeOnScreenIsWithdrawn)
+{
+    const struct {
+        const char* name;
+        bool noticesWork;
+        std::optional<TrayEvent> event; // what the server reported before the withdrawal
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"on screen", true, std::nullopt, {"CloseTrayBalloon"}},
+        {"clicked", true, TrayEvent::BalloonClick, {"CloseTrayBalloon"}},
+        {"closed by the server", true, TrayEvent::BalloonClosed, {}},
+        {"failed later", true, TrayEvent::BalloonFailed, {}},
+        {"refused at once", false, std::nullopt, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> journal;
+        CFakeTrayIcon tray(&journal);
+        tray.SetNoticesWork(c.noticesWork);
+        std::vector<std::string> windowJournal;
+        CJournalWindow window(windowJournal);
+        CShutdownWarning warning(window, tray, m_settings, m_powerOff, m_boxes, kTitle);
+        warning.WithdrawNotice(); // before any notice
+        warning.StartShutdownWarning();
+        if (c.event) {
+            tray.Fire(*c.event);
+        }
+        journal.clear();
+        warning.WithdrawNotice();
+        warning.WithdrawNotice();
+        EXPECT_EQ(journal, c.expected) << c.name;
+    }
+}
+
 TEST_F(ShutdownWarningTest, IconIsRemovedOnceAndLongTitlesAreCut)
 {
     m_warning.RemoveTrayIcon();
