@@ -51,13 +51,16 @@ if(TARGET Velquist)
                              ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>
                              ${VELQUIST_APP_TITLE} ${_probe})
         endforeach()
+        add_test(NAME ActionsUnderWine
+                 COMMAND ${_e2e}/with-display.sh ${_e2e}/action-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-actions
+                         $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
         # The update from an older build to a newer one, both built here and trusting the tests' key.
         include(UpdateBuilds.cmake)
         add_test(NAME UpdateUnderWine
                  COMMAND ${_e2e}/with-display.sh ${_e2e}/update-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-update
                          ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
-        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
+        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort ActionsUnderWine
                              PROPERTIES LABELS win32 TIMEOUT 300)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS win32 TIMEOUT 600)
     endif()

@@ -3,11 +3,21 @@
 #include "CDialog.h"
 #include "CWin32OptionsDlg.h"
 #include "CWin32TrayIcon.h"
+#include "scheduler/IActionView.h"
 #include "scheduler/IMainWindowView.h"
 
 #include <functional>
 
 namespace velquist {
+
+// The action choice while template 102 has no box for it: Power off, always.
+class CWin32FixedAction final : public IActionView {
+public:
+    PowerAction SelectedAction() const override { return PowerAction::PowerOff; }
+    void SelectAction(PowerAction) override { }
+    void SetActionAvailable(PowerAction, bool, const std::string&) override { }
+    void EnableActionBox(bool) override { }
+};
 
 // The main window (template 102): the two pickers, Start and Stop, the status line, the Help and Tools menus,
 // the About item of the system menu, the three window timers and the notification-area icon. It shows what
@@ -33,6 +43,7 @@ public:
     void ShowWindow(WindowShow how) override;
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
+    IActionView& ActionView() override { return m_actions; }
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
@@ -56,6 +67,7 @@ private:
     bool m_bEndRequested = false;
     CWin32TrayIcon m_tray;
     CWin32OptionsDlg m_options;
+    CWin32FixedAction m_actions;
 };
 
 } // namespace velquist
