@@ -22,8 +22,8 @@ export VELQUIST_POWEROFF_RECORD="Z:$record"
 reg_set CheckWarn REG_DWORD 1
 
 # Each action: started from the command line, the window goes to its icon, and the first tick asks the system.
-for case in "restart|ExitWindowsEx flags=0x16 reason=0x80000000" "sleep|SetSuspendState hibernate=0" \
-    "lock|LockWorkStation" "logoff|ExitWindowsEx flags=0x14 reason=0x80000000"; do
+for case in "restart|ExitWindowsEx flags=0x16 reason=0x80000000" "lock|LockWorkStation" \
+    "logoff|ExitWindowsEx flags=0x14 reason=0x80000000"; do
     action=${case%%|*}
     expected=${case#*|}
     rm -f "$record"
@@ -35,6 +35,24 @@ for case in "restart|ExitWindowsEx flags=0x16 reason=0x80000000" "sleep|SetSuspe
     probe post "$title" "$WM_ENDSESSION" 1 || true
     wait_no_process Velquist.exe 15 || true
 done
+
+# Sleep goes to SetSuspendState where GetPwrCapabilities offers it; a prefix that offers none refuses it at the
+# start, with the reason, on the console.
+rm -f "$record"
+wine_run "$program" --in 0s --action sleep >"$prefix/sleep.out" 2>"$prefix/sleep.err" &
+deadline=$((SECONDS + 60))
+until [ -s "$record" ] || grep -q "not available" "$prefix/sleep.err" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do
+    sleep 0.5
+done
+if [ -s "$record" ]; then
+    check "--action sleep ends in: SetSuspendState hibernate=0" \
+        test "$(tr -d '\r' <"$record")" = "SetSuspendState hibernate=0"
+else
+    check "--action sleep is refused where the system cannot sleep" \
+        grep -qx "Velquist: Sleep is not available: This computer cannot sleep." <(tr -d '\r' <"$prefix/sleep.err")
+fi
+probe post "$title" "$WM_ENDSESSION" 1 || true
+wait_no_process Velquist.exe 15 || true
 
 # Without closing programs the restart waits for programs that answer: EWX_FORCEIFHUNG alone.
 reg_set ClosePrograms REG_DWORD 1

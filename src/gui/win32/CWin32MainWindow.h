@@ -7,6 +7,7 @@
 #include "scheduler/IMainWindowView.h"
 
 #include <functional>
+#include <optional>
 
 namespace velquist {
 
@@ -65,6 +66,11 @@ private:
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     bool m_bEndRequested = false;
+    // A show or hide the core asked for while the window initialised, applied once the dialog manager has
+    // shown it (a schedule from the command line sends it straight to its icon).
+    static constexpr UINT kApplyInitialShow = WM_APP + 20;
+    bool m_bInInit = false;
+    std::optional<WindowShow> m_initialShow;
     CWin32TrayIcon m_tray;
     CWin32OptionsDlg m_options;
     CWin32FixedAction m_actions;
