@@ -253,6 +253,9 @@ public:
     std::unique_ptr<IMainWindowView> CreateMainWindow() override
     {
         ++m_windows;
+        if (m_onCreate) {
+            m_onCreate();
+        }
         auto view = std::make_unique<CFakeMainWindowView>();
         view->m_whileOpen = m_session;
         m_lastView = view.get();
@@ -260,6 +263,7 @@ public:
     }
     void Quit() override { }
 
+    std::function<void()> m_onCreate;
     CFakeMessageBox m_boxes;
     CFakeUpdateDialogs m_dialogs;
     CFakeGuiThread m_gui;
@@ -333,9 +337,12 @@ TEST_F(HandOverTest, TheFirstStartRunsItsOwnCommandOrEndsWhenThereIsNothingToAct
 {
     m_frontEnd.m_session = [&](CFakeMainWindowView& view) {
         EXPECT_TRUE(view.Dialog().IsTimerRunning());
+        // --in counts from the moment the window is ready, not from the parse.
+        EXPECT_EQ(view.m_time, kNow + 30 + 600);
         EXPECT_EQ(view.m_actions.m_selected, PowerAction::Sleep);
         EXPECT_FALSE(view.m_visible);
     };
+    m_frontEnd.m_onCreate = [&] { m_running.clock.Advance(30); }; // a slow start-up
     EXPECT_EQ(Run({"--in", "10m", "--action", "sleep"}), 0);
     EXPECT_EQ(m_frontEnd.m_windows, 1);
     EXPECT_TRUE(m_running.instance.Serving());

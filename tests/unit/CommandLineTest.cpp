@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ TEST(CommandLineTest, StartsAtAMomentOrAfterADuration)
         EXPECT_EQ(line.command.kind, InstanceCommand::Kind::Start);
         EXPECT_EQ(line.command.moment, c.moment);
         EXPECT_EQ(line.command.action, c.action);
+        const bool in
+            = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.rfind("--in", 0) == 0; });
+        EXPECT_EQ(line.command.relative, in);
     }
 }
 

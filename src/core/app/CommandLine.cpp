@@ -353,6 +353,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::time_t n
                             + "' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)");
             }
             command.moment = now + static_cast<std::time_t>(seconds);
+            // The copy that carries it out counts from its own now: a slow start-up does not eat the time.
+            command.relative = true;
+            command.seconds = static_cast<int>(seconds);
         }
     } else if (has(Option::Postpone)) {
         command.kind = InstanceCommand::Kind::Postpone;

@@ -16,7 +16,8 @@ struct InstanceCommand {
     Kind kind = Kind::Show;
     std::optional<PowerAction> action; // Start: none keeps the window's choice
     std::time_t moment = 0; // Start
-    int seconds = 0; // Postpone
+    int seconds = 0; // Postpone; Start with relative: the moment is this many seconds after the command arrives
+    bool relative = false;
 };
 
 // The running copy's answer. exitCode: 0 done, 1 nothing to act on (no schedule), 2 refused; text is the

@@ -210,8 +210,10 @@ InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
     if (m_bTimerRunning && !HasSchedule()) {
         return ReplyLine(2, AlreadyRequested(m_shutdown.Action()));
     }
+    const std::time_t now = m_services.clock.Now();
+    const std::time_t moment = command.relative ? now + command.seconds : command.moment;
     // The same check as the Start button's, on the moment the command names; a refusal changes nothing.
-    switch (CheckStart(command.moment, LocalDate(command.moment), m_services.clock.Now())) {
+    switch (CheckStart(moment, LocalDate(moment), now)) {
     case StartCheck::DateRefused:
         return ReplyLine(2, std::string(kDateCaption) + ": " + kDateRefusal);
     case StartCheck::TimeRefused:
@@ -222,8 +224,8 @@ InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
     if (m_bTimerRunning) {
         EndSchedule(); // a new moment replaces the schedule that runs
     }
-    m_view.SetDatePickerValue(command.moment);
-    m_view.SetTimePickerValue(command.moment);
+    m_view.SetDatePickerValue(moment);
+    m_view.SetTimePickerValue(moment);
     m_view.ActionView().SelectAction(action);
     m_shutdown.SetAction(action);
     BeginSchedule();

@@ -88,11 +88,12 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     layout->addWidget(m_statusLine);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop); the action box comes
-    // last, so that the time picker keeps the first focus and the keys keep their order.
+    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop), with the action box
+    // before the date picker, so that the time picker keeps the first focus and Shift+Tab from it still
+    // reaches the date picker.
     setTabOrder(m_timePicker, m_stopButton);
-    setTabOrder(m_stopButton, m_datePicker);
-    setTabOrder(m_datePicker, m_actionBox);
+    setTabOrder(m_stopButton, m_actionBox);
+    setTabOrder(m_actionBox, m_datePicker);
 
     for (int id = 0; id < 3; ++id) {
         m_timers[id] = new QTimer(this);
