@@ -58,6 +58,9 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                              ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>
                              ${VELQUIST_APP_TITLE} ${_probe})
         endforeach()
+        add_test(NAME ActionsUnderWine
+                 COMMAND ${_with_display} ${_e2e}/action-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-actions
+                         $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
         # The update from an older build to a newer one, both built here and trusting the tests' key.
         include(UpdateBuilds.cmake)
         add_test(NAME UpdateUnderWine
@@ -65,7 +68,7 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                          ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_installed_SETUP}
                          ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_newer_SETUP} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
-        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
+        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort ActionsUnderWine
                              PROPERTIES LABELS e2e/windows TIMEOUT 300)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 600)
     endif()

@@ -3,6 +3,8 @@
 namespace velquist {
 
 class IClock;
+class IConsole;
+class IInstanceChannel;
 class ICredentialProtector;
 class IFileInstaller;
 class IFileOutput;
@@ -36,6 +38,8 @@ struct CServices {
     IProcessFinder& processes;
     IProgramLauncher& launcher;
     IStartupLog& startupLog;
+    IConsole& console;
+    IInstanceChannel& instance;
 };
 
 } // namespace velquist

@@ -43,6 +43,7 @@ void COptions::OnInitDialog()
     m_settings.WriteDword(Setting::CheckWarn, checkWarn);
     // Only 2 turns the warning on (0 was made 2 above), so only 2 shows as checked.
     m_view.SetChecked(checkWarn == kCheckWarnOn);
+    m_view.SetCloseProgramsChecked(m_settings.ClosePrograms());
 
     m_view.SetEditText(m_editWarn);
     TakeEditWarn();
@@ -55,6 +56,7 @@ void COptions::OnOK()
 {
     m_settings.WriteText(Setting::EditWarn, m_editWarn);
     m_settings.WriteCheckWarn(m_view.IsChecked());
+    m_settings.WriteClosePrograms(m_view.IsCloseProgramsChecked());
     if (TakeEditWarn()) {
         m_view.EndDialog(true);
     }

@@ -4,8 +4,12 @@
 #include "IUpdateCheck.h"
 #include "ShutdownWarning.h"
 #include "views/IMainWindowView.h"
+#include "ports/IInstanceChannel.h"
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velquist {
@@ -23,10 +27,6 @@ public:
     enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2 };
     static constexpr int kUpdateTimerMs = 200;
     static constexpr int kScheduleTimerMs = 10000;
-
-    static constexpr const char* kInitialStatus = "Choose the shutdown date and time then click 'Start Timer'";
-    static constexpr const char* kScheduledStatus = "Shutdown scheduled for specified time.";
-    static constexpr const char* kStoppedStatus = "Shutdown timer stopped as requested.";
 
     // update: the check run at the first tick of timer 0.
     CVelquistDlg(const CServices& services, CSettings& settings, IMainWindowView& view, IMessageBox& boxes,
@@ -53,6 +53,14 @@ public:
     void OnFeatureRequest();
     void OnAbout();
     void OnOptions();
+    // The user chose another action in the action box.
+    void OnActionChanged();
+
+    // A command handed over by a later start (or the command line of this one): carried out as the window's
+    // own buttons would, with the outcome in the reply instead of a message box.
+    InstanceReply OnCommand(const InstanceCommand& command);
+    // A command to carry out once the window is initialised; report receives its reply.
+    void SetInitialCommand(const InstanceCommand& command, std::function<void(const InstanceReply&)> report);
 
     bool IsTimerRunning() const { return m_bTimerRunning; }
     const std::string& Status() const { return m_strStatus; }
@@ -60,6 +68,12 @@ public:
 
 private:
     void UpdateData();
+    void BeginSchedule();
+    void EndSchedule();
+    InstanceReply StartFromCommand(const InstanceCommand& command);
+    InstanceReply Postpone(int seconds);
+    InstanceReply StatusReply() const;
+    void OnAvailability(PowerAction action, const ActionAvailability& availability);
     void EnableSchedule(bool idle);
     void HideToTray();
     void StartShutdownWarning();
@@ -73,8 +87,12 @@ private:
     void SetStatus(const std::string& text) override;
     void ShowWindow(bool foreground) override;
     void StopTimer() override;
+    void ScheduleDone() override;
+    // No schedule to act on: none runs, or its request has been made.
+    bool HasSchedule() const;
 
     const CServices& m_services;
+    CSettings& m_settings;
     IMainWindowView& m_view;
     IMessageBox& m_boxes;
     std::unique_ptr<IUpdateCheck> m_update;
@@ -83,6 +101,12 @@ private:
     std::string m_strStatus;
     COptions m_options;
     CShutdownWarning m_shutdown;
+    std::array<ActionAvailability, kAllActions.size()> m_availability {};
+    bool m_bCountingDown = false;
+    std::optional<InstanceCommand> m_initialCommand;
+    std::function<void(const InstanceReply&)> m_reportInitial;
+    // Lets an answer that arrives after this object is gone find nobody.
+    std::shared_ptr<CVelquistDlg*> m_self;
 };
 
 } // namespace velquist

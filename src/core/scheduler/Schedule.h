@@ -16,6 +16,9 @@ CivilDate LocalDate(std::time_t value);
 // at its first occurrence, so the power-off is never an hour late.
 std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay);
 
+// The local wall-clock time on a date, with ChosenMoment's daylight-saving rules.
+std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second);
+
 // The start check: the date refusal when D is before today, else the time refusal when now is past M.
 StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now);
 

@@ -1,5 +1,6 @@
 #include "ShutdownWarning.h"
 
+#include "ActionTexts.h"
 #include "ports/IPowerOff.h"
 #include "settings/CSettings.h"
 #include "views/IMessageBox.h"
@@ -49,16 +50,12 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
 
 std::string BalloonText(int seconds)
 {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "Shutdown will be initiated in %d seconds.  Click here to abort", seconds);
-    return buffer;
+    return BalloonText(PowerAction::PowerOff, seconds);
 }
 
 std::string CountdownStatus(int seconds)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "Shutdown in %d seconds...", seconds);
-    return buffer;
+    return CountdownStatus(PowerAction::PowerOff, seconds);
 }
 
 CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
@@ -105,10 +102,11 @@ void CShutdownWarning::StartShutdownWarning()
     const WarningPlan plan = PlanShutdownWarning(checkWarn, on ? m_settings.GetWarnSeconds() : 0);
     if (plan.warn) {
         m_callback = TrayCallback::BalloonNotify;
-        const bool shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
-                                                  BalloonText(plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+        const bool shown
+            = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
+                                     BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
         m_bNoticeShown = shown;
-        m_window.SetStatus(CountdownStatus(plan.seconds));
+        m_window.SetStatus(CountdownStatus(m_action, plan.seconds));
         if (!shown) {
             // Without a notice the window is the only warning, and its Stop the only way to abort.
             m_window.ShowWindow(true);
@@ -122,8 +120,9 @@ void CShutdownWarning::OnShutdownTimer()
     m_window.KillShutdownTimer();
     RemoveTrayIcon();
     m_bPowerOffPending = true;
+    m_bRequested = false;
     std::weak_ptr<CShutdownWarning*> self = m_self;
-    m_powerOff.RequestPowerOff([self](const PowerOffResult& result) {
+    m_powerOff.RequestAction(m_action, m_settings.ClosePrograms(), [self](const PowerOffResult& result) {
         if (const auto alive = self.lock()) {
             (*alive)->OnPowerOffResult(result);
         }
@@ -134,15 +133,23 @@ void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)
 {
     m_bPowerOffPending = false;
     if (result.requested) {
+        m_bRequested = true;
+        if (m_action == PowerAction::Sleep || m_action == PowerAction::Hibernate || m_action == PowerAction::Lock) {
+            // The session goes on afterwards: the icon comes back for the next schedule.
+            AddTrayIcon();
+            m_window.ScheduleDone();
+        }
         return;
     }
     // The program goes on running: it needs its icon back for the next schedule, and an idle window.
     AddTrayIcon();
     m_window.StopTimer();
-    m_window.SetStatus(kRefusedStatus);
+    m_window.SetStatus(RefusedStatus(m_action));
     m_window.ShowWindow(true);
-    std::string text = "The system refused to power off the computer.";
-    if (!result.reason.empty()) {
+    std::string text = RefusedMessage(m_action);
+    if (!result.blockedBy.empty()) {
+        text += "\n\n" + BlockedText(m_action, result.blockedBy, result.reason);
+    } else if (!result.reason.empty()) {
         text += "\n\n" + result.reason;
     }
     m_boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
@@ -163,7 +170,7 @@ void CShutdownWarning::OnTrayEvent(TrayEvent event)
     case TrayAction::AbortCountdown:
         m_window.StopTimer();
         m_window.ShowWindow(true);
-        m_window.SetStatus(kAbortedStatus);
+        m_window.SetStatus(AbortedStatus(m_action));
         break;
     case TrayAction::None:
         break;

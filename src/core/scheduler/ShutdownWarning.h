@@ -50,6 +50,9 @@ public:
     virtual void SetStatus(const std::string& text) = 0; // the status line, shown at once
     virtual void ShowWindow(bool foreground) = 0;
     virtual void StopTimer() = 0; // the Stop button's handler
+    // The system carried out an action after which the session goes on (sleep, hibernate, lock): the window
+    // is idle again, without a schedule.
+    virtual void ScheduleDone() = 0;
 };
 
 // The warning countdown, the tray icon's notifications and the shutdown request of the main window.
@@ -64,6 +67,10 @@ public:
     void AddTrayIcon();
     void RemoveTrayIcon();
 
+    // The action of the countdown's texts and of the request.
+    void SetAction(PowerAction action) { m_action = action; }
+    PowerAction Action() const { return m_action; }
+
     // The arrival: reads the warning settings afresh and arms timer 2.
     void StartShutdownWarning();
 
@@ -72,6 +79,8 @@ public:
     void OnShutdownTimer();
     // A request was made and its answer has not arrived yet.
     bool PowerOffPending() const { return m_bPowerOffPending; }
+    // The system accepted the request of this schedule.
+    bool Requested() const { return m_bRequested; }
 
     // Stop or an abort: a warning notice still on screen is withdrawn, so that it offers nothing stale.
     void WithdrawNotice();
@@ -92,7 +101,9 @@ private:
     // Lets an answer that arrives after this object is gone find nobody.
     std::shared_ptr<CShutdownWarning*> m_self;
     bool m_bPowerOffPending = false;
+    bool m_bRequested = false;
     std::string m_strAppTitle;
+    PowerAction m_action = PowerAction::PowerOff;
     TrayCallback m_callback = TrayCallback::TrayNotify;
     bool m_bIconAdded = false;
     bool m_bNoticeShown = false; // the warning's notice may still be on screen

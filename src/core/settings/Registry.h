@@ -17,6 +17,8 @@ inline constexpr std::string_view kDownloadLocation = "DownloadLocation";
 inline constexpr std::string_view kProxyUsername = "ProxyUsername";
 inline constexpr std::string_view kProxyPassword = "ProxyPassword";
 inline constexpr std::string_view kLastDirectory = "Last Directory";
+inline constexpr std::string_view kAction = "Action";
+inline constexpr std::string_view kClosePrograms = "ClosePrograms";
 
 // Buffer sizes of the readers.
 inline constexpr std::size_t kEditWarnBufferSize = 10;

@@ -11,6 +11,7 @@ namespace velquist {
 
 class CInternetUpdate;
 class CVelquistDlg;
+class IActionView;
 class IOptionsView;
 class ITrayIcon;
 
@@ -62,6 +63,8 @@ public:
     // The window's own notification-area icon and Options dialog.
     virtual ITrayIcon& TrayIcon() = 0;
     virtual IOptionsView& OptionsView() = 0;
+    // The action box.
+    virtual IActionView& ActionView() = 0;
 
     // Runs the About box modally.
     virtual void RunAbout() = 0;

@@ -6,10 +6,13 @@ namespace velquist {
 
 class COptions;
 
+// The Options dialog's second check box.
+inline constexpr const char* kCloseProgramsText = "Close programs without asking (unsaved work may be lost)";
+
 // The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most
-// three characters can be typed) with its "Seconds" label, and OK. Escape and the close box cancel.
-// The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK, OnCheckWarn when the box is
-// clicked, OnChangeEditWarn when the text is edited.
+// three characters can be typed) with its "Seconds" label, the kCloseProgramsText check box, and OK. Escape and the
+// close box cancel. The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK, OnCheckWarn when the
+// box is clicked, OnChangeEditWarn when the text is edited.
 class IOptionsView {
 public:
     virtual ~IOptionsView() = default;
@@ -22,6 +25,9 @@ public:
     virtual void SetEditText(const std::string& text) = 0;
     virtual bool IsChecked() const = 0;
     virtual void SetChecked(bool checked) = 0;
+    // The kCloseProgramsText check box.
+    virtual bool IsCloseProgramsChecked() const = 0;
+    virtual void SetCloseProgramsChecked(bool checked) = 0;
     // Enables or disables the seconds box and its label together.
     virtual void EnableSeconds(bool enabled) = 0;
     // Puts the focus in the seconds box with its text selected.

@@ -4,12 +4,14 @@
 #include "CQtTrayIcon.h"
 #include "HelpDocument.h"
 #include "gui/qt/CUpdateProgressDlg.h"
+#include "scheduler/ActionTexts.h"
 #include "scheduler/CVelquistDlg.h"
 #include "update/CInternetUpdate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -20,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -48,8 +51,15 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     BuildMenu(menuBar);
     layout->setMenuBar(menuBar);
 
-    // Laid out as the dialog template: date, time, Start, Stop on one row, the status line below.
+    // Laid out as the dialog template: action, date, time, Start, Stop on one row, the status line below.
     auto* row = new QHBoxLayout;
+    m_actionBox = new QComboBox(this);
+    m_actionBox->setObjectName(QStringLiteral("actionBox"));
+    for (const PowerAction action : kAllActions) {
+        const std::string_view label = ActionLabel(action);
+        m_actionBox->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    }
+
     m_datePicker = new QDateEdit(this);
     m_datePicker->setObjectName(QStringLiteral("datePicker"));
     m_datePicker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
@@ -74,6 +84,7 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     m_stopButton->setObjectName(QStringLiteral("stopButton"));
     m_stopButton->setAutoDefault(false);
 
+    row->addWidget(m_actionBox);
     row->addWidget(m_datePicker, 2);
     row->addWidget(m_timePicker, 1);
     row->addWidget(m_startButton);
@@ -86,15 +97,19 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     layout->addWidget(m_statusLine);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop).
+    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop), with the action box
+    // before the date picker, so that the time picker keeps the first focus and Shift+Tab from it still
+    // reaches the date picker.
     setTabOrder(m_timePicker, m_stopButton);
-    setTabOrder(m_stopButton, m_datePicker);
+    setTabOrder(m_stopButton, m_actionBox);
+    setTabOrder(m_actionBox, m_datePicker);
 
     for (int id = 0; id < 3; ++id) {
         m_timers[id] = new QTimer(this);
         connect(m_timers[id], &QTimer::timeout, this,
                 [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
     }
+    connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&CVelquistDlg::OnActionChanged); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
 
@@ -154,12 +169,15 @@ void CQtMainWindow::Attach(CVelquistDlg& dialog)
 
 int CQtMainWindow::RunModal(CVelquistDlg& dialog)
 {
+    m_bVisibilityChosen = false;
     Attach(dialog);
     // The window's own loop: unlike QDialog::exec(), it goes on while the window hides itself to the tray.
     QEventLoop loop;
     m_pLoop = &loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-    show();
+    if (!m_bVisibilityChosen) {
+        show(); // unless a schedule from the command line has already sent the window to its icon
+    }
     loop.exec();
     m_pLoop = nullptr;
     for (QTimer* timer : m_timers) {
@@ -255,6 +273,7 @@ bool CQtMainWindow::IsTimerActive(int id) const
 
 void CQtMainWindow::ShowWindow(WindowShow how)
 {
+    m_bVisibilityChosen = true;
     switch (how) {
     case WindowShow::Hide:
         // Withdrawn as it is: leaving the minimised state here would map the window again, and a window manager
@@ -291,6 +310,32 @@ void CQtMainWindow::MapAgainOnWayland()
 bool CQtMainWindow::CanMinimize() const
 {
     return !OnWayland();
+}
+
+PowerAction CQtMainWindow::SelectedAction() const
+{
+    return ActionFromStored(static_cast<std::uint32_t>(std::max(0, m_actionBox->currentIndex())));
+}
+
+void CQtMainWindow::SelectAction(PowerAction action)
+{
+    m_actionBox->setCurrentIndex(static_cast<int>(action));
+}
+
+void CQtMainWindow::SetActionAvailable(PowerAction action, bool available, const std::string& reason)
+{
+    const int index = static_cast<int>(action);
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_actionBox->model())) {
+        if (QStandardItem* item = model->item(index)) {
+            item->setEnabled(available);
+        }
+    }
+    m_actionBox->setItemData(index, available ? QVariant() : QVariant(QString::fromStdString(reason)), Qt::ToolTipRole);
+}
+
+void CQtMainWindow::EnableActionBox(bool enabled)
+{
+    m_actionBox->setEnabled(enabled);
 }
 
 void CQtMainWindow::changeEvent(QEvent* event)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CQtOptionsDlg.h"
+#include "views/IActionView.h"
 #include "views/IMainWindowView.h"
 
 #include <QDialog>
@@ -8,6 +9,7 @@
 
 #include <memory>
 
+class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
 class QEventLoop;
@@ -21,7 +23,7 @@ namespace velquist {
 
 // The main window over Qt Widgets: the two pickers, Start and Stop, the status line, the menus and the
 // window timers. It shows what the core's CVelquistDlg tells it and forwards every command and tick to it.
-class CQtMainWindow final : public QDialog, public IMainWindowView {
+class CQtMainWindow final : public QDialog, public IMainWindowView, public IActionView {
     Q_OBJECT
 
 public:
@@ -44,6 +46,11 @@ public:
     bool CanMinimize() const override;
     ITrayIcon& TrayIcon() override { return *m_pTray; }
     IOptionsView& OptionsView() override { return m_options; }
+    IActionView& ActionView() override { return *this; }
+    PowerAction SelectedAction() const override;
+    void SelectAction(PowerAction action) override;
+    void SetActionAvailable(PowerAction action, bool available, const std::string& reason) override;
+    void EnableActionBox(bool enabled) override;
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
@@ -65,6 +72,7 @@ private:
 
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;
+    QComboBox* m_actionBox = nullptr;
     QDateTimeEdit* m_timePicker = nullptr;
     QDateEdit* m_datePicker = nullptr;
     QPushButton* m_startButton = nullptr;
@@ -72,6 +80,7 @@ private:
     QLabel* m_statusLine = nullptr;
     QTimer* m_timers[3] = {};
     QEventLoop* m_pLoop = nullptr;
+    bool m_bVisibilityChosen = false; // the core showed or hid the window while it initialised
     std::unique_ptr<ITrayIcon> m_ownTray;
     ITrayIcon* m_pTray = nullptr;
     CQtOptionsDlg m_options;

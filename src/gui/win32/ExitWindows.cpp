@@ -7,4 +7,9 @@ CWinPowerOff::ExitWindowsFunction ProgramExitWindows()
     return {}; // ExitWindowsEx itself
 }
 
+CWinPowerOff::ActionCalls ProgramActionCalls()
+{
+    return {}; // the system's own
+}
+
 } // namespace velquist

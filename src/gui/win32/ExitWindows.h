@@ -7,5 +7,7 @@ namespace velquist {
 // The last step of the program's power-off. The program links ExitWindows.cpp (the system's ExitWindowsEx);
 // the end-to-end tests link a build of their own that records the call instead.
 CWinPowerOff::ExitWindowsFunction ProgramExitWindows();
+// The other actions' last steps (SetSuspendState, LockWorkStation), alike.
+CWinPowerOff::ActionCalls ProgramActionCalls();
 
 } // namespace velquist

@@ -4,6 +4,7 @@
 #include "CFakeTrayIcon.h"
 #include "scheduler/CVelquistDlg.h"
 #include "scheduler/Schedule.h"
+#include "views/IActionView.h"
 #include "views/IMainWindowView.h"
 
 #include <functional>
@@ -13,6 +14,25 @@
 #include <vector>
 
 namespace velquist {
+
+// The action box as plain values; every action is available until told otherwise.
+class CFakeActionView final : public IActionView {
+public:
+    PowerAction SelectedAction() const override { return m_selected; }
+    void SelectAction(PowerAction action) override { m_selected = action; }
+    void SetActionAvailable(PowerAction action, bool available, const std::string& reason) override
+    {
+        m_unavailable.erase(action);
+        if (!available) {
+            m_unavailable[action] = reason;
+        }
+    }
+    void EnableActionBox(bool enabled) override { m_enabled = enabled; }
+
+    PowerAction m_selected = PowerAction::PowerOff;
+    std::map<PowerAction, std::string> m_unavailable; // with the tooltip
+    bool m_enabled = true;
+};
 
 // The main window's controls and timers as plain values; a test plays the user and the timers. RunModal
 // initialises the dialog and runs m_whileOpen (the user's session) unless the program is ending.
@@ -61,6 +81,7 @@ public:
     bool CanMinimize() const override { return m_canMinimize; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
+    IActionView& ActionView() override { return m_actions; }
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
     void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
     void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
@@ -98,6 +119,7 @@ public:
     std::function<bool(CInternetUpdate&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
+    CFakeActionView m_actions;
     std::string m_caption;
     std::string m_status = "Static";
     std::optional<std::time_t> m_time = 0;

@@ -5,6 +5,7 @@
 #include "CFakeFileOutput.h"
 #include "CFakeFileSystem.h"
 #include "CFakeHttpClient.h"
+#include "CFakeInstanceChannel.h"
 #include "CFakeNetworkState.h"
 #include "CFakePowerOff.h"
 #include "CFakeProcessFinder.h"
@@ -47,9 +48,11 @@ struct CFakeServices {
     CFakeProcessFinder processes;
     CFakeProgramLauncher launcher;
     CFakeStartupLog startupLog;
+    CFakeConsole console;
+    CFakeInstanceChannel instance;
 
-    CServices services {store,       files,      clock,     powerOff,  networkState, systemFacts, http,
-                        credentials, fileOutput, installer, processes, launcher,     startupLog};
+    CServices services {store,      files,     clock,     powerOff, networkState, systemFacts, http,    credentials,
+                        fileOutput, installer, processes, launcher, startupLog,   console,     instance};
 };
 
 } // namespace velquist

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "CDpapiCredentialProtector.h"
+#include "CWinConsole.h"
 #include "CWinFileInstaller.h"
 #include "CWinFileOutput.h"
 #include "CWinInetHttpClient.h"
+#include "CWinInstanceChannel.h"
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
@@ -22,8 +24,9 @@ namespace velquist {
 // Services() through its constructors.
 class CWindowsServices final {
 public:
-    // exitWindows: the power-off's last step; ExitWindowsEx itself when empty.
-    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {});
+    // exitWindows, actionCalls: the actions' last steps; the system's own when empty.
+    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {},
+                              CWinPowerOff::ActionCalls actionCalls = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 
@@ -47,6 +50,8 @@ private:
     CWinProcessFinder m_processes;
     CWinProgramLauncher m_launcher;
     CWinStartupLog m_startupLog;
+    CWinConsole m_console;
+    CWinInstanceChannel m_instance;
     CServices m_services;
 };
 

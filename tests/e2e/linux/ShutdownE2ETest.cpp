@@ -129,8 +129,8 @@ TEST_F(ShutdownE2E, ClickOnTheWarningAbortsAndTheTrayIconBringsTheWindowBack)
     ASSERT_TRUE(m_session->WaitForNoWindow("^Incorrect Time$", 10s));
 
     // A new schedule a day on hides the window again; a left click on the tray icon brings it back. The click
-    // lands in the date picker at the left of the window; Up moves whichever of its fields it hits forward.
-    m_session->Xdotool("mousemove --window " + *window + " 60 41 click 1");
+    // lands in the date picker, right of the action box; Up moves whichever of its fields it hits forward.
+    m_session->Xdotool("mousemove --window " + *window + " 160 41 click 1");
     m_session->Keys("Up alt+s");
     ASSERT_TRUE(m_session->WaitForNoWindow(kMainTitle, 10s));
     // While the window is hidden, the icon is the program's only visible window.

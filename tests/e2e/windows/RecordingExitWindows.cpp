@@ -6,29 +6,50 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 namespace velquist {
 
+namespace {
+
+// Appends the line to the record; false (access denied) without one.
+bool Record(const std::string& line)
+{
+    std::vector<wchar_t> path(32768, L'\0');
+    const DWORD length
+        = ::GetEnvironmentVariableW(L"VELQUIST_POWEROFF_RECORD", path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    FILE* record = _wfopen(path.data(), L"ab");
+    if (record == nullptr) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    std::fprintf(record, "%s\n", line.c_str());
+    std::fclose(record);
+    return true;
+}
+
+} // namespace
+
 CWinPowerOff::ExitWindowsFunction ProgramExitWindows()
 {
     return [](unsigned flags, unsigned long reason) {
-        std::vector<wchar_t> path(32768, L'\0');
-        const DWORD length
-            = ::GetEnvironmentVariableW(L"VELQUIST_POWEROFF_RECORD", path.data(), static_cast<DWORD>(path.size()));
-        if (length == 0 || length >= path.size()) {
-            ::SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        FILE* record = _wfopen(path.data(), L"ab");
-        if (record == nullptr) {
-            ::SetLastError(ERROR_ACCESS_DENIED);
-            return false;
-        }
-        std::fprintf(record, "ExitWindowsEx flags=0x%x reason=0x%lx\n", flags, reason);
-        std::fclose(record);
-        return true;
+        char line[96];
+        std::snprintf(line, sizeof line, "ExitWindowsEx flags=0x%x reason=0x%lx", flags, reason);
+        return Record(line);
     };
+}
+
+CWinPowerOff::ActionCalls ProgramActionCalls()
+{
+    return {[](bool hibernate) {
+                return Record(hibernate ? "SetSuspendState hibernate=1" : "SetSuspendState hibernate=0");
+            },
+            [] { return Record("LockWorkStation"); }};
 }
 
 } // namespace velquist

@@ -31,6 +31,7 @@ public:
     void SetStatus(const std::string& text) override { m_journal.push_back("SetStatus " + text); }
     void ShowWindow(bool foreground) override { m_journal.push_back(foreground ? "ShowWindow front" : "ShowWindow"); }
     void StopTimer() override { m_journal.push_back("StopTimer"); }
+    void ScheduleDone() override { m_journal.push_back("ScheduleDone"); }
 
 private:
     std::vector<std::string>& m_journal;
