@@ -18,6 +18,7 @@ constexpr SettingInfo kTable[] = {
     {Setting::DownloadLocation, SettingKey::Settings, kDownloadLocation, SettingType::Text, kPathBufferSize, {}},
     {Setting::ProxyUsername, SettingKey::Proxy, kProxyUsername, SettingType::Text, kPathBufferSize, {}},
     {Setting::ProxyPassword, SettingKey::Proxy, kProxyPassword, SettingType::Text, kPathBufferSize, {}},
+    {Setting::ProxyServer, SettingKey::Proxy, kProxyServer, SettingType::Text, kPathBufferSize, {}},
     {Setting::LastDirectory, SettingKey::Profile, kLastDirectory, SettingType::Text, kPathBufferSize, {}},
 };
 

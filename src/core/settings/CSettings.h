@@ -13,7 +13,16 @@ namespace velquist {
 class IRegistryStore;
 
 // Every value the program keeps between runs.
-enum class Setting { CheckWarn, EditWarn, RunLocation, DownloadLocation, ProxyUsername, ProxyPassword, LastDirectory };
+enum class Setting {
+    CheckWarn,
+    EditWarn,
+    RunLocation,
+    DownloadLocation,
+    ProxyUsername,
+    ProxyPassword,
+    ProxyServer,
+    LastDirectory,
+};
 
 enum class SettingKey { Settings, Proxy, Profile };
 enum class SettingType { Dword, Text };

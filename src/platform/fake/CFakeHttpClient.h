@@ -25,6 +25,7 @@ public:
         std::size_t maxPerRead = 1 << 20; // a server that delivers less per read than asked
         long long failAfter = -1; // the connection drops after this many body bytes
         bool stall = false; // the server sends the headers, then nothing: reads wait for the deadline or abort
+        std::string proxy = "proxy.test:3128"; // the proxy the request went through; empty: direct
     };
     struct Sent {
         HttpRequestOptions options;
@@ -82,6 +83,7 @@ private:
                                                   : m_response.contentLength;
         }
         void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
+        std::string ProxyName() const override { return m_response.proxy; }
         void SetProxyCredentials(const std::string& username, const std::string& password) override
         {
             m_username = username;

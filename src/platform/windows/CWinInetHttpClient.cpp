@@ -1,12 +1,15 @@
 #include "CWinInetHttpClient.h"
 
 #include "WinText.h"
+#include "update/Base64.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cwctype>
+#include <vector>
 #include <wininet.h>
 
 namespace velquist {
@@ -70,6 +73,104 @@ bool SplitHost(const std::string& hostPort, std::string& host, INTERNET_PORT& po
     return true;
 }
 
+std::wstring Lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
+    return text;
+}
+
+// WinINet's bypass patterns: '*' stands for any run of characters; "<local>" for a name without a dot.
+bool MatchesPattern(const std::wstring& pattern, const std::wstring& host)
+{
+    if (pattern == L"<local>") {
+        return host.find(L'.') == std::wstring::npos;
+    }
+    std::size_t p = 0;
+    std::size_t h = 0;
+    std::size_t star = std::wstring::npos;
+    std::size_t resume = 0;
+    while (h < host.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            resume = h;
+        } else if (p < pattern.size() && pattern[p] == host[h]) {
+            ++p;
+            ++h;
+        } else if (star != std::wstring::npos) {
+            p = star + 1;
+            h = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::vector<std::wstring> SplitList(const std::wstring& list)
+{
+    std::vector<std::wstring> entries;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find_first_of(L"; ", at), list.size());
+        if (end > at) {
+            entries.push_back(list.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return entries;
+}
+
+// The proxy WinINet takes for http:// to host under the session's settings, as host:port (port 80 when the
+// setting names none); empty when it goes direct or the proxy is found only at run time (automatic
+// discovery, a script), which this cannot know.
+std::string SessionProxyFor(HINTERNET internet, const std::string& host)
+{
+    DWORD size = 0;
+    ::InternetQueryOptionW(internet, INTERNET_OPTION_PROXY, nullptr, &size);
+    if (size < sizeof(INTERNET_PROXY_INFO)) {
+        return {};
+    }
+    std::vector<unsigned char> buffer(size + sizeof(wchar_t));
+    if (!::InternetQueryOptionW(internet, INTERNET_OPTION_PROXY, buffer.data(), &size)) {
+        return {};
+    }
+    const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.data());
+    if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY || info->lpszProxy == nullptr) {
+        return {};
+    }
+    const std::wstring name = Lower(Widen(host));
+    if (info->lpszProxyBypass != nullptr) {
+        for (const std::wstring& pattern : SplitList(Lower(reinterpret_cast<const wchar_t*>(info->lpszProxyBypass)))) {
+            if (MatchesPattern(pattern, name)) {
+                return {};
+            }
+        }
+    }
+    std::wstring chosen;
+    for (const std::wstring& entry : SplitList(reinterpret_cast<const wchar_t*>(info->lpszProxy))) {
+        const std::size_t equals = entry.find(L'=');
+        if (equals == std::wstring::npos) {
+            chosen = chosen.empty() ? entry : chosen;
+        } else if (Lower(entry.substr(0, equals)) == L"http") {
+            chosen = entry.substr(equals + 1);
+            break;
+        }
+    }
+    const std::size_t scheme = chosen.find(L"://");
+    if (scheme != std::wstring::npos) {
+        chosen.erase(0, scheme + 3);
+    }
+    chosen = Lower(chosen.substr(0, chosen.find(L'/')));
+    if (chosen.empty()) {
+        return {};
+    }
+    const bool hasPort = chosen.back() != L']' && chosen.find(L':', chosen.rfind(L']') + 1) != std::wstring::npos;
+    return Narrow(hasPort ? chosen : chosen + L":80");
+}
+
 class CInternetHandle {
 public:
     CInternetHandle() = default;
@@ -130,6 +231,11 @@ public:
             return;
         }
         SetTimeouts(m_internet.Get(), settings);
+        if (settings.proxy) {
+            m_proxyName = *settings.proxy;
+        } else {
+            m_proxyName = SessionProxyFor(m_internet.Get(), host);
+        }
 
         m_connection.Reset(
             ::InternetConnectW(m_internet.Get(), Widen(host).c_str(), port, L"", L"", INTERNET_SERVICE_HTTP, 0, 0));
@@ -137,8 +243,10 @@ public:
             m_error = SystemErrorText(::GetLastError());
             return;
         }
-        // Nothing is written to the cache; a reload always goes to the server.
-        DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+        // Nothing is written to the cache; a reload always goes to the server. WinINet answers no challenge by
+        // itself (it could offer the user's logon to any server or proxy): the one answer is the caller's.
+        DWORD flags
+            = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
         if (options.reload) {
             flags |= INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_TRANSFER_ASCII;
         }
@@ -218,15 +326,18 @@ public:
 
     void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
 
+    std::string ProxyName() const override { return m_proxyName; }
+
     void SetProxyCredentials(const std::string& username, const std::string& password) override
     {
-        // WinINet sends these to the proxy only (Proxy-Authorization), never to the origin server.
-        const std::wstring user = Widen(username);
-        const std::wstring pass = Widen(password);
-        ::InternetSetOptionW(m_request.Get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(user.c_str()),
-                             static_cast<DWORD>(user.size() + 1));
-        ::InternetSetOptionW(m_request.Get(), INTERNET_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(pass.c_str()),
-                             static_cast<DWORD>(pass.size() + 1));
+        // With INTERNET_FLAG_NO_AUTH WinINet adds no credentials of its own; Basic in a Proxy-Authorization
+        // header reaches the proxy only, which takes it off before anything goes on.
+        if (m_proxyName.empty()) {
+            return;
+        }
+        const std::wstring header = L"Proxy-Authorization: Basic " + Widen(EncodeBase64(username + ":" + password));
+        ::HttpAddRequestHeadersW(m_request.Get(), header.c_str(), static_cast<DWORD>(header.size()),
+                                 HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     }
 
     long Read(char* buffer, std::size_t size) override
@@ -328,6 +439,7 @@ private:
     long long m_maxBodySize;
     CWinInetHttpClient::Settings m_settings;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    std::string m_proxyName;
     bool m_ok = false;
     bool m_sent = false;
     int m_status = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelquistConfig.h"
 #include "ports/IHttpClient.h"
 
 #include <optional>
@@ -19,7 +20,7 @@ public:
         // A send or read that waits this long for the server is abandoned.
         unsigned long receiveTimeoutMs = 60000;
         // Bodies above this size are refused, announced or not.
-        long long maxBodySize = 1LL << 30;
+        long long maxBodySize = config::kMaxDownloadSize;
     };
 
     CWinInetHttpClient();
