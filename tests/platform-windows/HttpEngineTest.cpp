@@ -3,6 +3,7 @@
 #include "platform/windows/CWinFileOutput.h"
 #include "platform/windows/CWinInetHttpClient.h"
 #include "settings/Registry.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFiles.h"
 #include "update/CCancellation.h"
 #include "update/CProxyAuthenticate.h"
@@ -335,6 +336,25 @@ TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
     EXPECT_TRUE(Downloaded() == m_build);
     EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");
+}
+
+// With the system's settings the proxy is known by name, so a pair is sent only to the proxy it was stored
+// for; Wine takes the system's proxy from http_proxy.
+TEST_F(WinInetEngineTest, TheSystemsProxyIsKnownByNameAndGetsOnlyItsOwnPair)
+{
+    test::CScopedEnv proxy("http_proxy", "http://" + m_squid);
+    UseClient(CWinInetHttpClient::Settings {});
+    const std::string nginx = "localhost" + m_nginx.substr(m_nginx.find(':'));
+    m_store.SetString(kProxyKey, kProxyUsername, ProtectCredential(m_fakes.protector, "velquist").value());
+    m_store.SetString(kProxyKey, kProxyPassword, ProtectCredential(m_fakes.protector, "s3cret pass").value());
+    m_store.SetString(kProxyKey, kProxyServer, "elsewhere.test:3128");
+    m_dialogs.m_proxyAnswers = {{1, "", ""}};
+    EXPECT_EQ(Probe(nginx), 0); // another proxy's pair is not offered: the user is asked, and cancels
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
+
+    m_store.SetString(kProxyKey, kProxyServer, m_squid);
+    EXPECT_EQ(Probe(nginx), static_cast<int>(m_build.size()));
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
 }
 
 } // namespace
