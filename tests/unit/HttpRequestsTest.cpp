@@ -383,5 +383,27 @@ TEST_F(HttpRequestsTest, AStalledAnswerEndsAtTheDeadlineOrAtOnceOnCancel)
     cancel.join();
 }
 
+// A server that trickles its headers holds Send, not Read: the version request and the size probe must hand
+// their deadline to the request itself, and a cancel must end the wait too.
+TEST_F(HttpRequestsTest, AServerThatNeverFinishesItsHeadersIsLeftAtTheDeadlineOrOnCancel)
+{
+    Response silent {200, "1007"};
+    silent.stallHeaders = true;
+    m_requests.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    m_http.Script(silent);
+    EXPECT_EQ(Probe(), -1);
+    m_http.Script(silent);
+    EXPECT_FALSE(Version());
+
+    m_requests.SetDeadline(std::chrono::steady_clock::time_point::max());
+    m_http.Script(silent);
+    std::thread cancel([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_cancel.Cancel();
+    });
+    EXPECT_EQ(Download(4), 0);
+    cancel.join();
+}
+
 } // namespace
 } // namespace velquist

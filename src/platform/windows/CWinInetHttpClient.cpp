@@ -7,8 +7,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <cwctype>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 #include <wininet.h>
 
@@ -206,6 +213,19 @@ void SetTimeouts(HINTERNET handle, const CWinInetHttpClient::Settings& settings)
     ::InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
 }
 
+// One blocking WinINet call, run on a thread of its own so that its caller can leave it at once. WinINet waits
+// for whole headers however slowly they come (its time-outs are per receive), and closing the handle does not
+// end every such wait; the abandoned call keeps only this state alive and ends when WinINet lets it.
+struct CBlockingCall {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    BOOL result = FALSE;
+    DWORD error = 0;
+    DWORD got = 0;
+    std::vector<char> buffer;
+};
+
 class CWinInetRequest final : public IHttpRequest {
 public:
     CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
@@ -296,8 +316,9 @@ public:
             return Fail(kTooLate);
         }
         HINTERNET request = m_request.Get();
-        const BOOL sent = request != nullptr && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-        const DWORD error = ::GetLastError();
+        DWORD error = ERROR_INVALID_HANDLE;
+        const BOOL sent = request != nullptr
+            && Run([request](CBlockingCall&) { return ::HttpSendRequestW(request, nullptr, 0, nullptr, 0); }, error);
         m_sent = true;
         if (!sent) {
             return Fail(Aborted() ? "The transfer was cancelled."
@@ -422,14 +443,64 @@ private:
         }
         // InternetReadFile waits until the whole buffer is filled; asking what has arrived first hands on each
         // piece as it comes. A server that sends nothing more is given up after the receive time-out.
-        DWORD available = 0;
-        if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+        DWORD error = 0;
+        const auto read = [request, size](CBlockingCall& call) {
+            DWORD available = 0;
+            if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+                return FALSE;
+            }
+            if (available == 0) {
+                return TRUE;
+            }
+            call.buffer.resize(std::min(size, available));
+            return ::InternetReadFile(request, call.buffer.data(), static_cast<DWORD>(call.buffer.size()), &call.got);
+        };
+        std::shared_ptr<CBlockingCall> call;
+        if (!Run(read, error, &call)) {
+            ::SetLastError(error);
             return false;
         }
-        if (available == 0) {
-            return true;
+        got = std::min(call->got, size);
+        std::memcpy(buffer, call->buffer.data(), got);
+        return true;
+    }
+
+    // Runs call on a thread of its own and waits for it, but no longer than a cancel or the deadline allow:
+    // then the request is closed and given up (WinINet may go on with it for a while; nothing here waits).
+    // The call's result; error receives GetLastError of the call, or why it was given up.
+    BOOL Run(const std::function<BOOL(CBlockingCall&)>& function, DWORD& error,
+             std::shared_ptr<CBlockingCall>* finished = nullptr)
+    {
+        auto call = std::make_shared<CBlockingCall>();
+        try {
+            std::thread([call, function] {
+                const BOOL result = function(*call);
+                const DWORD lastError = ::GetLastError();
+                std::lock_guard lock(call->mutex);
+                call->result = result;
+                call->error = lastError;
+                call->done = true;
+                call->finished.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return FALSE;
         }
-        return ::InternetReadFile(request, buffer, std::min(size, available), &got) != FALSE;
+        std::unique_lock lock(call->mutex);
+        while (!call->done) {
+            if (Aborted() || PastDeadline()) {
+                lock.unlock();
+                m_request.Close(); // the call ends with an error when WinINet gets to it; nobody waits for it
+                error = ERROR_INTERNET_OPERATION_CANCELLED;
+                return FALSE;
+            }
+            call->finished.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        error = call->error;
+        if (finished != nullptr) {
+            *finished = call;
+        }
+        return call->result;
     }
 
     CInternetHandle m_internet;
