@@ -10,7 +10,8 @@ namespace velquist {
 
 // HTTP over WinINet with the system's proxy settings (INTERNET_OPEN_TYPE_PRECONFIG). Every wait is bounded:
 // connecting, sending and each read give up after their time-outs, and a body above the size limit is refused.
-// The abort flag is looked at before each send and read; a read already waiting ends with its time-out.
+// Each blocking call runs on a thread of its own, so the abort flag and the deadline end a send or a read at
+// once, however slowly the server trickles.
 class CWinInetHttpClient final : public IHttpClient {
 public:
     struct Settings {
