@@ -9,6 +9,8 @@ set(VELQUIST_CREDENTIAL_KEY "Velquist-Brellik-2008-key!" CACHE STRING
 set(VELQUIST_UPDATE_PUBLIC_KEY "RWRxsxIfmqs+W1P8N2PjBRPi2L3wf9yknLm3aE9JFig86Fajc2rp9da5" CACHE STRING
     "Base64 line of the minisign public key that signs releases (the second line of the file minisign -G writes)")
 set(VELQUIST_APP_TITLE "Velquist by Brellik Software" CACHE STRING "Application title: the product name followed by an author credit")
+set(VELQUIST_MAX_DOWNLOAD_MIB 64 CACHE STRING
+    "Largest update download accepted, in MiB: a few times a real build, refused before anything is written")
 
 string(LENGTH "${VELQUIST_CREDENTIAL_KEY}" _keylen)
 if(NOT _keylen EQUAL 26)
@@ -16,6 +18,9 @@ if(NOT _keylen EQUAL 26)
 endif()
 if(NOT VELQUIST_UPDATE_PUBLIC_KEY MATCHES "^RW[A-Za-z0-9+/]+$")
     message(FATAL_ERROR "VELQUIST_UPDATE_PUBLIC_KEY must be the base64 line of a minisign public key (RW...)")
+endif()
+if(NOT VELQUIST_MAX_DOWNLOAD_MIB MATCHES "^[1-9][0-9]?[0-9]?[0-9]?$" OR VELQUIST_MAX_DOWNLOAD_MIB GREATER 2047)
+    message(FATAL_ERROR "VELQUIST_MAX_DOWNLOAD_MIB must be a whole number of MiB from 1 to 2047")
 endif()
 if(NOT VELQUIST_VERSION MATCHES "^([0-9]+)\\.([0-9]+)\\.([0-9]+)\\.([0-9]+)$")
     message(FATAL_ERROR "VELQUIST_VERSION must have four fields, like 1.0.0.6")

@@ -2,10 +2,12 @@
 # Signs the builds of Velquist with minisign and writes the update server's tree:
 #   <out>/ftp/velquist.ver             the version number, the first thing in the file
 #   <out>/ftp/bin/Velquist             the Linux build
-#   <out>/ftp/bin/Velquist.minisig     its signature, trusted comment "version=<a.b.c.d>": the four fields,
-#                                      which the program orders field by field before it installs anything
+#   <out>/ftp/bin/Velquist.minisig     its signature, trusted comment "version=<a.b.c.d> file=Velquist": the
+#                                      four fields, which the program orders field by field before it installs
+#                                      anything, and the name the build is published under, which must be the
+#                                      name the program asked for
 #   <out>/ftp/bin/Velquist.exe         the Windows build
-#   <out>/ftp/bin/Velquist.exe.minisig its signature, the same trusted comment
+#   <out>/ftp/bin/Velquist.exe.minisig its signature, trusted comment "version=<a.b.c.d> file=Velquist.exe"
 #   <out>/VelquistSetup-<a.b.c.d>.exe  the Windows installer (--installer), what a user downloads first
 # Given a code-signing certificate, the Windows build and the installer are Authenticode-signed first (osslsigncode),
 # and the minisign signature is made over the Authenticode-signed file, so both hold.
@@ -125,7 +127,7 @@ sign() { # build file, name on the server
     cp -- "$1" "$stage/$2"
     chmod 0755 "$stage/$2"
     [ "$2" = Velquist ] || authenticode "$stage/$2"
-    minisign -S -s "$key" -m "$stage/$2" -x "$stage/$2.minisig" -c "Velquist $version" -t "version=$version"
+    minisign -S -s "$key" -m "$stage/$2" -x "$stage/$2.minisig" -c "Velquist $version" -t "version=$version file=$2"
     if ! minisign -V -q -p "$stage/key.pub" -m "$stage/$2" -x "$stage/$2.minisig"; then
         echo "release: the signature of $2 does not verify with that public key; nothing was published" >&2
         exit 1

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "VelquistConfig.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +16,12 @@ inline std::string MinisignBase64(const unsigned char* data, std::size_t size)
     sodium_bin2base64(text.data(), text.size(), data, size, sodium_base64_VARIANT_ORIGINAL);
     text.resize(text.size() - 1);
     return text;
+}
+
+// A trusted comment as the release script writes it: the version's four fields and the server's file name.
+inline std::string Trusted(const std::string& version, const std::string& file = config::kProgramFileName)
+{
+    return "version=" + version + " file=" + file;
 }
 
 // A key pair in minisign's layout, signing as minisign does.

@@ -138,6 +138,16 @@ void CVelquistApp::RunNormalMode()
     if (!stale.empty() && m_services.files.FileExists(stale)) {
         m_services.files.DeleteFileAt(stale);
     }
+    // A download that an earlier run left behind (cut off, refused, never installed) takes no more room.
+    const std::string tempFolder = m_services.files.PrivateTempFolder();
+    if (!tempFolder.empty()) {
+        const std::string download = tempFolder + kDownloadFileName;
+        for (const std::string& leftover : {download, download + kSignatureSuffix}) {
+            if (leftover != stale && m_services.files.FileExists(leftover)) {
+                m_services.files.DeleteFileAt(leftover);
+            }
+        }
+    }
     if (m_bTerminating) {
         return;
     }

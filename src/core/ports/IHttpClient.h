@@ -34,7 +34,11 @@ public:
     // The moment by which the exchange must be over: Send and Read fail once it has passed, however the
     // server trickles. Without one only the client's own stall time-out applies.
     virtual void SetDeadline(std::chrono::steady_clock::time_point deadline) = 0;
-    // Credentials for the proxy, used by the next Send. Never sent to the origin server.
+    // The proxy the request goes through, as host:port; empty when it goes direct or the proxy is not known
+    // (then a 407 cannot be answered).
+    virtual std::string ProxyName() const = 0;
+    // Credentials for the proxy, used by the next Send. Never sent to the origin server, never offered to
+    // anything but a 407.
     virtual void SetProxyCredentials(const std::string& username, const std::string& password) = 0;
     // Reads up to size bytes of the body: the number delivered, 0 at its end, -1 when the transfer failed
     // (connection lost, time-out, the deadline, a body above the size limit, or the abort flag).

@@ -19,6 +19,7 @@ constexpr SettingInfo kTable[] = {
     {Setting::DownloadLocation, SettingKey::Settings, kDownloadLocation, SettingType::Text, kPathBufferSize, {}},
     {Setting::ProxyUsername, SettingKey::Proxy, kProxyUsername, SettingType::Text, kPathBufferSize, {}},
     {Setting::ProxyPassword, SettingKey::Proxy, kProxyPassword, SettingType::Text, kPathBufferSize, {}},
+    {Setting::ProxyServer, SettingKey::Proxy, kProxyServer, SettingType::Text, kPathBufferSize, {}},
     {Setting::LastDirectory, SettingKey::Profile, kLastDirectory, SettingType::Text, kPathBufferSize, {}},
     {Setting::Action, SettingKey::Settings, kAction, SettingType::Dword, 4, {}},
     {Setting::ClosePrograms, SettingKey::Settings, kClosePrograms, SettingType::Dword, 4, {}},

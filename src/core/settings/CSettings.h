@@ -21,6 +21,7 @@ enum class Setting {
     DownloadLocation,
     ProxyUsername,
     ProxyPassword,
+    ProxyServer,
     LastDirectory,
     Action,
     ClosePrograms,

@@ -16,6 +16,9 @@ inline constexpr std::string_view kRunLocation = "RunLocation";
 inline constexpr std::string_view kDownloadLocation = "DownloadLocation";
 inline constexpr std::string_view kProxyUsername = "ProxyUsername";
 inline constexpr std::string_view kProxyPassword = "ProxyPassword";
+// The proxy (host:port) the stored pair belongs to, in plain text; empty for a pair stored before pairs were
+// bound to a proxy.
+inline constexpr std::string_view kProxyServer = "ProxyServer";
 inline constexpr std::string_view kLastDirectory = "Last Directory";
 inline constexpr std::string_view kAction = "Action";
 inline constexpr std::string_view kClosePrograms = "ClosePrograms";

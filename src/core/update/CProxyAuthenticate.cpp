@@ -11,26 +11,40 @@ CProxyAuthenticate::CProxyAuthenticate(IRegistryStore& store, ICredentialProtect
 {
 }
 
-int CProxyAuthenticate::GetProxyCredentials(bool bForget)
+void CProxyAuthenticate::ForgetStoredPair()
 {
-    int result = kReused;
+    m_proxyUsername.clear();
+    m_proxyPassword.clear();
+    m_settings.WriteText(Setting::ProxyPassword, "");
+    m_settings.WriteText(Setting::ProxyUsername, "");
+    m_settings.WriteText(Setting::ProxyServer, "");
+}
+
+int CProxyAuthenticate::GetProxyCredentials(bool bForget, const std::string& proxy)
+{
     if (bForget) {
-        m_proxyUsername.clear();
-        m_proxyPassword.clear();
-        m_settings.WriteText(Setting::ProxyPassword, "");
-        m_settings.WriteText(Setting::ProxyUsername, "");
+        ForgetStoredPair();
     }
     // A value of the earlier form may hold zero bytes, so each is read whole.
     const std::string storedUsername = m_settings.ReadWholeText(Setting::ProxyUsername);
     const std::string storedPassword = m_settings.ReadWholeText(Setting::ProxyPassword);
+    const std::string storedServer = m_settings.ReadText(Setting::ProxyServer);
     m_proxyUsername = UnprotectCredential(m_protector, storedUsername);
     m_proxyPassword = UnprotectCredential(m_protector, storedPassword);
+    const bool storedForThisProxy = !proxy.empty() && (storedServer == proxy || storedServer.empty());
+    if (!storedForThisProxy) {
+        // Another proxy's pair is never sent here, not even half of it.
+        m_proxyUsername.clear();
+        m_proxyPassword.clear();
+    }
     if (!m_proxyUsername.empty() && !m_proxyPassword.empty()) {
-        return result;
+        if (storedServer.empty()) {
+            m_settings.WriteText(Setting::ProxyServer, proxy);
+        }
+        return kReused;
     }
 
     const ProxyCredentialsAnswer answer = m_prompt.RunProxyCredentials();
-    result = answer.result;
     const std::string& editUsername = answer.username;
     const std::string& editPassword = answer.password;
     if (!editUsername.empty() || !editPassword.empty()) {
@@ -42,9 +56,11 @@ int CProxyAuthenticate::GetProxyCredentials(bool bForget)
         if (protectedUsername && protectedPassword) {
             m_settings.WriteText(Setting::ProxyPassword, *protectedPassword);
             m_settings.WriteText(Setting::ProxyUsername, *protectedUsername);
+            m_settings.WriteText(Setting::ProxyServer, proxy);
         }
     }
-    return result;
+    // Escape and the close box mean what Cancel means: nothing is sent.
+    return answer.result == kDismissed ? kCancelled : answer.result;
 }
 
 } // namespace velquist

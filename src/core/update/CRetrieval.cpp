@@ -140,7 +140,7 @@ UpdateResult CRetrieval::Run()
     }
 
     // Nothing is offered that the release key has not signed, as this very version, newer than this program.
-    const VersionRule rule = VersionRule::NewerThan(m_job.remoteVersion, m_job.runningVersion);
+    const VersionRule rule = VersionRule::NewerThan(m_job.remoteVersion, m_job.runningVersion, url.m_updateFile);
     const ByteSource bytes
         = [&download](const std::function<void(const char*, std::size_t)>& sink) { return download->ReadAll(sink); };
     const SignatureResult check

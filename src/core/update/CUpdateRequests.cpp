@@ -23,6 +23,10 @@ bool IsSuccess(int status)
 }
 
 constexpr const char* kFileWriteError = "Error opening file for write, check disk space and permissions";
+constexpr const char* kRefusedTooOften = "The proxy server refused the user name and password three times, so the "
+                                         "update was stopped.  Check them with your network administrator.";
+// Pairs that the proxy may refuse in one request before the user is no longer asked.
+constexpr int kMaxRefusedRounds = 3;
 
 } // namespace
 
@@ -62,16 +66,25 @@ CUpdateRequests::OpenOutcome CUpdateRequests::OpenAndSend(const std::string& hos
     if (!request->Send()) {
         return fail(request->ErrorText());
     }
-    // A 401 is answered with the proxy credentials just like a 407.
-    while (request->StatusCode() == 401 || request->StatusCode() == 407) {
+    // Only a proxy's 407 is answered, and only with the pair of that proxy: a server's 401 gets nothing.
+    int refusedRounds = 0;
+    while (request->StatusCode() == 407 && !request->ProxyName().empty()) {
+        const std::string proxy = request->ProxyName();
+        if (m_credentialsSent == 1 && ++refusedRounds == kMaxRefusedRounds) {
+            m_proxyAuth.ForgetStoredPair();
+            m_credentialsSent = 0;
+            m_boxes.Show(kRefusedTooOften, std::string(), MbButtons::Ok, MbIcon::Error);
+            request.reset();
+            return OpenOutcome::CredentialsCancelled;
+        }
         // The user's time in the prompt does not count against the deadline.
         const auto asked = std::chrono::steady_clock::now();
         int answer = 0;
         if (m_credentialsSent == 1) {
-            answer = m_proxyAuth.GetProxyCredentials(true);
+            answer = m_proxyAuth.GetProxyCredentials(true, proxy);
             m_credentialsSent = 0;
         } else {
-            answer = m_proxyAuth.GetProxyCredentials(false);
+            answer = m_proxyAuth.GetProxyCredentials(false, proxy);
         }
         if (timed && m_deadline != std::chrono::steady_clock::time_point::max()) {
             m_deadline += std::chrono::steady_clock::now() - asked;
@@ -164,17 +177,17 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
         return -1;
     }
     m_downloadedFile.reset();
+    // Without an announced size, with one the response contradicts, or with one above any update, no byte count
+    // can be trusted; nothing is written then.
+    const long long announced = request->ContentLength();
+    if (expectedSize <= 0 || expectedSize > kMaxDownloadSize || (announced >= 0 && announced != expectedSize)) {
+        m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;
+        return 0;
+    }
     std::unique_ptr<IOutputFile> output = m_output.Create(targetPath);
     if (!output) {
         m_boxes.AppMessage(kFileWriteError);
         m_downloadVerdict = DownloadVerdict::FileError;
-        return 0;
-    }
-    // Without an announced size, or with one the response contradicts, no byte count can be trusted.
-    const long long announced = request->ContentLength();
-    if (expectedSize <= 0 || (announced >= 0 && announced != expectedSize)) {
-        output->Close();
-        m_downloadVerdict = DownloadVerdict::SizeNotAsExpected;
         return 0;
     }
 

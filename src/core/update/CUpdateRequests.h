@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelquistConfig.h"
 #include "ports/IFileOutput.h"
 
 #include <atomic>
@@ -30,14 +31,15 @@ enum class DownloadVerdict {
 };
 
 // The three HTTP requests of the update (version file, size probe, download) and their credential loop:
-// a 401 or 407 is answered with the stored proxy credentials, then with what the user types.
+// a proxy's 407 is answered with the pair stored for that proxy, then with what the user types.
 // One thread at a time uses an instance; it keeps whether credentials were just sent from one request to
 // the next.
 class CUpdateRequests {
 public:
     static constexpr int kTransferBufferSize = 2048;
-    // The largest file accepted, far above any real build.
-    static constexpr long long kMaxDownloadSize = 1LL << 30;
+    // The largest file accepted, a few times a real build (a build setting): a download never fills the disk
+    // or, where the private folder is in memory, the memory.
+    static constexpr long long kMaxDownloadSize = config::kMaxDownloadSize;
 
     // boxes: where "credentials request cancelled" and file errors are told (any thread may call it).
     CUpdateRequests(IHttpClient& http, IFileOutput& output, CProxyAuthenticate& proxyAuth, IMessageBox& boxes);
@@ -56,8 +58,8 @@ public:
     bool FetchVersionText(const std::string& dir, const std::string& file, const std::string& host, char* buffer);
 
     // The size probe of dir/file on host (an HTTP/1.0 GET abandoned after the headers): the Content-Length;
-    // 0 when the header is missing or the credentials prompt was cancelled; -1 when no response arrived in
-    // time or the length is above kMaxDownloadSize (LastErrorText() then says why).
+    // 0 when the header is missing, the credentials prompt was cancelled or the proxy refused three pairs; -1 when no
+    // response arrived in time or the length is above kMaxDownloadSize (LastErrorText() then says why).
     int QueryRemoteSize(const std::string& file, const std::string& host, const std::string& dir);
 
     // The download of /dir/file (dir begins with its own slash) from host into targetPath, reading up to

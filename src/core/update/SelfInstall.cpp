@@ -184,7 +184,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
     // The bytes about to be installed are checked, not the file they were copied from. This build is the
     // one that was downloaded, so the signed version must be its own; the copy that downloaded it has
     // already made sure that it is newer than the one installed.
-    const VersionRule rule = VersionRule::Exactly(context.fileVersion);
+    const VersionRule rule = VersionRule::Exactly(context.fileVersion, kProgramFileName);
     const std::optional<std::string> signature = ReadSignatureFile(signaturePath);
     const SignatureResult check
         = signature ? VerifyUpdateSignature(staged, *signature, context.publicKey, rule) : SignatureResult {};

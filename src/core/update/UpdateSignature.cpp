@@ -117,9 +117,13 @@ std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text)
     return signature;
 }
 
-std::optional<FileVersion> TrustedVersion(std::string_view trustedComment)
+namespace {
+
+// The value of the one field "<key>=..." among the blank-separated fields; nullopt when there is none or more
+// than one.
+std::optional<std::string_view> TrustedField(std::string_view trustedComment, std::string_view key)
 {
-    std::optional<FileVersion> version;
+    std::optional<std::string_view> value;
     bool seen = false;
     std::size_t pos = 0;
     while (pos < trustedComment.size()) {
@@ -132,27 +136,43 @@ std::optional<FileVersion> TrustedVersion(std::string_view trustedComment)
         }
         const std::string_view field = trustedComment.substr(pos, end - pos);
         pos = end;
-        constexpr std::string_view kKey = "version=";
-        if (!field.starts_with(kKey)) {
+        if (field.size() <= key.size() || !field.starts_with(key) || field[key.size()] != '=') {
             continue;
         }
         if (seen) {
-            return std::nullopt; // a second version field
-        }
-        seen = true;
-        version = ParseFileVersion(field.substr(kKey.size()));
-        if (!version) {
             return std::nullopt;
         }
+        seen = true;
+        value = field.substr(key.size() + 1);
     }
-    return version;
+    return value;
+}
+
+} // namespace
+
+std::optional<FileVersion> TrustedVersion(std::string_view trustedComment)
+{
+    const std::optional<std::string_view> field = TrustedField(trustedComment, "version");
+    if (!field) {
+        return std::nullopt;
+    }
+    return ParseFileVersion(*field);
+}
+
+std::optional<std::string> TrustedFileName(std::string_view trustedComment)
+{
+    const std::optional<std::string_view> field = TrustedField(trustedComment, "file");
+    if (!field) {
+        return std::nullopt;
+    }
+    return std::string(*field);
 }
 
 SignatureResult VerifyUpdateSignature(const std::string& filePath, std::string_view signatureText,
                                       std::string_view publicKey, const VersionRule& rule)
 {
     const ByteSource bytes = [&filePath](const std::function<void(const char*, std::size_t)>& sink) {
-        std::ifstream file(filePath, std::ios::binary);
+        std::ifstream file(FsPath(filePath), std::ios::binary);
         if (!file) {
             return false;
         }
@@ -218,6 +238,16 @@ SignatureResult VerifyUpdateSignature(const ByteSource& bytes, std::string_view 
         return result;
     }
 
+    const std::optional<std::string> fileName = TrustedFileName(signature->trustedComment);
+    if (!fileName) {
+        result.status = SignatureCheck::NoFileName;
+        return result;
+    }
+    if (*fileName != rule.fileName) {
+        result.status = SignatureCheck::OtherFile;
+        result.trustedFileName = *fileName;
+        return result;
+    }
     const std::optional<FileVersion> version = TrustedVersion(signature->trustedComment);
     if (!version) {
         result.status = SignatureCheck::NoVersion;
@@ -271,6 +301,12 @@ std::string SignatureCheckText(const SignatureResult& result, const VersionRule&
         return "The update does not match its signature: the file is damaged or has been altered.";
     case SignatureCheck::BadGlobal:
         return "The update's signed comment does not match its signature: it has been altered.";
+    case SignatureCheck::NoFileName:
+        return "The update's signature does not name the file it was made for, as signatures of older releases "
+               "do not; it is not accepted.";
+    case SignatureCheck::OtherFile:
+        return "The update is signed as the file \"" + result.trustedFileName + "\", not as \"" + rule.fileName
+            + "\": it is a build for another system or another purpose.";
     case SignatureCheck::NoVersion:
         return "The update's signature names no version.";
     case SignatureCheck::VersionMismatch:

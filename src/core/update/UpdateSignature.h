@@ -38,6 +38,9 @@ std::optional<MinisignSignature> ParseMinisignSignature(std::string_view text);
 // The four fields of the one "version=<a.b.c.d>" field among the blank-separated fields of a trusted comment.
 // A version given as a bare number is not accepted: its digits cannot be ordered.
 std::optional<FileVersion> TrustedVersion(std::string_view trustedComment);
+// The value of the one "file=<name>" field of a trusted comment: the name the build is published under.
+// Nullopt when there is none, or more than one.
+std::optional<std::string> TrustedFileName(std::string_view trustedComment);
 
 enum class SignatureCheck {
     Ok,
@@ -48,12 +51,15 @@ enum class SignatureCheck {
     OtherKey, // signed by a key other than the program's
     BadSignature, // the file is not the one that was signed
     BadGlobal, // the trusted comment is not the one that was signed
+    NoFileName, // the trusted comment names no file (signed by a release script of before file names)
+    OtherFile, // the trusted comment names another file: a build published under another name
     NoVersion, // the trusted comment names no version in four fields
     VersionMismatch, // the signed version is not the one announced (or, for the updater, not its own)
     NotNewer, // the signed version is not newer than the running program
 };
 
-// What the signed version must be. Versions are compared field by field, never by their joined digits.
+// What the signed version and file name must be. Versions are compared field by field, never by their joined
+// digits.
 struct VersionRule {
     // The version file's number, which the signed fields must make when their digits are joined (0: any).
     int announced = 0;
@@ -61,14 +67,24 @@ struct VersionRule {
     // False: the signed version must be newer than running (the check before the offer). True: it must be
     // running itself (the downloaded copy checking that it is the build that was signed).
     bool sameAsRunning = false;
+    // The name the build was requested under on the server; the signature must name exactly this file, so a
+    // build for one system is never taken under the other's name.
+    std::string fileName;
 
-    static VersionRule NewerThan(int announced, const FileVersion& running) { return {announced, running, false}; }
-    static VersionRule Exactly(const FileVersion& own) { return {0, own, true}; }
+    static VersionRule NewerThan(int announced, const FileVersion& running, std::string fileName)
+    {
+        return {announced, running, false, std::move(fileName)};
+    }
+    static VersionRule Exactly(const FileVersion& own, std::string fileName)
+    {
+        return {0, own, true, std::move(fileName)};
+    }
 };
 
 struct SignatureResult {
     SignatureCheck status = SignatureCheck::Unreadable;
     FileVersion trustedVersion {};
+    std::string trustedFileName; // for OtherFile: the name the signature gives
 };
 
 // Hands the bytes to check, from the first, to the sink; false when they could not all be read.

@@ -25,6 +25,8 @@ public:
         std::size_t maxPerRead = 1 << 20; // a server that delivers less per read than asked
         long long failAfter = -1; // the connection drops after this many body bytes
         bool stall = false; // the server sends the headers, then nothing: reads wait for the deadline or abort
+        bool stallHeaders = false; // the server never finishes its headers: Send waits for the deadline or abort
+        std::string proxy = "proxy.test:3128"; // the proxy the request went through; empty: direct
     };
     struct Sent {
         HttpRequestOptions options;
@@ -65,16 +67,26 @@ private:
         }
         bool Send() override
         {
-            std::lock_guard lock(m_client.m_mutex);
-            m_client.m_sends.push_back({m_options, m_username, m_password});
-            if (m_client.m_script.empty() || std::chrono::steady_clock::now() >= m_deadline) {
-                return false;
+            {
+                std::lock_guard lock(m_client.m_mutex);
+                m_client.m_sends.push_back({m_options, m_username, m_password});
+                if (m_client.m_script.empty() || std::chrono::steady_clock::now() >= m_deadline) {
+                    return false;
+                }
+                m_response = m_client.m_script.front();
+                m_client.m_script.pop_front();
+                m_position = 0;
             }
-            m_response = m_client.m_script.front();
-            m_client.m_script.pop_front();
-            m_position = 0;
+            while (m_response.stallHeaders) {
+                if (Aborted() || std::chrono::steady_clock::now() >= m_deadline) {
+                    m_response.sendFails = true;
+                    return false;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
             return !m_response.sendFails;
         }
+        bool Aborted() const { return m_options.abortFlag != nullptr && m_options.abortFlag->load() != 0; }
         int StatusCode() const override { return m_response.sendFails ? 0 : m_response.status; }
         long long ContentLength() const override
         {
@@ -82,6 +94,7 @@ private:
                                                   : m_response.contentLength;
         }
         void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
+        std::string ProxyName() const override { return m_response.proxy; }
         void SetProxyCredentials(const std::string& username, const std::string& password) override
         {
             m_username = username;

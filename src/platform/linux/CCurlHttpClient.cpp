@@ -1,6 +1,7 @@
 #include "CCurlHttpClient.h"
 
 #include "platform/linux/CurlLibrary.h"
+#include "platform/linux/ProxyChoice.h"
 
 #include <algorithm>
 #include <cstring>
@@ -67,9 +68,10 @@ public:
         m_curl->easy_setopt(m_easy, CURLOPT_BUFFERSIZE, kReceiveBufferSize);
         m_curl->easy_setopt(m_easy, CURLOPT_ERRORBUFFER, m_errorBuffer);
         m_curl->easy_setopt(m_easy, CURLOPT_PROXYAUTH, static_cast<long>(CURLAUTH_BASIC));
-        if (settings.proxy) {
-            m_curl->easy_setopt(m_easy, CURLOPT_PROXY, settings.proxy->c_str());
-        }
+        // An empty proxy turns libcurl's own reading of the environment off: the choice made here is the one used.
+        m_proxy = ChooseProxy(settings.proxy, options.host);
+        m_curl->easy_setopt(m_easy, CURLOPT_PROXY, m_proxy.url.c_str());
+        m_curl->easy_setopt(m_easy, CURLOPT_NOPROXY, "");
         if (options.reload) {
             m_headers = m_curl->slist_append(m_headers, "Cache-Control: no-cache");
             m_headers = m_curl->slist_append(m_headers, "Pragma: no-cache");
@@ -156,6 +158,8 @@ public:
 
     int StatusCode() const override { return m_status; }
     long long ContentLength() const override { return m_contentLength; }
+
+    std::string ProxyName() const override { return m_proxy.name; }
 
     void SetProxyCredentials(const std::string& username, const std::string& password) override
     {
@@ -286,6 +290,7 @@ private:
     const std::atomic<int>* m_abortFlag;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
     long long m_maxBodySize;
+    ProxyChoice m_proxy;
     bool m_ok = false;
     bool m_added = false;
     bool m_reading = false;

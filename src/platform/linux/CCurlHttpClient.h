@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelquistConfig.h"
 #include "ports/IHttpClient.h"
 
 #include <optional>
@@ -18,7 +19,7 @@ public:
         // A transfer that moves no byte for this long is abandoned.
         long stallTimeoutSeconds = 60;
         // Bodies above this size are refused, announced or not.
-        long long maxBodySize = 1LL << 30;
+        long long maxBodySize = config::kMaxDownloadSize;
         int maxRedirects = 10;
     };
 

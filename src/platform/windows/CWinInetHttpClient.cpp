@@ -1,12 +1,22 @@
 #include "CWinInetHttpClient.h"
 
 #include "WinText.h"
+#include "base/Base64.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <cstring>
+#include <cwctype>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <wininet.h>
 
 namespace velquist {
@@ -70,6 +80,104 @@ bool SplitHost(const std::string& hostPort, std::string& host, INTERNET_PORT& po
     return true;
 }
 
+std::wstring Lower(std::wstring text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](wchar_t c) { return std::towlower(c); });
+    return text;
+}
+
+// WinINet's bypass patterns: '*' stands for any run of characters; "<local>" for a name without a dot.
+bool MatchesPattern(const std::wstring& pattern, const std::wstring& host)
+{
+    if (pattern == L"<local>") {
+        return host.find(L'.') == std::wstring::npos;
+    }
+    std::size_t p = 0;
+    std::size_t h = 0;
+    std::size_t star = std::wstring::npos;
+    std::size_t resume = 0;
+    while (h < host.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            star = p++;
+            resume = h;
+        } else if (p < pattern.size() && pattern[p] == host[h]) {
+            ++p;
+            ++h;
+        } else if (star != std::wstring::npos) {
+            p = star + 1;
+            h = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::vector<std::wstring> SplitList(const std::wstring& list)
+{
+    std::vector<std::wstring> entries;
+    std::size_t at = 0;
+    while (at < list.size()) {
+        const std::size_t end = std::min(list.find_first_of(L"; ", at), list.size());
+        if (end > at) {
+            entries.push_back(list.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    return entries;
+}
+
+// The proxy WinINet takes for http:// to host under the session's settings, as host:port (port 80 when the
+// setting names none); empty when it goes direct or the proxy is found only at run time (automatic
+// discovery, a script), which this cannot know.
+std::string SessionProxyFor(HINTERNET internet, const std::string& host)
+{
+    DWORD size = 0;
+    ::InternetQueryOptionW(internet, INTERNET_OPTION_PROXY, nullptr, &size);
+    if (size < sizeof(INTERNET_PROXY_INFO)) {
+        return {};
+    }
+    std::vector<unsigned char> buffer(size + sizeof(wchar_t));
+    if (!::InternetQueryOptionW(internet, INTERNET_OPTION_PROXY, buffer.data(), &size)) {
+        return {};
+    }
+    const auto* info = reinterpret_cast<const INTERNET_PROXY_INFO*>(buffer.data());
+    if (info->dwAccessType != INTERNET_OPEN_TYPE_PROXY || info->lpszProxy == nullptr) {
+        return {};
+    }
+    const std::wstring name = Lower(Widen(host));
+    if (info->lpszProxyBypass != nullptr) {
+        for (const std::wstring& pattern : SplitList(Lower(reinterpret_cast<const wchar_t*>(info->lpszProxyBypass)))) {
+            if (MatchesPattern(pattern, name)) {
+                return {};
+            }
+        }
+    }
+    std::wstring chosen;
+    for (const std::wstring& entry : SplitList(reinterpret_cast<const wchar_t*>(info->lpszProxy))) {
+        const std::size_t equals = entry.find(L'=');
+        if (equals == std::wstring::npos) {
+            chosen = chosen.empty() ? entry : chosen;
+        } else if (Lower(entry.substr(0, equals)) == L"http") {
+            chosen = entry.substr(equals + 1);
+            break;
+        }
+    }
+    const std::size_t scheme = chosen.find(L"://");
+    if (scheme != std::wstring::npos) {
+        chosen.erase(0, scheme + 3);
+    }
+    chosen = Lower(chosen.substr(0, chosen.find(L'/')));
+    if (chosen.empty()) {
+        return {};
+    }
+    const bool hasPort = chosen.back() != L']' && chosen.find(L':', chosen.rfind(L']') + 1) != std::wstring::npos;
+    return Narrow(hasPort ? chosen : chosen + L":80");
+}
+
 class CInternetHandle {
 public:
     CInternetHandle() = default;
@@ -105,6 +213,19 @@ void SetTimeouts(HINTERNET handle, const CWinInetHttpClient::Settings& settings)
     ::InternetSetOptionW(handle, INTERNET_OPTION_DATA_RECEIVE_TIMEOUT, &receiveTimeout, sizeof receiveTimeout);
 }
 
+// One blocking WinINet call, run on a thread of its own so that its caller can leave it at once. WinINet waits
+// for whole headers however slowly they come (its time-outs are per receive), and closing the handle does not
+// end every such wait; the abandoned call keeps only this state alive and ends when WinINet lets it.
+struct CBlockingCall {
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    BOOL result = FALSE;
+    DWORD error = 0;
+    DWORD got = 0;
+    std::vector<char> buffer;
+};
+
 class CWinInetRequest final : public IHttpRequest {
 public:
     CWinInetRequest(const CWinInetHttpClient::Settings& settings, const HttpRequestOptions& options)
@@ -130,6 +251,11 @@ public:
             return;
         }
         SetTimeouts(m_internet.Get(), settings);
+        if (settings.proxy) {
+            m_proxyName = *settings.proxy;
+        } else {
+            m_proxyName = SessionProxyFor(m_internet.Get(), host);
+        }
 
         m_connection.Reset(
             ::InternetConnectW(m_internet.Get(), Widen(host).c_str(), port, L"", L"", INTERNET_SERVICE_HTTP, 0, 0));
@@ -137,8 +263,10 @@ public:
             m_error = SystemErrorText(::GetLastError());
             return;
         }
-        // Nothing is written to the cache; a reload always goes to the server.
-        DWORD flags = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES;
+        // Nothing is written to the cache; a reload always goes to the server. WinINet answers no challenge by
+        // itself (it could offer the user's logon to any server or proxy): the one answer is the caller's.
+        DWORD flags
+            = INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI | INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_AUTH;
         if (options.reload) {
             flags |= INTERNET_FLAG_RELOAD | INTERNET_FLAG_PRAGMA_NOCACHE | INTERNET_FLAG_TRANSFER_ASCII;
         }
@@ -188,8 +316,9 @@ public:
             return Fail(kTooLate);
         }
         HINTERNET request = m_request.Get();
-        const BOOL sent = request != nullptr && ::HttpSendRequestW(request, nullptr, 0, nullptr, 0);
-        const DWORD error = ::GetLastError();
+        DWORD error = ERROR_INVALID_HANDLE;
+        const BOOL sent = request != nullptr
+            && Run([request](CBlockingCall&) { return ::HttpSendRequestW(request, nullptr, 0, nullptr, 0); }, error);
         m_sent = true;
         if (!sent) {
             return Fail(Aborted() ? "The transfer was cancelled."
@@ -218,15 +347,18 @@ public:
 
     void SetDeadline(std::chrono::steady_clock::time_point deadline) override { m_deadline = deadline; }
 
+    std::string ProxyName() const override { return m_proxyName; }
+
     void SetProxyCredentials(const std::string& username, const std::string& password) override
     {
-        // WinINet sends these to the proxy only (Proxy-Authorization), never to the origin server.
-        const std::wstring user = Widen(username);
-        const std::wstring pass = Widen(password);
-        ::InternetSetOptionW(m_request.Get(), INTERNET_OPTION_PROXY_USERNAME, const_cast<wchar_t*>(user.c_str()),
-                             static_cast<DWORD>(user.size() + 1));
-        ::InternetSetOptionW(m_request.Get(), INTERNET_OPTION_PROXY_PASSWORD, const_cast<wchar_t*>(pass.c_str()),
-                             static_cast<DWORD>(pass.size() + 1));
+        // With INTERNET_FLAG_NO_AUTH WinINet adds no credentials of its own; Basic in a Proxy-Authorization
+        // header reaches the proxy only, which takes it off before anything goes on.
+        if (m_proxyName.empty()) {
+            return;
+        }
+        const std::wstring header = L"Proxy-Authorization: Basic " + Widen(EncodeBase64(username + ":" + password));
+        ::HttpAddRequestHeadersW(m_request.Get(), header.c_str(), static_cast<DWORD>(header.size()),
+                                 HTTP_ADDREQ_FLAG_ADD | HTTP_ADDREQ_FLAG_REPLACE);
     }
 
     long Read(char* buffer, std::size_t size) override
@@ -311,14 +443,64 @@ private:
         }
         // InternetReadFile waits until the whole buffer is filled; asking what has arrived first hands on each
         // piece as it comes. A server that sends nothing more is given up after the receive time-out.
-        DWORD available = 0;
-        if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+        DWORD error = 0;
+        const auto read = [request, size](CBlockingCall& call) {
+            DWORD available = 0;
+            if (!::InternetQueryDataAvailable(request, &available, 0, 0)) {
+                return FALSE;
+            }
+            if (available == 0) {
+                return TRUE;
+            }
+            call.buffer.resize(std::min(size, available));
+            return ::InternetReadFile(request, call.buffer.data(), static_cast<DWORD>(call.buffer.size()), &call.got);
+        };
+        std::shared_ptr<CBlockingCall> call;
+        if (!Run(read, error, &call)) {
+            ::SetLastError(error);
             return false;
         }
-        if (available == 0) {
-            return true;
+        got = std::min(call->got, size);
+        std::memcpy(buffer, call->buffer.data(), got);
+        return true;
+    }
+
+    // Runs call on a thread of its own and waits for it, but no longer than a cancel or the deadline allow:
+    // then the request is closed and given up (WinINet may go on with it for a while; nothing here waits).
+    // The call's result; error receives GetLastError of the call, or why it was given up.
+    BOOL Run(const std::function<BOOL(CBlockingCall&)>& function, DWORD& error,
+             std::shared_ptr<CBlockingCall>* finished = nullptr)
+    {
+        auto call = std::make_shared<CBlockingCall>();
+        try {
+            std::thread([call, function] {
+                const BOOL result = function(*call);
+                const DWORD lastError = ::GetLastError();
+                std::lock_guard lock(call->mutex);
+                call->result = result;
+                call->error = lastError;
+                call->done = true;
+                call->finished.notify_all();
+            }).detach();
+        } catch (const std::system_error&) {
+            error = ERROR_NOT_ENOUGH_MEMORY;
+            return FALSE;
         }
-        return ::InternetReadFile(request, buffer, std::min(size, available), &got) != FALSE;
+        std::unique_lock lock(call->mutex);
+        while (!call->done) {
+            if (Aborted() || PastDeadline()) {
+                lock.unlock();
+                m_request.Close(); // the call ends with an error when WinINet gets to it; nobody waits for it
+                error = ERROR_INTERNET_OPERATION_CANCELLED;
+                return FALSE;
+            }
+            call->finished.wait_for(lock, std::chrono::milliseconds(20));
+        }
+        error = call->error;
+        if (finished != nullptr) {
+            *finished = call;
+        }
+        return call->result;
     }
 
     CInternetHandle m_internet;
@@ -328,6 +510,7 @@ private:
     long long m_maxBodySize;
     CWinInetHttpClient::Settings m_settings;
     std::chrono::steady_clock::time_point m_deadline = std::chrono::steady_clock::time_point::max();
+    std::string m_proxyName;
     bool m_ok = false;
     bool m_sent = false;
     int m_status = 0;

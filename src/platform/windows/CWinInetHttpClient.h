@@ -1,5 +1,6 @@
 #pragma once
 
+#include "VelquistConfig.h"
 #include "ports/IHttpClient.h"
 
 #include <optional>
@@ -9,7 +10,8 @@ namespace velquist {
 
 // HTTP over WinINet with the system's proxy settings (INTERNET_OPEN_TYPE_PRECONFIG). Every wait is bounded:
 // connecting, sending and each read give up after their time-outs, and a body above the size limit is refused.
-// The abort flag is looked at before each send and read; a read already waiting ends with its time-out.
+// Each blocking call runs on a thread of its own, so the abort flag and the deadline end a send or a read at
+// once, however slowly the server trickles.
 class CWinInetHttpClient final : public IHttpClient {
 public:
     struct Settings {
@@ -19,7 +21,7 @@ public:
         // A send or read that waits this long for the server is abandoned.
         unsigned long receiveTimeoutMs = 60000;
         // Bodies above this size are refused, announced or not.
-        long long maxBodySize = 1LL << 30;
+        long long maxBodySize = config::kMaxDownloadSize;
     };
 
     CWinInetHttpClient();

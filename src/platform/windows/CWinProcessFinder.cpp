@@ -3,6 +3,7 @@
 #include "WinText.h"
 
 #include <memory>
+#include <optional>
 // clang-format off
 #include <windows.h>
 #include <tlhelp32.h>
@@ -53,27 +54,39 @@ std::wstring ImagePath(HANDLE process)
     return path;
 }
 
-bool SamePath(const std::wstring& a, const std::wstring& b)
+// A file as the file system knows it, whatever path names it: a junction, a link, a substituted drive or a
+// "\\?\" prefix leads to the same volume and file index.
+struct FileIdentity {
+    DWORD volume = 0;
+    DWORD indexHigh = 0;
+    DWORD indexLow = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::wstring& path)
 {
-    return !a.empty()
-        && ::CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE)
-        == CSTR_EQUAL;
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    CHandle file(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                               FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (file.get() == INVALID_HANDLE_VALUE || !::GetFileInformationByHandle(file.get(), &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
-std::wstring FileNamePart(const std::wstring& path)
-{
-    const std::size_t separator = path.find_last_of(L"\\/");
-    return separator == std::wstring::npos ? path : path.substr(separator + 1);
-}
-
-// Opens each process of this user, other than this one, whose image is program; the handles of those found.
+// Opens each process of this user, other than this one, whose image is the file program names; the handles of
+// those found. The names in the snapshot are not looked at: a link may give the file another name.
 std::vector<std::pair<DWORD, CHandle>> OpenCopies(const std::wstring& program)
 {
     std::vector<std::pair<DWORD, CHandle>> copies;
-    if (program.empty()) {
+    const std::optional<FileIdentity> programFile = IdentityOf(program);
+    if (!programFile) {
         return copies;
     }
-    const std::wstring programName = FileNamePart(program);
     const std::vector<BYTE> ownUser = TokenUser(::GetCurrentProcess());
     CHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (snapshot.get() == INVALID_HANDLE_VALUE || ownUser.empty()) {
@@ -83,13 +96,13 @@ std::vector<std::pair<DWORD, CHandle>> OpenCopies(const std::wstring& program)
     entry.dwSize = sizeof entry;
     const DWORD self = ::GetCurrentProcessId();
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        // The name in the snapshot only narrows the search; the image's full path decides.
-        if (entry.th32ProcessID == self || !SamePath(entry.szExeFile, programName)) {
+        if (entry.th32ProcessID == self || entry.th32ProcessID == 0) {
             continue;
         }
+        // Processes of other users mostly cannot be opened like this at all; those that can are checked below.
         CHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
                                       entry.th32ProcessID));
-        if (process.get() == nullptr || !SamePath(ImagePath(process.get()), program)
+        if (process.get() == nullptr || IdentityOf(ImagePath(process.get())) != programFile
             || TokenUser(process.get()) != ownUser) {
             continue;
         }
@@ -115,29 +128,10 @@ CWinProcessFinder::CWinProcessFinder(std::function<std::string()> programPath, s
 {
 }
 
-std::string CWinProcessFinder::NormalisedPath(const std::string& path)
-{
-    const std::wstring wide = Widen(path);
-    std::wstring full(32768, L'\0');
-    const DWORD length = ::GetFullPathNameW(wide.c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
-    if (length == 0 || length >= full.size()) {
-        return path;
-    }
-    full.resize(length);
-    // A long path may also be named by its 8.3 form; the image path is the long one.
-    std::wstring longPath(32768, L'\0');
-    const DWORD longLength = ::GetLongPathNameW(full.c_str(), longPath.data(), static_cast<DWORD>(longPath.size()));
-    if (longLength > 0 && longLength < longPath.size()) {
-        longPath.resize(longLength);
-        return Narrow(longPath);
-    }
-    return Narrow(full);
-}
-
 std::vector<unsigned long> CWinProcessFinder::FindCopies() const
 {
     std::vector<unsigned long> ids;
-    for (const auto& copy : OpenCopies(Widen(NormalisedPath(m_programPath())))) {
+    for (const auto& copy : OpenCopies(Widen(m_programPath()))) {
         ids.push_back(copy.first);
     }
     return ids;
@@ -150,7 +144,7 @@ bool CWinProcessFinder::FindRunningCopy()
 
 bool CWinProcessFinder::CloseRunningCopy()
 {
-    auto copies = OpenCopies(Widen(NormalisedPath(m_programPath())));
+    auto copies = OpenCopies(Widen(m_programPath()));
     if (copies.empty()) {
         return false;
     }

@@ -10,7 +10,7 @@
 namespace velquist {
 
 // Running copies of the installed program: processes of this user, other than this one, whose image is the
-// very file of the installed program (its full path, by QueryFullProcessImageNameW, without regard to case).
+// very file of the installed program (the same volume and file index, whichever path names it).
 // A process merely named like it is never touched. A copy is held by its handle from the moment it is found,
 // so that no process that later takes over its id can be closed or ended.
 class CWinProcessFinder final : public IProcessFinder {
@@ -27,9 +27,6 @@ public:
     // Posts WM_CLOSE to the copy's top-level windows, waits up to closeTimeout for it to end, then ends it
     // with TerminateProcess.
     bool CloseRunningCopy() override;
-
-    // The full path of a file as the system names a running image: absolute, with '\' separators.
-    static std::string NormalisedPath(const std::string& path);
 
 private:
     std::function<std::string()> m_programPath;

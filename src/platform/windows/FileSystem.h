@@ -9,8 +9,11 @@ namespace velquist {
 // The Windows answers; CWinFileSystem hands them to the core, the platform's own pieces call them directly.
 bool FileExists(const std::string& path);
 bool DeleteFileAt(const std::string& path);
-// The user's own %TEMP% folder, ending in a backslash.
+// The private folder "velquist-<user SID>" in the user's %TEMP%, ending in a backslash; created with an access
+// list for this user alone. Empty when it cannot be made or fails IsPrivateFolder.
 std::string PrivateTempFolder();
+// True for a folder (not a junction or link) owned by this user whose access list lets nobody else in.
+bool IsPrivateFolder(const std::string& path);
 std::string ProgramPath();
 
 class CWinFileSystem final : public IFileSystem {

@@ -51,8 +51,6 @@ protected:
                              + VELQUIST_E2E_NEWER_VERSION + " --out " + www + " >/dev/null 2>&1",
                          &status);
         ASSERT_EQ(status, 0);
-        std::filesystem::copy_file(www + "/ftp/bin/Velquist", Download());
-        std::filesystem::copy_file(www + "/ftp/bin/Velquist.minisig", Download() + ".minisig");
 
         ::mkdir((m_session.ConfigDir() + "/Brellik").c_str(), 0700);
         test::WriteFile(m_session.ConfigDir() + "/Brellik/Velquist.conf",
@@ -61,6 +59,9 @@ protected:
         m_session.Start(m_namespace.Command({m_installed}), "nsenter");
         m_oldWindow = m_session.WaitForWindow(kMainTitle);
         ASSERT_TRUE(m_oldWindow) << m_session.Output();
+        // Downloaded while the older build runs: a download found at a start is a leftover and goes.
+        std::filesystem::copy_file(www + "/ftp/bin/Velquist", Download());
+        std::filesystem::copy_file(www + "/ftp/bin/Velquist.minisig", Download() + ".minisig");
     }
 
     // Starts the downloaded copy as the older build's Install does: no arguments, from the temporary folder.

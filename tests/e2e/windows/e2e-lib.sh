@@ -57,11 +57,13 @@ wait_no_window() {
 }
 is_on_screen() { xdotool search --onlyvisible --name "^$1\$" >/dev/null 2>&1; }
 
-# The user's temporary folder in the prefix (%TEMP%), as a Unix path.
+# The program's private folder in the user's temporary folder (%TEMP%\velquist-<user SID>), as a Unix path.
+# Wine gives its user one fixed SID.
 temp_folder() {
-    local windows
+    local windows base
     windows=$(wine_run cmd /c echo %TEMP% 2>/dev/null | tr -d '\r')
-    wine_run winepath -u "$windows" 2>/dev/null | tr -d '\r'
+    base=$(wine_run winepath -u "$windows" 2>/dev/null | tr -d '\r')
+    echo "${base%/}/velquist-S-1-5-21-0-0-0-1000"
 }
 
 probe() { wine_run "$probe" "$@" 2>/dev/null | tr -d '\r'; }

@@ -232,7 +232,7 @@ TEST_F(UpdateProgressDlgTest, ShowsTheWorkersProgressWhileHiddenAndEndsOnItsClos
 {
     const std::string build(20000, 'b');
     m_fakes.http.Script({200, build}); // the size probe
-    m_fakes.http.Script({200, m_key.Sign(build, "version=1.0.0.7")});
+    m_fakes.http.Script({200, m_key.Sign(build, test::Trusted("1.0.0.7"))});
     m_fakes.http.Script({200, build});
     m_fakes.dialogs.m_installSaveAnswers = {0}; // Save As, then no path
     std::atomic<bool> hidden {false};

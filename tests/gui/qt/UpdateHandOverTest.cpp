@@ -44,7 +44,7 @@ protected:
         m_http.Script(Body(kBuild)); // the size probe
         FileVersion newer = ProgramFileVersion();
         ++newer.revision;
-        m_http.Script(Body(m_key.Sign(kBuild, "version=" + FormatFileVersion(newer)))); // the signature
+        m_http.Script(Body(m_key.Sign(kBuild, test::Trusted(FormatFileVersion(newer))))); // the signature
         m_http.Script(Body(kBuild)); // the download
         m_fakes.files.m_tempFolder = m_dir.Path() + "/";
         m_fakes.files.m_programPath = m_dir / "Velquist";

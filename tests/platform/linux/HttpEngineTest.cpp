@@ -257,21 +257,28 @@ TEST_F(HttpEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
     EXPECT_EQ(refusals, 4U) << log; // three for the probe, one for the download's first send
 }
 
-TEST_F(HttpEngineTest, ATinyproxy401IsAnsweredLikeA407)
+TEST_F(HttpEngineTest, OnlyTheProxysOwn407GetsThePairAndA401NothingAtAll)
 {
     test::CNginx nginx(m_www.Path());
     test::CTinyproxy tinyproxy("velquist", "right-pass");
     ASSERT_TRUE(nginx.Ok());
     ASSERT_TRUE(tinyproxy.Ok());
+    test::WriteFile(m_www / "ftp/velquist.ver", "1007\n");
+    char buffer[kVersionBufferSize];
+    // A pair stored for another proxy is not offered to this one: the user is asked.
+    m_store.SetString(kProxyKey, kProxyUsername, Protected("velquist"));
+    m_store.SetString(kProxyKey, kProxyPassword, Protected("right-pass"));
+    m_store.SetString(kProxyKey, kProxyServer, "elsewhere.test:3128");
     CCurlHttpClient::Settings settings;
     settings.proxy = tinyproxy.HostPort();
     UseClient(settings);
-    m_store.SetString(kProxyKey, kProxyUsername, Protected("velquist"));
-    m_store.SetString(kProxyKey, kProxyPassword, Protected("stale-pass"));
-    m_dialogs.m_proxyAnswers = {{0, "velquist", "right-pass"}};
-    char buffer[kVersionBufferSize];
-    test::WriteFile(m_www / "ftp/velquist.ver", "1007\n");
-    // 407 (nothing sent), the stored stale pair, 401, then the pair typed.
+    m_dialogs.m_proxyAnswers = {{0, "velquist", "stale-pass"}};
+    // tinyproxy answers a wrong pair with a 401, which is never answered: the request ends there.
+    EXPECT_FALSE(m_requests->FetchVersionText("ftp", "velquist.ver", nginx.HostPort(), buffer));
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
+    EXPECT_EQ(m_store.Text(kProxyKey, kProxyServer), tinyproxy.HostPort());
+    // The pair stored for this proxy, right now, is sent without a question.
+    m_store.SetString(kProxyKey, kProxyPassword, Protected("right-pass"));
     EXPECT_TRUE(m_requests->FetchVersionText("ftp", "velquist.ver", nginx.HostPort(), buffer));
     EXPECT_EQ(ReadVersionNumber(buffer, sizeof buffer), 1007);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 1);

@@ -55,10 +55,11 @@ TEST(ReleaseScriptTest, WritesASignedTreeThatTheProgramAccepts)
         EXPECT_EQ(ReadFile(www + "/ftp/velquist.ver"), std::string(c.number) + "\n");
         EXPECT_EQ(ReadFile(www + "/ftp/bin/Velquist"), ReadFile(build));
         const std::string signature = ReadFile(www + "/ftp/bin/Velquist.minisig");
-        EXPECT_NE(signature.find("trusted comment: version=" + FormatFileVersion(c.fields) + "\n"), std::string::npos);
+        EXPECT_NE(signature.find("trusted comment: version=" + FormatFileVersion(c.fields) + " file=Velquist\n"),
+                  std::string::npos);
         const SignatureResult result
             = VerifyUpdateSignature(www + "/ftp/bin/Velquist", signature, ReadFile(kTestPublic),
-                                    VersionRule::NewerThan(std::stoi(c.number), {0, 9, 0, 0}));
+                                    VersionRule::NewerThan(std::stoi(c.number), {0, 9, 0, 0}, "Velquist"));
         EXPECT_EQ(result.status, SignatureCheck::Ok);
         EXPECT_EQ(result.trustedVersion, c.fields);
     }
@@ -79,14 +80,20 @@ TEST(ReleaseScriptTest, PublishesTheWindowsBuildWithItsOwnSignature)
     const std::string both = dir / "both";
     ASSERT_EQ(Release(build, "1.0.0.7", both, publicKey + " --windows-build '" + windowsBuild + "'"), 0);
     EXPECT_EQ(ReadFile(both + "/ftp/velquist.ver"), "1007\n");
-    for (const char* name : {"Velquist", "Velquist.exe"}) {
+    for (const std::string name : {"Velquist", "Velquist.exe"}) {
         SCOPED_TRACE(name);
         const std::string published = both + "/ftp/bin/" + name;
         EXPECT_EQ(ReadFile(published), ReadFile(dir / name));
         EXPECT_EQ(VerifyUpdateSignature(published, ReadFile(published + ".minisig"), ReadFile(kTestPublic),
-                                        VersionRule::NewerThan(1007, {1, 0, 0, 6}))
+                                        VersionRule::NewerThan(1007, {1, 0, 0, 6}, name))
                       .status,
                   SignatureCheck::Ok);
+        // Each build's signature names its own file: the other system's name is refused.
+        const std::string other = name == "Velquist" ? "Velquist.exe" : "Velquist";
+        EXPECT_EQ(VerifyUpdateSignature(published, ReadFile(published + ".minisig"), ReadFile(kTestPublic),
+                                        VersionRule::NewerThan(1007, {1, 0, 0, 6}, other))
+                      .status,
+                  SignatureCheck::OtherFile);
     }
 
     const std::string windowsOnly = dir / "windows";

@@ -378,7 +378,7 @@ TEST(SelfInstallLinuxTest, ANewBuildThatDoesNotComeUpIsRolledBackAndThePreviousO
         WriteFile(install + "/Velquist", oldBuild, 0755);
         WriteFile(temp + "/VelquistDownload", newBuild, 0700);
         const test::TestKey key;
-        WriteFile(temp + "/VelquistDownload.minisig", key.Sign(newBuild, "version=1.0.0.7"));
+        WriteFile(temp + "/VelquistDownload.minisig", key.Sign(newBuild, test::Trusted("1.0.0.7")));
 
         CFakeRegistryStore store;
         CFakeMessageBox boxes;

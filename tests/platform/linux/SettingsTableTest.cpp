@@ -46,7 +46,7 @@ TEST(SettingsTable, EveryValueRoundTripsThroughTheIniStore)
     EXPECT_EQ(test::ReadFile(config / "Brellik/Velquist.conf"),
               "[General]\nCheckWarn=2\nDownloadLocation=" + quoted + "\nEditWarn=45\nRunLocation=" + quoted + "\n");
     EXPECT_EQ(test::ReadFile(config / "Brellik/Proxy.conf"),
-              "[General]\nProxyPassword=" + quoted + "\nProxyUsername=" + quoted + "\n");
+              "[General]\nProxyPassword=" + quoted + "\nProxyServer=" + quoted + "\nProxyUsername=" + quoted + "\n");
     EXPECT_EQ(test::ReadFile(config / "Velquist/Velquist.conf"), "[Velquist]\nLast%20Directory=" + quoted + "\n");
 }
 

@@ -81,7 +81,7 @@ protected:
         m_sendsBeforeRetrieval = m_http.Sends().size();
 
         m_http.Script(Body(build)); // the size probe
-        m_http.Script(Body(m_key.Sign(build, "version=1.0.0.7")));
+        m_http.Script(Body(m_key.Sign(build, test::Trusted("1.0.0.7"))));
         m_http.Script(Body(build));
         if (m_engine->OnInitDialog(m_view)) {
             EXPECT_TRUE(m_fakes.gui.PumpUntil([&] { return !m_engine->Busy(); }, 20s));

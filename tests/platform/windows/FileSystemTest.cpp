@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <sddl.h>
 #include <thread>
 #include <tlhelp32.h>
 
@@ -43,6 +44,41 @@ TEST(WinFileSystemTest, PrivateTempFolderFollowsANonAsciiTemp)
     // Created when missing, named in UTF-8.
     EXPECT_NE(folder.find(kFolderName), std::string::npos) << folder;
     EXPECT_NE(::GetFileAttributesW(Widen(folder).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+// %TEMP% may be shared (a machine-wide TMP): downloads and logs go to a folder of this user's alone, created with
+// an access list for the user only, and a folder planted there with wider rights is refused.
+TEST(WinFileSystemTest, PrivateTempFolderIsTheUsersOwnAndCheckedBeforeUse)
+{
+    test::CTempDir shared;
+    wchar_t old[MAX_PATH + 1] = {};
+    ::GetEnvironmentVariableW(L"TMP", old, MAX_PATH);
+    ::SetEnvironmentVariableW(L"TMP", Widen(shared.Path()).c_str());
+    const std::string folder = PrivateTempFolder();
+    ASSERT_NE(folder.find("\\velquist-S-1-"), std::string::npos) << folder;
+    EXPECT_EQ(folder.rfind(shared.Path(), 0), 0U) << folder;
+    EXPECT_TRUE(IsPrivateFolder(folder));
+    EXPECT_EQ(PrivateTempFolder(), folder); // found again as it was made
+
+    // The same name with an entry for everyone, as another user could have planted it.
+    const std::string planted = folder.substr(0, folder.size() - 1);
+    ::RemoveDirectoryW(Widen(planted).c_str());
+    PSECURITY_DESCRIPTOR open = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;OICI;FA;;;WD)", SDDL_REVISION_1, &open,
+                                                                       nullptr));
+    SECURITY_ATTRIBUTES attributes {sizeof attributes, open, FALSE};
+    ASSERT_TRUE(::CreateDirectoryW(Widen(planted).c_str(), &attributes));
+    ::LocalFree(open);
+    const bool keptTheAccessList = !IsPrivateFolder(planted);
+    const std::string found = PrivateTempFolder();
+    ::SetEnvironmentVariableW(L"TMP", old[0] != L'\0' ? old : nullptr);
+    EXPECT_FALSE(IsPrivateFolder(shared / "missing"));
+    if (!keptTheAccessList) {
+        // Wine keeps no access list where the file system has no extended attributes: it shows the owner and
+        // SYSTEM whatever was set, so only Windows can show the refusal.
+        GTEST_SKIP() << "the file system did not keep the planted folder's access list";
+    }
+    EXPECT_EQ(found, "");
 }
 
 TEST(WinFileSystemTest, AFileHeldByAnotherIsNotThereToUse)

@@ -3,6 +3,7 @@
 #include "platform/windows/CWinFileOutput.h"
 #include "platform/windows/CWinInetHttpClient.h"
 #include "settings/Registry.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFiles.h"
 #include "threading/CCancellation.h"
 #include "update/CProxyAuthenticate.h"
@@ -56,10 +57,13 @@ std::map<std::string, std::string> Servers()
 }
 
 // A server on 127.0.0.1 that answers every connection with the given bytes, then closes it or, with stall,
-// holds it open without a word until the server goes.
+// holds it open without a word until the server goes. With trickle it sends the bytes one at a time, one every
+// trickle, then header lines without end: an answer that never finishes its headers, though bytes keep coming.
 class CScriptedServer {
 public:
-    explicit CScriptedServer(std::string response, bool stall = false) : m_response(std::move(response)), m_stall(stall)
+    explicit CScriptedServer(std::string response, bool stall = false,
+                             std::chrono::milliseconds trickle = std::chrono::milliseconds(0))
+        : m_response(std::move(response)), m_stall(stall), m_trickle(trickle)
     {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
@@ -121,6 +125,10 @@ private:
                 }
                 request.append(chunk, static_cast<std::size_t>(got));
             }
+            if (m_trickle.count() > 0) {
+                m_tricklers.emplace_back([this, client] { Trickle(client); });
+                continue;
+            }
             ::send(client, m_response.data(), static_cast<int>(m_response.size()), 0);
             if (m_stall) {
                 held.push_back(client);
@@ -132,10 +140,30 @@ private:
         for (const SOCKET client : held) {
             ::closesocket(client);
         }
+        for (std::thread& trickler : m_tricklers) {
+            trickler.join();
+        }
+    }
+
+    void Trickle(SOCKET client)
+    {
+        std::string bytes = m_response;
+        for (std::size_t i = 0; !m_stop; ++i) {
+            if (i == bytes.size()) {
+                bytes += "X-Trickle: " + std::to_string(i) + "\r\n";
+            }
+            if (::send(client, bytes.data() + i, 1, 0) != 1) {
+                break;
+            }
+            std::this_thread::sleep_for(m_trickle);
+        }
+        ::closesocket(client);
     }
 
     std::string m_response;
     bool m_stall;
+    std::chrono::milliseconds m_trickle;
+    std::vector<std::thread> m_tricklers;
     SOCKET m_listener = INVALID_SOCKET;
     int m_port = 0;
     std::atomic<bool> m_stop {false};
@@ -319,6 +347,29 @@ TEST_F(WinInetEngineTest, AStalledAnswerEndsAtTheDeadline)
     EXPECT_EQ(m_engine->LastErrorText(), "The update server did not answer in time.");
 }
 
+// WinINet waits for whole headers and its time-outs are per receive, so a server that trickles them would hold
+// a request for as long as it likes: the deadline and a cancel must end the wait all the same.
+TEST_F(WinInetEngineTest, TrickledHeadersEndAtTheDeadlineAndAtOnceOnCancel)
+{
+    UseClient(Direct()); // a receive time-out of 60 s, never reached: a byte comes every 200 ms
+    CScriptedServer trickling("HTTP/1.1 200 OK\r\n", true, 200ms);
+    m_engine->SetDeadline(std::chrono::steady_clock::now() + 2s);
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Probe(trickling.HostPort()), -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 6s);
+    EXPECT_EQ(m_engine->LastErrorText(), "The update server did not answer in time.");
+
+    // The download has no deadline; Cancel (or the program's end) must still free the worker at once.
+    std::thread cancel([this] {
+        std::this_thread::sleep_for(500ms);
+        m_cancel.Cancel();
+    });
+    started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Download(trickling.HostPort(), 100), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    cancel.join();
+}
+
 TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
 {
     CWinInetHttpClient::Settings settings;
@@ -335,6 +386,25 @@ TEST_F(WinInetEngineTest, SquidAsksThreeTimesUntilThePairIsRight)
     EXPECT_EQ(m_dialogs.m_proxyAsked, 3);
     EXPECT_TRUE(Downloaded() == m_build);
     EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_store.Text(kProxyKey, kProxyPassword)), "s3cret pass");
+}
+
+// With the system's settings the proxy is known by name, so a pair is sent only to the proxy it was stored
+// for; Wine takes the system's proxy from http_proxy.
+TEST_F(WinInetEngineTest, TheSystemsProxyIsKnownByNameAndGetsOnlyItsOwnPair)
+{
+    test::CScopedEnv proxy("http_proxy", "http://" + m_squid);
+    UseClient(CWinInetHttpClient::Settings {});
+    const std::string nginx = "localhost" + m_nginx.substr(m_nginx.find(':'));
+    m_store.SetString(kProxyKey, kProxyUsername, ProtectCredential(m_fakes.protector, "velquist").value());
+    m_store.SetString(kProxyKey, kProxyPassword, ProtectCredential(m_fakes.protector, "s3cret pass").value());
+    m_store.SetString(kProxyKey, kProxyServer, "elsewhere.test:3128");
+    m_dialogs.m_proxyAnswers = {{1, "", ""}};
+    EXPECT_EQ(Probe(nginx), 0); // another proxy's pair is not offered: the user is asked, and cancels
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
+
+    m_store.SetString(kProxyKey, kProxyServer, m_squid);
+    EXPECT_EQ(Probe(nginx), static_cast<int>(m_build.size()));
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
 }
 
 } // namespace

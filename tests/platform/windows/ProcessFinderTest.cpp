@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <thread>
@@ -113,6 +114,33 @@ TEST_F(WinProcessFinderTest, FindsOnlyTheInstalledProgramsOwnProcess)
     }
     CWinProcessFinder byHand([&] { return spelled; });
     EXPECT_TRUE(byHand.FindRunningCopy());
+}
+
+// The swap must find the running copy however either path is spelled: the file decides, not the text.
+TEST_F(WinProcessFinderTest, TheRunningCopyIsFoundByTheFileWhateverPathNamesIt)
+{
+    // Under Wine the C: drive is also reachable through Z:, the root of the host: another path, the same file.
+    using UnixName = char*(CDECL*)(const wchar_t*);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    std::string startedAs = m_program;
+    if (unixName != nullptr) {
+        char* name = unixName(Widen(m_program).c_str());
+        ASSERT_NE(name, nullptr);
+        startedAs = "Z:" + std::string(name);
+        ::HeapFree(::GetProcessHeap(), 0, name);
+        for (char& c : startedAs) {
+            c = c == '/' ? '\\' : c;
+        }
+    }
+    CSleeperCopy installed(startedAs, false, m_dir / "installed.ready");
+    std::string verbatim = "\\\\?\\" + m_program; // taken as it stands: backslashes only
+    std::replace(verbatim.begin(), verbatim.end(), '/', '\\');
+    for (const std::string& asked : {m_program, verbatim, startedAs}) {
+        SCOPED_TRACE(asked);
+        CWinProcessFinder finder([&] { return asked; });
+        EXPECT_EQ(finder.FindCopies(), std::vector<unsigned long> {installed.Id()});
+    }
 }
 
 TEST_F(WinProcessFinderTest, ACopyThatClosesOnRequestEndsByItself)

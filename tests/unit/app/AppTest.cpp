@@ -5,6 +5,7 @@
 #include "platform/fake/CFakeServices.h"
 #include "scheduler/CVelquistDlg.h"
 #include "settings/Registry.h"
+#include "update/SelfInstall.h"
 #include "views/IFrontEnd.h"
 
 #include <gmock/gmock.h>
@@ -104,6 +105,22 @@ TEST_F(AppTest, NormalModeLogsDeletesTheStaleDownloadThenRunsTheWindow)
         EXPECT_EQ(frontEnd.m_windows, 1);
         EXPECT_EQ(sessions, 1);
     }
+}
+
+TEST_F(AppTest, NormalModeRemovesADownloadThatAnEarlierRunLeftBehind)
+{
+    // A download cut off by a crash or a lost connection, and its signature: no DownloadLocation names them.
+    const std::string download = m_fakes.files.m_tempFolder + kDownloadFileName;
+    m_fakes.files.m_files = {download, download + kSignatureSuffix, m_fakes.files.m_tempFolder + "Velquist.log"};
+    CVelquistApp app(m_fakes.services, m_frontEnd, "Velquist", "");
+    app.InitInstance();
+    EXPECT_THAT(m_fakes.files.m_deleted, ElementsAre(download, download + kSignatureSuffix));
+    // Updater mode is that very download running: it leaves it alone.
+    m_fakes.files.m_files = {download, download + kSignatureSuffix};
+    m_fakes.files.m_deleted.clear();
+    CVelquistApp updater(m_fakes.services, m_frontEnd, "VelquistDownload", "");
+    updater.InitInstance();
+    EXPECT_THAT(m_fakes.files.m_deleted, IsEmpty());
 }
 
 TEST_F(AppTest, TerminateClosesTheWindowAsItsCloseBoxDoesAndEndsEveryLoop)

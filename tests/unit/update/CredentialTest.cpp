@@ -11,6 +11,8 @@
 namespace velquist {
 namespace {
 
+const std::string kProxy = "proxy.test:3128";
+
 TEST(CredentialFormsTest, ScrambleUsesTheKeyPerPositionAndUndoesItself)
 {
     const std::string text(30, 'a');
@@ -64,7 +66,7 @@ TEST_F(CredentialFlowTest, WithoutTheUsersKeyNothingIsStoredAndProtectedValuesRe
     EXPECT_FALSE(ProtectCredential(m_protector, "x"));
 
     m_dialogs.m_proxyAnswers.push_back({0, "bob", "pw2"});
-    EXPECT_EQ(m_auth.GetProxyCredentials(false), 0);
+    EXPECT_EQ(m_auth.GetProxyCredentials(false, kProxy), 0);
     EXPECT_EQ(m_auth.Username(), "bob"); // sent this time
     m_protector.m_keyAvailable = true;
     EXPECT_EQ(Unprotected(Stored(kProxyUsername)), "alice"); // the stored pair stays for later
@@ -102,7 +104,17 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
          "pw3",
          "carol",
          "pw3"},
-        {"Escape with empty boxes", "alice", nullptr, false, {{2, "", ""}}, 2, 1, "alice", "", "alice", ""},
+        {"Escape or the close box counts as Cancel",
+         "alice",
+         nullptr,
+         false,
+         {{2, "", ""}},
+         1,
+         1,
+         "alice",
+         "",
+         "alice",
+         ""},
         {"dialog cannot be shown", nullptr, nullptr, false, {{-1, "", ""}}, -1, 1, "", "", "", ""},
     };
     for (const Case& c : cases) {
@@ -117,7 +129,7 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
         }
         dialogs.m_proxyAnswers.assign(c.answers.begin(), c.answers.end());
         CProxyAuthenticate auth(store, m_protector, dialogs);
-        EXPECT_EQ(auth.GetProxyCredentials(c.forget), c.result);
+        EXPECT_EQ(auth.GetProxyCredentials(c.forget, kProxy), c.result);
         EXPECT_EQ(dialogs.m_proxyAsked, c.dialogs);
         EXPECT_EQ(auth.Username(), c.heldUser);
         EXPECT_EQ(auth.Password(), c.heldPassword);
@@ -126,14 +138,57 @@ TEST_F(CredentialFlowTest, GetProxyCredentialsFollowsTheStoreAndTheUsersAnswer)
     }
 }
 
+TEST_F(CredentialFlowTest, AStoredPairIsReusedOnlyForItsOwnProxy)
+{
+    struct Case {
+        const char* name;
+        const char* storedServer; // nullptr: absent, as in a pair stored by an earlier build
+        const char* asking;
+        int dialogs;
+        const char* heldUser; // what goes to the asking proxy
+        const char* serverAfter;
+    };
+    const Case cases[] = {
+        {"the same proxy", "proxy.test:3128", "proxy.test:3128", 0, "alice", "proxy.test:3128"},
+        {"another port", "proxy.test:3128", "proxy.test:8080", 1, "bob", "proxy.test:8080"},
+        {"another host", "proxy.test:3128", "wpad-proxy.test:3128", 1, "bob", "wpad-proxy.test:3128"},
+        {"earlier pair binds to the first asker", nullptr, "proxy.test:8080", 0, "alice", "proxy.test:8080"},
+        {"no proxy named", nullptr, "", 1, "bob", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFakeRegistryStore store;
+        CFakeUpdateDialogs dialogs;
+        store.SetString(kProxyKey, kProxyUsername, Protected("alice"));
+        store.SetString(kProxyKey, kProxyPassword, Protected("pw"));
+        if (c.storedServer != nullptr) {
+            store.SetString(kProxyKey, kProxyServer, c.storedServer);
+        }
+        dialogs.m_proxyAnswers.push_back({0, "bob", "pw2"});
+        CProxyAuthenticate auth(store, m_protector, dialogs);
+        EXPECT_EQ(auth.GetProxyCredentials(false, c.asking), 0);
+        EXPECT_EQ(dialogs.m_proxyAsked, c.dialogs);
+        EXPECT_EQ(auth.Username(), c.heldUser);
+        EXPECT_EQ(store.Text(kProxyKey, kProxyServer), c.serverAfter);
+    }
+    // Escape with empty boxes when another proxy asks: not even half of the other proxy's pair is held.
+    Store(Protected("alice"), Protected("pw"));
+    m_store.SetString(kProxyKey, kProxyServer, "proxy.test:3128");
+    m_dialogs.m_proxyAnswers.push_back({2, "", ""});
+    m_auth.GetProxyCredentials(false, "evil.test:3128");
+    EXPECT_EQ(m_auth.Username() + m_auth.Password(), "");
+}
+
 TEST_F(CredentialFlowTest, ForgetErasesBothValuesBeforeAsking)
 {
     Store(Protected("alice"), Protected("pw"));
     m_dialogs.m_proxyAnswers.push_back({1, "", ""});
-    EXPECT_EQ(m_auth.GetProxyCredentials(true), 1);
+    m_store.SetString(kProxyKey, kProxyServer, kProxy);
+    EXPECT_EQ(m_auth.GetProxyCredentials(true, kProxy), 1);
     EXPECT_TRUE(m_store.Has(kProxyKey, kProxyUsername));
     EXPECT_EQ(Stored(kProxyUsername), "");
     EXPECT_EQ(Stored(kProxyPassword), "");
+    EXPECT_EQ(Stored(kProxyServer), "");
 }
 
 TEST_F(CredentialFlowTest, EarlierFormIsReusedAndReplacedAtTheNextStore)
@@ -144,13 +199,13 @@ TEST_F(CredentialFlowTest, EarlierFormIsReusedAndReplacedAtTheNextStore)
     ASSERT_EQ(user[0], '\0');
     m_store.SetRaw(kProxyKey, kProxyUsername, user + '\0');
     m_store.SetRaw(kProxyKey, kProxyPassword, ScrambleCredential("old") + '\0');
-    EXPECT_EQ(m_auth.GetProxyCredentials(false), 0);
+    EXPECT_EQ(m_auth.GetProxyCredentials(false, kProxy), 0);
     EXPECT_EQ(m_dialogs.m_proxyAsked, 0);
     EXPECT_EQ(m_auth.Username(), plainUser);
     EXPECT_EQ(m_auth.Password(), "old");
 
     m_dialogs.m_proxyAnswers.push_back({0, "new", "pw"});
-    EXPECT_EQ(m_auth.GetProxyCredentials(true), 0);
+    EXPECT_EQ(m_auth.GetProxyCredentials(true, kProxy), 0);
     EXPECT_EQ(Stored(kProxyUsername), EncodeBase64("P1wen"));
     EXPECT_EQ(Stored(kProxyPassword), EncodeBase64("P1wp"));
 }

@@ -89,30 +89,56 @@ TEST_F(HttpRequestsTest, EachRequestHasItsObjectNameVersionAndFlags)
 
 TEST_F(HttpRequestsTest, ChallengesAreAnsweredWithStoredThenAskedCredentials)
 {
-    for (const int challenge : {407, 401}) {
-        SCOPED_TRACE(challenge);
-        CFakeHttpClient http;
-        CFakeUpdateDialogs dialogs;
-        CProxyAuthenticate auth(m_fakes.store, m_fakes.protector, dialogs);
-        CUpdateRequests requests(http, m_fakes.fileOutput, auth, m_boxes);
-        StorePair("alice", "pw");
-        for (int i = 0; i < 3; ++i) {
-            http.Script({challenge, "denied"});
-        }
-        http.Script({200, "", 123});
-        dialogs.m_proxyAnswers = {{0, "bob", "pw2"}, {0, "carol", "pw3"}};
-        EXPECT_EQ(requests.QueryRemoteSize("Velquist", "updates.test", "/ftp/bin"), 123);
-        // bForget FALSE reuses the stored pair without asking; each further challenge (TRUE) asks.
-        EXPECT_EQ(dialogs.m_proxyAsked, 2);
-        const auto sends = http.Sends();
-        ASSERT_EQ(sends.size(), 4U);
-        EXPECT_EQ(sends[0].proxyUsername, "");
-        EXPECT_EQ(sends[1].proxyUsername + "/" + sends[1].proxyPassword, "alice/pw");
-        EXPECT_EQ(sends[2].proxyUsername + "/" + sends[2].proxyPassword, "bob/pw2");
-        EXPECT_EQ(sends[3].proxyUsername + "/" + sends[3].proxyPassword, "carol/pw3");
-        EXPECT_FALSE(requests.CredentialsSent());
-        EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_fakes.store.Text(kProxyKey, kProxyUsername)), "carol");
+    StorePair("alice", "pw");
+    for (int i = 0; i < 3; ++i) {
+        m_http.Script({407, "denied"});
     }
+    m_http.Script({200, "", 123});
+    m_dialogs.m_proxyAnswers = {{0, "bob", "pw2"}, {0, "carol", "pw3"}};
+    EXPECT_EQ(Probe(), 123);
+    // bForget FALSE reuses the stored pair without asking; each further challenge (TRUE) asks.
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 2);
+    const auto sends = m_http.Sends();
+    ASSERT_EQ(sends.size(), 4U);
+    EXPECT_EQ(sends[0].proxyUsername, "");
+    EXPECT_EQ(sends[1].proxyUsername + "/" + sends[1].proxyPassword, "alice/pw");
+    EXPECT_EQ(sends[2].proxyUsername + "/" + sends[2].proxyPassword, "bob/pw2");
+    EXPECT_EQ(sends[3].proxyUsername + "/" + sends[3].proxyPassword, "carol/pw3");
+    EXPECT_FALSE(m_requests.CredentialsSent());
+    EXPECT_EQ(UnprotectCredential(m_fakes.protector, m_fakes.store.Text(kProxyKey, kProxyUsername)), "carol");
+    EXPECT_EQ(m_fakes.store.Text(kProxyKey, kProxyServer), "proxy.test:3128");
+}
+
+TEST_F(HttpRequestsTest, OnlyAProxysChallengeGetsCredentials)
+{
+    // A server's 401, or a 407 on a request that goes through no known proxy, is an answer like any other:
+    // the stored pair is not sent and nobody is asked.
+    StorePair("alice", "pw");
+    Response unauthorized {401, "who are you"};
+    Response directChallenge {407, "denied"};
+    directChallenge.proxy = "";
+    for (const Response& response : {unauthorized, directChallenge}) {
+        SCOPED_TRACE(response.status);
+        m_http.Script(response);
+        EXPECT_FALSE(Version());
+        m_http.Script(response);
+        EXPECT_EQ(Download(12), -1);
+        EXPECT_EQ(m_requests.LastDownloadVerdict(), DownloadVerdict::NotFound);
+    }
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 0);
+    for (const auto& sent : m_http.Sends()) {
+        EXPECT_EQ(sent.proxyUsername + sent.proxyPassword, "");
+    }
+    // The pair goes to the proxy it was stored for, and a different proxy gets the user's answer instead.
+    m_fakes.store.SetString(kProxyKey, kProxyServer, "proxy.test:3128");
+    Response otherProxy {407, "denied"};
+    otherProxy.proxy = "wpad.test:8080";
+    m_http.Script(otherProxy);
+    m_http.Script({200, "1007"});
+    m_dialogs.m_proxyAnswers.push_back({0, "bob", "pw2"});
+    EXPECT_TRUE(Version());
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 1);
+    EXPECT_EQ(m_http.Sends().back().proxyUsername, "bob");
 }
 
 TEST_F(HttpRequestsTest, CancelledPromptEndsEachRequestWithItsOwnResult)
@@ -130,6 +156,33 @@ TEST_F(HttpRequestsTest, CancelledPromptEndsEachRequestWithItsOwnResult)
     EXPECT_EQ(records[0].text, "Error Proxy credentials request cancelled by user.");
     EXPECT_EQ(records[0].caption, "");
     EXPECT_FALSE(std::filesystem::exists(m_target));
+}
+
+TEST_F(HttpRequestsTest, EscapeEndsTheRequestAndThreeRefusedPairsStopTheQuestions)
+{
+    // Escape or the close box, even with a half typed: nothing is sent, as for Cancel.
+    m_http.Script({407, "denied"});
+    m_dialogs.m_proxyAnswers.push_back({2, "", "half"});
+    EXPECT_FALSE(Version());
+    ASSERT_EQ(m_http.Sends().size(), 1U);
+    ASSERT_EQ(m_boxes.Records().size(), 1U);
+    EXPECT_EQ(m_boxes.Records()[0].text, "Error Proxy credentials request cancelled by user.");
+
+    // A proxy that refuses every pair: after the third refusal nobody is asked again and the pair is gone.
+    for (int i = 0; i < 4; ++i) {
+        m_http.Script({407, "denied"});
+    }
+    m_dialogs.m_proxyAnswers = {{0, "a", "1"}, {0, "b", "2"}, {0, "c", "3"}, {0, "d", "4"}};
+    EXPECT_EQ(Probe(), 0);
+    EXPECT_EQ(m_dialogs.m_proxyAsked, 4); // Escape above, then three pairs
+    EXPECT_EQ(m_http.Sends().size(), 5U);
+    ASSERT_EQ(m_boxes.Records().size(), 2U);
+    EXPECT_EQ(m_boxes.Records()[1].text,
+              "The proxy server refused the user name and password three times, so the update was stopped.  Check "
+              "them with your network administrator.");
+    EXPECT_FALSE(m_requests.CredentialsSent());
+    EXPECT_EQ(m_fakes.store.Text(kProxyKey, kProxyUsername), "");
+    EXPECT_EQ(m_fakes.store.Text(kProxyKey, kProxyPassword), "");
 }
 
 TEST_F(HttpRequestsTest, AFailedResendLeavesTheFlagSetForTheNextRequest)
@@ -244,7 +297,7 @@ TEST_F(HttpRequestsTest, DownloadJudgesStatusAndSizeSoundly)
          4096,
          DownloadVerdict::SizeNotAsExpected,
          4096},
-        {"another Content-Length", {200, body + "more"}, 10000, 0, DownloadVerdict::SizeNotAsExpected, 0},
+        {"another Content-Length", {200, body + "more"}, 10000, 0, DownloadVerdict::SizeNotAsExpected, -1},
         {"no Content-Length, exact body", {200, body, -1}, 10000, 10000, DownloadVerdict::Complete, 10000},
         {"no Content-Length, longer body",
          {200, body + body, -1},
@@ -252,7 +305,13 @@ TEST_F(HttpRequestsTest, DownloadJudgesStatusAndSizeSoundly)
          10240,
          DownloadVerdict::SizeNotAsExpected,
          10240},
-        {"nothing announced", {200, "", -1}, 0, 0, DownloadVerdict::SizeNotAsExpected, 0},
+        {"nothing announced", {200, "", -1}, 0, 0, DownloadVerdict::SizeNotAsExpected, -1},
+        {"announced above the cap",
+         {200, body, CUpdateRequests::kMaxDownloadSize + 1},
+         static_cast<int>(CUpdateRequests::kMaxDownloadSize + 1),
+         0,
+         DownloadVerdict::SizeNotAsExpected,
+         -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,6 +380,28 @@ TEST_F(HttpRequestsTest, AStalledAnswerEndsAtTheDeadlineOrAtOnceOnCancel)
         m_cancel.Cancel();
     });
     EXPECT_FALSE(Version());
+    cancel.join();
+}
+
+// A server that trickles its headers holds Send, not Read: the version request and the size probe must hand
+// their deadline to the request itself, and a cancel must end the wait too.
+TEST_F(HttpRequestsTest, AServerThatNeverFinishesItsHeadersIsLeftAtTheDeadlineOrOnCancel)
+{
+    Response silent {200, "1007"};
+    silent.stallHeaders = true;
+    m_requests.SetDeadline(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    m_http.Script(silent);
+    EXPECT_EQ(Probe(), -1);
+    m_http.Script(silent);
+    EXPECT_FALSE(Version());
+
+    m_requests.SetDeadline(std::chrono::steady_clock::time_point::max());
+    m_http.Script(silent);
+    std::thread cancel([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        m_cancel.Cancel();
+    });
+    EXPECT_EQ(Download(4), 0);
     cancel.join();
 }
 

@@ -87,7 +87,7 @@ protected:
         return true;
     }
 
-    Response GoodSignature() const { return Body(m_key.Sign(kBuild, "version=1.0.0.7")); }
+    Response GoodSignature() const { return Body(m_key.Sign(kBuild, test::Trusted("1.0.0.7"))); }
     std::string Download() const { return m_temp + "/" + kDownloadFileName; }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     std::vector<std::string> Texts()
@@ -153,7 +153,7 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
 
     EXPECT_EQ(m_store.Text(kSettingsKey, kRunLocation), m_programFolder + "/");
     EXPECT_EQ(ReadFile(Download()), kBuild);
-    EXPECT_EQ(ReadFile(Download() + ".minisig"), m_key.Sign(kBuild, "version=1.0.0.7"));
+    EXPECT_EQ(ReadFile(Download() + ".minisig"), m_key.Sign(kBuild, test::Trusted("1.0.0.7")));
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_EQ(m_launcher.m_starts[0].program, Download());
     EXPECT_EQ(m_dialogs.m_closeAsked, 1);
@@ -260,12 +260,19 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
         std::string reason;
     };
     const Case cases[] = {
-        {"tampered build", Body(m_key.Sign("the genuine build", "version=1.0.0.7")),
+        {"tampered build", Body(m_key.Sign("the genuine build", test::Trusted("1.0.0.7"))),
          "The update does not match its signature: the file is damaged or has been altered."},
-        {"signed by another key", Body(other.Sign(kBuild, "version=1.0.0.7")),
+        {"signed by another key", Body(other.Sign(kBuild, test::Trusted("1.0.0.7"))),
          "The update is signed by a key that this program does not trust."},
-        {"an older signed build replayed", Body(m_key.Sign(kBuild, "version=1.0.0.5")),
+        {"an older signed build replayed", Body(m_key.Sign(kBuild, test::Trusted("1.0.0.5"))),
          "The update is signed as version 1.0.0.5, but V1.007 was announced."},
+        {"the other system's build under this system's name",
+         Body(m_key.Sign(kBuild, test::Trusted("1.0.0.7", std::string(kProgramFileName) + ".other"))),
+         "The update is signed as the file \"" + std::string(kProgramFileName) + ".other\", not as \""
+             + kProgramFileName + "\": it is a build for another system or another purpose."},
+        {"signed by a release script of before file names", Body(m_key.Sign(kBuild, "version=1.0.0.7")),
+         "The update's signature does not name the file it was made for, as signatures of older releases do not; "
+         "it is not accepted."},
         {"no signature on the server", Body("Not Found", 404), "The update or its signature could not be read."},
         {"a signature too large to be one", Body(std::string(4000, 'x')),
          "The update or its signature could not be read."},

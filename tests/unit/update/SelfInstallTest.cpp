@@ -87,7 +87,7 @@ protected:
         std::filesystem::create_directories(m_temp);
         WriteFile(Target(), kOld, 0755);
         WriteFile(Source(), kNew, 0755);
-        WriteFile(Source() + ".minisig", m_key.Sign(kNew, "version=1.0.0.7"));
+        WriteFile(Source() + ".minisig", m_key.Sign(kNew, test::Trusted("1.0.0.7")));
         m_store.SetString(kSettingsKey, kRunLocation, m_install);
     }
 
@@ -231,12 +231,15 @@ TEST_F(SelfInstallTest, RefusesACopyWhoseSignatureFails)
         std::string reason;
     };
     const Case cases[] = {
-        {"tampered", std::string(kNew) + "?", m_key.Sign(kNew, "version=1.0.0.7"),
+        {"tampered", std::string(kNew) + "?", m_key.Sign(kNew, test::Trusted("1.0.0.7")),
          "The update does not match its signature: the file is damaged or has been altered."},
-        {"another key", kNew, other.Sign(kNew, "version=1.0.0.7"),
+        {"another key", kNew, other.Sign(kNew, test::Trusted("1.0.0.7")),
          "The update is signed by a key that this program does not trust."},
-        {"signed as another version", kNew, m_key.Sign(kNew, "version=1.0.0.8"),
+        {"signed as another version", kNew, m_key.Sign(kNew, test::Trusted("1.0.0.8")),
          "The update is signed as version 1.0.0.8, but this is version 1.0.0.7."},
+        {"signed under another file name", kNew, m_key.Sign(kNew, test::Trusted("1.0.0.7", "VelquistSetup.exe")),
+         "The update is signed as the file \"VelquistSetup.exe\", not as \"" + std::string(kProgramFileName)
+             + "\": it is a build for another system or another purpose."},
         {"no signature", kNew, std::nullopt, "The update or its signature could not be read."},
     };
     for (const Case& c : cases) {
@@ -399,7 +402,7 @@ TEST_F(SelfInstallTest, NewBuildThatDoesNotComeUpIsRolledBack)
         SCOPED_TRACE(c.name);
         WriteFile(Target(), kOld, 0755);
         WriteFile(Source(), kNew, 0755);
-        WriteFile(Source() + ".minisig", m_key.Sign(kNew, "version=1.0.0.7"));
+        WriteFile(Source() + ".minisig", m_key.Sign(kNew, test::Trusted("1.0.0.7")));
         m_boxes.Clear();
         m_files = CFakeFileInstaller();
         m_launcher = CFakeProgramLauncher();

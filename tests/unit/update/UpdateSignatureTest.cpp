@@ -1,12 +1,14 @@
 #include "update/UpdateSignature.h"
 
 #include "VelquistConfig.h"
+#include "base/PathNames.h"
 #include "support/MinisignTestKey.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <sodium.h>
 #include <string>
@@ -50,7 +52,7 @@ std::string Line(const std::string& text, int index)
 // The check before the offer of an update to 1.0.0.7, announced as 1007, in build 1.0.0.6.
 VersionRule Newer1007()
 {
-    return VersionRule::NewerThan(1007, {1, 0, 0, 6});
+    return VersionRule::NewerThan(1007, {1, 0, 0, 6}, "Velquist");
 }
 
 constexpr const char* kBuild = "\x7f"
@@ -78,7 +80,7 @@ TEST(UpdateSignatureTest, TableOfSignatures)
     CTempDir dir;
     const std::string file = dir / "VelquistDownload";
     WriteFile(file, kBuild);
-    const std::string good = key.Sign(kBuild, "version=1.0.0.7");
+    const std::string good = key.Sign(kBuild, "version=1.0.0.7 file=Velquist");
 
     struct Case {
         const char* name;
@@ -91,39 +93,53 @@ TEST(UpdateSignatureTest, TableOfSignatures)
     const Case cases[] = {
         {"genuine", kBuild, good, 1007, 1006, SignatureCheck::Ok},
         {"genuine, CRLF lines", kBuild, ReplaceAll(good, "\n", "\r\n"), 1007, 1006, SignatureCheck::Ok},
-        {"further fields in the trusted comment", kBuild, key.Sign(kBuild, "version=1.0.0.7 channel=stable  os=linux"),
-         1007, 1006, SignatureCheck::Ok},
+        {"further fields in the trusted comment", kBuild,
+         key.Sign(kBuild, "version=1.0.0.7 channel=stable  file=Velquist"), 1007, 1006, SignatureCheck::Ok},
         {"tampered file", std::string(kBuild) + "!", good, 1007, 1006, SignatureCheck::BadSignature},
         {"truncated file", std::string(kBuild).substr(0, 10), good, 1007, 1006, SignatureCheck::BadSignature},
         {"empty file", "", good, 1007, 1006, SignatureCheck::BadSignature},
-        {"another key", kBuild, other.Sign(kBuild, "version=1.0.0.7"), 1007, 1006, SignatureCheck::OtherKey},
-        {"another key under our key id", kBuild, other.Sign(kBuild, "version=1.0.0.7", false, &key), 1007, 1006,
-         SignatureCheck::BadSignature},
-        {"legacy algorithm", kBuild, key.Sign(kBuild, "version=1.0.0.7", true), 1007, 1006,
+        {"another key", kBuild, other.Sign(kBuild, "version=1.0.0.7 file=Velquist"), 1007, 1006,
+         SignatureCheck::OtherKey},
+        {"another key under our key id", kBuild, other.Sign(kBuild, "version=1.0.0.7 file=Velquist", false, &key), 1007,
+         1006, SignatureCheck::BadSignature},
+        {"legacy algorithm", kBuild, key.Sign(kBuild, "version=1.0.0.7 file=Velquist", true), 1007, 1006,
          SignatureCheck::LegacyAlgorithm},
-        {"trusted comment altered", kBuild, Replace(good, "version=1.0.0.7", "version=1.0.0.9"), 1009, 1006,
+        {"trusted comment altered", kBuild,
+         Replace(good, "version=1.0.0.7 file=Velquist", "version=1.0.0.9 file=Velquist"), 1009, 1006,
          SignatureCheck::BadGlobal},
         {"trusted comment taken from another signature", kBuild,
-         Line(good, 0) + "\n" + Line(good, 1) + "\n" + Line(key.Sign("other", "version=2.0.0.0"), 2) + "\n"
-             + Line(key.Sign("other", "version=2.0.0.0"), 3) + "\n",
+         Line(good, 0) + "\n" + Line(good, 1) + "\n" + Line(key.Sign("other", "version=2.0.0.0 file=Velquist"), 2)
+             + "\n" + Line(key.Sign("other", "version=2.0.0.0 file=Velquist"), 3) + "\n",
          2000, 1006, SignatureCheck::BadGlobal},
-        {"no version field", kBuild, key.Sign(kBuild, "timestamp:1700000000\tfile:Velquist"), 1007, 1006,
+        {"no version field", kBuild, key.Sign(kBuild, "timestamp:1700000000\tfile=Velquist"), 1007, 1006,
          SignatureCheck::NoVersion},
-        {"version not a number", kBuild, key.Sign(kBuild, "version=1.0.0.7a"), 1007, 1006, SignatureCheck::NoVersion},
-        {"version signed twice", kBuild, key.Sign(kBuild, "version=1.0.0.7 version=1.0.0.7"), 1007, 1006,
+        {"no file field, as older releases were signed", kBuild, key.Sign(kBuild, "version=1.0.0.7"), 1007, 1006,
+         SignatureCheck::NoFileName},
+        {"another file's signature", kBuild, key.Sign(kBuild, "version=1.0.0.7 file=Velquist.exe"), 1007, 1006,
+         SignatureCheck::OtherFile},
+        {"a file name that only begins like this one", kBuild, key.Sign(kBuild, "version=1.0.0.7 file=Velquist2"), 1007,
+         1006, SignatureCheck::OtherFile},
+        {"file named twice", kBuild, key.Sign(kBuild, "version=1.0.0.7 file=Velquist file=Velquist"), 1007, 1006,
+         SignatureCheck::NoFileName},
+        {"version not a number", kBuild, key.Sign(kBuild, "version=1.0.0.7a file=Velquist"), 1007, 1006,
+         SignatureCheck::NoVersion},
+        {"version signed twice", kBuild, key.Sign(kBuild, "version=1.0.0.7 version=1.0.0.7 file=Velquist"), 1007, 1006,
          SignatureCheck::NoVersion},
         {"version other than announced", kBuild, good, 1008, 1006, SignatureCheck::VersionMismatch},
-        {"replayed current build", kBuild, key.Sign(kBuild, "version=1.0.0.6"), 1006, 1006, SignatureCheck::NotNewer},
-        {"replayed older build", kBuild, key.Sign(kBuild, "version=1.0.0.5"), 1005, 1006, SignatureCheck::NotNewer},
-        {"older build announced as newer", kBuild, key.Sign(kBuild, "version=1.0.0.5"), 1007, 1006,
+        {"replayed current build", kBuild, key.Sign(kBuild, "version=1.0.0.6 file=Velquist"), 1006, 1006,
+         SignatureCheck::NotNewer},
+        {"replayed older build", kBuild, key.Sign(kBuild, "version=1.0.0.5 file=Velquist"), 1005, 1006,
+         SignatureCheck::NotNewer},
+        {"older build announced as newer", kBuild, key.Sign(kBuild, "version=1.0.0.5 file=Velquist"), 1007, 1006,
          SignatureCheck::VersionMismatch},
-        {"a bare number names no fields", kBuild, key.Sign(kBuild, "version=" + std::to_string(1007)), 1007, 1006,
-         SignatureCheck::NoVersion},
+        {"a bare number names no fields", kBuild, key.Sign(kBuild, "file=Velquist version=" + std::to_string(1007)),
+         1007, 1006, SignatureCheck::NoVersion},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteFile(file, c.content);
-        const VersionRule rule = VersionRule::NewerThan(c.expected, {1, 0, 0, static_cast<unsigned>(c.running - 1000)});
+        const VersionRule rule
+            = VersionRule::NewerThan(c.expected, {1, 0, 0, static_cast<unsigned>(c.running - 1000)}, "Velquist");
         const SignatureResult result = VerifyUpdateSignature(file, c.signature, key.PublicLine(), rule);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(SignatureCheckText(result, rule).empty(), c.status == SignatureCheck::Ok);
@@ -136,7 +152,7 @@ TEST(UpdateSignatureTest, MalformedSignatureFilesAreRefused)
     CTempDir dir;
     const std::string file = dir / "VelquistDownload";
     WriteFile(file, kBuild);
-    const std::string good = key.Sign(kBuild, "version=1.0.0.7");
+    const std::string good = key.Sign(kBuild, "version=1.0.0.7 file=Velquist");
     const std::string sigLine = Line(good, 1);
     const std::string globalLine = Line(good, 3);
 
@@ -171,7 +187,7 @@ TEST(UpdateSignatureTest, UnusableKeyOrFile)
     CTempDir dir;
     const std::string file = dir / "VelquistDownload";
     WriteFile(file, kBuild);
-    const std::string good = key.Sign(kBuild, "version=1.0.0.7");
+    const std::string good = key.Sign(kBuild, "version=1.0.0.7 file=Velquist");
 
     EXPECT_EQ(VerifyUpdateSignature(dir / "missing", good, key.PublicLine(), Newer1007()).status,
               SignatureCheck::Unreadable);
@@ -257,31 +273,49 @@ TEST(UpdateSignatureTest, NothingOlderThanOrAsOldAsTheRunningBuildIsAccepted)
         SCOPED_TRACE(FormatFileVersion(c.running) + " running, " + signedAs + " signed");
         const int announced = std::stoi(VersionIntegerText(FormatVersionText(c.signedAs)));
         const SignatureResult result
-            = VerifyUpdateSignature(file, key.Sign(kBuild, "version=" + signedAs), key.PublicLine(),
-                                    VersionRule::NewerThan(announced, c.running));
+            = VerifyUpdateSignature(file, key.Sign(kBuild, "version=" + signedAs + " file=Velquist"), key.PublicLine(),
+                                    VersionRule::NewerThan(announced, c.running, "Velquist"));
         EXPECT_EQ(result.status, c.status);
     }
 
     // The updater takes only the build signed as its very own version.
-    const std::string signature = key.Sign(kBuild, "version=1.0.0.10");
-    EXPECT_EQ(VerifyUpdateSignature(file, signature, key.PublicLine(), VersionRule::Exactly({1, 0, 0, 10})).status,
+    const std::string signature = key.Sign(kBuild, "version=1.0.0.10 file=Velquist");
+    EXPECT_EQ(VerifyUpdateSignature(file, signature, key.PublicLine(), VersionRule::Exactly({1, 0, 0, 10}, "Velquist"))
+                  .status,
               SignatureCheck::Ok);
     for (const FileVersion own : {FileVersion {1, 0, 0, 9}, FileVersion {1, 0, 0, 11}, FileVersion {1, 0, 1, 0}}) {
-        EXPECT_EQ(VerifyUpdateSignature(file, signature, key.PublicLine(), VersionRule::Exactly(own)).status,
-                  SignatureCheck::VersionMismatch);
+        EXPECT_EQ(
+            VerifyUpdateSignature(file, signature, key.PublicLine(), VersionRule::Exactly(own, "Velquist")).status,
+            SignatureCheck::VersionMismatch);
     }
 }
 
 TEST(UpdateSignatureTest, ReasonsNameTheVersions)
 {
-    SignatureResult result {SignatureCheck::VersionMismatch, {1, 0, 0, 5}};
-    EXPECT_EQ(SignatureCheckText(result, VersionRule::NewerThan(1007, {1, 0, 0, 6})),
+    SignatureResult result {SignatureCheck::VersionMismatch, {1, 0, 0, 5}, {}};
+    EXPECT_EQ(SignatureCheckText(result, VersionRule::NewerThan(1007, {1, 0, 0, 6}, "Velquist")),
               "The update is signed as version 1.0.0.5, but V1.007 was announced.");
-    EXPECT_EQ(SignatureCheckText(result, VersionRule::Exactly({1, 0, 0, 7})),
+    EXPECT_EQ(SignatureCheckText(result, VersionRule::Exactly({1, 0, 0, 7}, "Velquist")),
               "The update is signed as version 1.0.0.5, but this is version 1.0.0.7.");
-    result = {SignatureCheck::NotNewer, {1, 0, 0, 6}};
-    EXPECT_EQ(SignatureCheckText(result, VersionRule::NewerThan(1006, {1, 0, 0, 6})),
+    result = {SignatureCheck::NotNewer, {1, 0, 0, 6}, {}};
+    EXPECT_EQ(SignatureCheckText(result, VersionRule::NewerThan(1006, {1, 0, 0, 6}, "Velquist")),
               "The update is signed as version 1.0.0.6, which is not newer than this program (1.0.0.6).");
+}
+
+// The staged copy lies in the install folder, whatever its name: a name outside the ANSI code page must be
+// read through the wide path where the UTF-8 code page is off (Windows before 10 1903; this test program,
+// which has no manifest).
+TEST(UpdateSignatureTest, AFileInAFolderNamedOutsideTheAnsiCodePageIsChecked)
+{
+    const TestKey key;
+    CTempDir dir;
+    const std::string folder = dir / "\xe6\x9b\xb4\xe6\x96\xb0 \xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1"; // 更新 Ωμέγα
+    std::filesystem::create_directories(FsPath(folder));
+    const std::string file = folder + "/VelquistDownload";
+    WriteFile(file, kBuild);
+    const SignatureResult result
+        = VerifyUpdateSignature(file, key.Sign(kBuild, "version=1.0.0.7 file=Velquist"), key.PublicLine(), Newer1007());
+    EXPECT_EQ(result.status, SignatureCheck::Ok);
 }
 
 TEST(UpdateSignatureTest, ReadsOnlySmallSignatureFiles)
