@@ -44,7 +44,8 @@ TEST(SettingsTable, EveryValueRoundTripsThroughTheIniStore)
     // QSettings' INI form: a text with a separator in it is quoted, a backslash doubled, a blank in a name escaped.
     const std::string quoted = "\"/home/a/b c=d;e\\\\f\"";
     EXPECT_EQ(test::ReadFile(config / "Brellik/Velquist.conf"),
-              "[General]\nCheckWarn=2\nDownloadLocation=" + quoted + "\nEditWarn=45\nRunLocation=" + quoted + "\n");
+              "[General]\nAction=2\nCheckWarn=2\nClosePrograms=2\nDownloadLocation=" + quoted
+                  + "\nEditWarn=45\nRunLocation=" + quoted + "\n");
     EXPECT_EQ(test::ReadFile(config / "Brellik/Proxy.conf"),
               "[General]\nProxyPassword=" + quoted + "\nProxyServer=" + quoted + "\nProxyUsername=" + quoted + "\n");
     EXPECT_EQ(test::ReadFile(config / "Velquist/Velquist.conf"), "[Velquist]\nLast%20Directory=" + quoted + "\n");

@@ -345,7 +345,7 @@ TEST_F(SelfInstallTest, UninstallEntryOfThisFolderFollowsTheUpdate)
         SCOPED_TRACE(c.name);
         WriteFile(Target(), kOld, 0755);
         WriteFile(Source(), std::string(4096, 'x') + kNew, 0755);
-        WriteFile(Source() + ".minisig", m_key.Sign(std::string(4096, 'x') + kNew, "version=1.0.0.7"));
+        WriteFile(Source() + ".minisig", m_key.Sign(std::string(4096, 'x') + kNew, test::Trusted("1.0.0.7")));
         CFakeRegistryStore store;
         store.SetString(kSettingsKey, kRunLocation, m_install);
         if (c.location) {
