@@ -2,15 +2,15 @@
 
 #include "ActionTexts.h"
 #include "HelpTargets.h"
-#include "views/IActionView.h"
 #include "Schedule.h"
 #include "VelquistConfig.h"
-#include "scheduler/CommandLine.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
 #include "ports/IPowerOff.h"
 #include "ports/Services.h"
+#include "scheduler/CommandLine.h"
 #include "settings/CSettings.h"
+#include "views/IActionView.h"
 #include "views/IMessageBox.h"
 #include "views/ITrayIcon.h"
 

@@ -3,8 +3,8 @@
 #include "COptions.h"
 #include "IUpdateCheck.h"
 #include "ShutdownWarning.h"
-#include "views/IMainWindowView.h"
 #include "ports/IInstanceChannel.h"
+#include "views/IMainWindowView.h"
 
 #include <array>
 #include <functional>

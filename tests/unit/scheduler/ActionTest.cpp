@@ -1,5 +1,4 @@
 #include "app/CVelquistApp.h"
-#include "views/IFrontEnd.h"
 #include "platform/fake/CFakeGuiThread.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
@@ -8,6 +7,7 @@
 #include "scheduler/CVelquistDlg.h"
 #include "settings/CSettings.h"
 #include "settings/Registry.h"
+#include "views/IFrontEnd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
