@@ -170,8 +170,14 @@ Section "Uninstall"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
   !insertmacro DeleteTempFiles "$TEMP"
-  !insertmacro DeleteTempFiles "$TEMP\Velquist"
-  RMDir "$TEMP\Velquist"
+  ; The program's own folder there is named by the user's SID; another user's is closed to this one.
+  FindFirst $R0 $R1 "$TEMP\velquist-S-1-*"
+  ${DoWhile} $R1 != ""
+    !insertmacro DeleteTempFiles "$TEMP\$R1"
+    RMDir "$TEMP\$R1"
+    FindNext $R0 $R1
+  ${Loop}
+  FindClose $R0
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 

@@ -104,20 +104,22 @@ check "and nothing is put beside it" test ! -e "$foreign/Velquist.exe"
 # go; files of the same stem that Velquist did not make stay.
 temp=$(wine winepath -u "$(wine cmd /c 'echo %TEMP%' 2>/dev/null | tr -d '\r')" 2>/dev/null | tr -d '\r')
 temp=${temp%/}
-mkdir -p "$temp/Velquist"
+# The program's own folder there is named by the user's SID (Wine's user has a fixed one).
+own=$temp/velquist-S-1-5-21-0-0-0-1000
+mkdir -p "$own"
 for name in .Velquist.exe.previous .Velquist.exe.new-a1b2c3d4 Velquist.exe.notes; do
     printf x >"$folder/$name"
 done
 for name in VelquistDownload.exe VelquistDownload.exe.minisig Velquist.log Velquistold.log Velquist-notes.txt; do
     printf x >"$temp/$name"
-    printf x >"$temp/Velquist/$name"
+    printf x >"$own/$name"
 done
 run "$uninstaller" /S
 check "a silent uninstall removes the program" test ! -e "$folder/Velquist.exe"
 check "and what the updater left beside it" test ! -e "$folder/.Velquist.exe.previous" -a ! -e "$folder/.Velquist.exe.new-a1b2c3d4"
 check "but not a file it did not make" test -e "$folder/Velquist.exe.notes"
 removed_temp() {
-    for dir in "$temp" "$temp/Velquist"; do
+    for dir in "$temp" "$own"; do
         for name in VelquistDownload.exe VelquistDownload.exe.minisig Velquist.log Velquistold.log; do
             [ ! -e "$dir/$name" ] || { echo "  $dir/$name is left"; return 1; }
         done
