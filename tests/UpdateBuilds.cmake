@@ -22,6 +22,11 @@ if(CMAKE_TOOLCHAIN_FILE)
     set(_toolchain_args -DCMAKE_TOOLCHAIN_FILE:FILEPATH=${CMAKE_TOOLCHAIN_FILE})
 endif()
 
+# On Windows each build comes with its installer, as a release does: the older one is installed by it.
+set(_targets Velquist)
+if(VELQUIST_PLATFORM STREQUAL "windows")
+    set(_targets Velquist velquist_installer)
+endif()
 foreach(_variant installed newer)
     if(_variant STREQUAL "installed")
         set(_version ${VELQUIST_VERSION})
@@ -43,11 +48,13 @@ foreach(_variant installed newer)
             -DVELQUIST_TESTS:BOOL=OFF
             -DVELQUIST_VERSION:STRING=${_version}
             -DVELQUIST_UPDATE_PUBLIC_KEY:STRING=${_test_key}
-        BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir} --target Velquist --parallel ${VELQUIST_E2E_JOBS}
+            -DCMAKE_EXE_LINKER_FLAGS_RELEASE:STRING=${CMAKE_EXE_LINKER_FLAGS_RELEASE}
+        BUILD_COMMAND ${CMAKE_COMMAND} --build ${_dir} --target ${_targets} --parallel ${VELQUIST_E2E_JOBS}
         BUILD_ALWAYS ON
         USES_TERMINAL_BUILD ON
         INSTALL_COMMAND ""
         BUILD_BYPRODUCTS ${_dir}/bin/Velquist${CMAKE_EXECUTABLE_SUFFIX})
     set(VELQUIST_E2E_${_variant}_PROGRAM ${_dir}/bin/Velquist${CMAKE_EXECUTABLE_SUFFIX})
+    set(VELQUIST_E2E_${_variant}_SETUP ${_dir}/bin/VelquistSetup-${_version}.exe)
 endforeach()
 set(VELQUIST_E2E_NEWER_VERSION ${_newer_version})

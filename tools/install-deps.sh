@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Velquist needs to build, run and test, from Debian 12 packages.
-# Idempotent: packages already present are skipped. Usage: tools/install-deps.sh [build|run|test|bench|fuzz|windows]...
+# Idempotent: packages already present are skipped.
+# Usage: tools/install-deps.sh [build|run|test|bench|fuzz|windows|package]...
 # "windows" brings the mingw-w64 cross compilers, Wine for the Windows tests, and what builds libsodium for
 # them from Debian's sources (tools/build-mingw-libsodium.sh).
 set -euo pipefail
@@ -10,16 +11,19 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 
-build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins libcurl4-openssl-dev libcurl3-gnutls libsodium-dev
-       libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
+build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland libcurl4-openssl-dev libcurl3-gnutls
+       libsodium-dev libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
 test=(xvfb xauth x11-utils xdotool xclip trayer faketime dbus dbus-x11 python3 python3-dbusmock python3-dbus python3-gi
       gnome-keyring libsecret-tools nginx-light squid tinyproxy apache2-utils minisign curl procps imagemagick
-      libglib2.0-bin dunst notification-daemon locales twm xfonts-base)
+      libglib2.0-bin dunst notification-daemon locales twm xfonts-base weston)
 bench=(kshutdown curl hyperfine)
 fuzz=(clang libclang-rt-14-dev)
 windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-64-posix gcc-mingw-w64-i686-posix
          binutils-mingw-w64-x86-64 binutils-mingw-w64-i686 wine wine64 autoconf automake libtool dpkg-dev make nsis
-         icoutils libsodium-dev libgtest-dev libgmock-dev googletest nginx-light squid apache2-utils python3)
+         icoutils libsodium-dev libgtest-dev libgmock-dev googletest nginx-light squid apache2-utils python3 osslsigncode
+         openssl minisign)
+# The Debian package (tools/package.sh) and its checks.
+package=(dpkg-dev fakeroot lintian xvfb xdotool dbus)
 
 want=()
 [ $# -eq 0 ] && set -- build
@@ -31,7 +35,8 @@ for group in "$@"; do
         bench) want+=("${build[@]}" "${test[@]}" "${bench[@]}") ;;
         fuzz) want+=("${build[@]}" "${fuzz[@]}") ;;
         windows) want+=("${windows[@]}") ;;
-        *) echo "install-deps: unknown group '$group' (build, run, test, bench, fuzz, windows)" >&2; exit 2 ;;
+        package) want+=("${build[@]}" "${package[@]}") ;;
+        *) echo "install-deps: unknown group '$group' (build, run, test, bench, fuzz, windows, package)" >&2; exit 2 ;;
     esac
 done
 

@@ -6,6 +6,9 @@
 #                                      which the program orders field by field before it installs anything
 #   <out>/ftp/bin/Velquist.exe         the Windows build
 #   <out>/ftp/bin/Velquist.exe.minisig its signature, the same trusted comment
+#   <out>/VelquistSetup-<a.b.c.d>.exe  the Windows installer (--installer), what a user downloads first
+# Given a code-signing certificate, the Windows build and the installer are Authenticode-signed first (osslsigncode),
+# and the minisign signature is made over the Authenticode-signed file, so both hold.
 # The builds and their signatures are put in place before the version file announces them. Both builds of a
 # release carry the same version; a release may hold either or both.
 set -euo pipefail
@@ -13,7 +16,8 @@ set -euo pipefail
 usage() {
     cat >&2 <<'EOF'
 usage: tools/release.sh [--build FILE] [--windows-build FILE.exe] --key SECRET_KEY --version VERSION --out FOLDER
-                        [--public-key KEY]
+                        [--public-key KEY] [--installer SETUP.exe]
+                        [--authenticode-cert CERT --authenticode-key KEY [--timestamp-url URL]]
   --build    the Linux Velquist executable to publish (built with that version, e.g. the release preset)
   --windows-build  the Windows Velquist.exe to publish (the windows-release preset)
   --key      the minisign secret key (minisign asks for its password when it has one)
@@ -21,11 +25,16 @@ usage: tools/release.sh [--build FILE] [--windows-build FILE.exe] --key SECRET_K
   --out      the folder the web server serves; ftp/ and ftp/bin/ are created in it
   --public-key  the public key the builds trust (a .pub file or its base64 line); the signature is checked
              against it. Without it the public half is recreated from the secret key (a second password prompt).
+  --installer  the Windows installer of the same build (the windows-release preset's velquist_installer)
+  --authenticode-cert, --authenticode-key  a code-signing certificate (PEM, or DER/SPC) and its private key
+             (PEM or DER, without a password); the Windows build and the installer are signed with them
+  --timestamp-url  an RFC 3161 time-stamping server (e.g. your certificate vendor's), so that the signatures
+             outlive the certificate; without it they are not time-stamped
 EOF
     exit 2
 }
 
-build= windows_build= key= version= out= public=
+build= windows_build= key= version= out= public= installer= ac_cert= ac_key= timestamp=
 while [ $# -gt 0 ]; do
     case "$1" in
         --build) build=${2-}; shift 2 ;;
@@ -34,6 +43,10 @@ while [ $# -gt 0 ]; do
         --version) version=${2-}; shift 2 ;;
         --out) out=${2-}; shift 2 ;;
         --public-key) public=${2-}; shift 2 ;;
+        --installer) installer=${2-}; shift 2 ;;
+        --authenticode-cert) ac_cert=${2-}; shift 2 ;;
+        --authenticode-key) ac_key=${2-}; shift 2 ;;
+        --timestamp-url) timestamp=${2-}; shift 2 ;;
         -h|--help) usage ;;
         *) echo "release: unknown argument '$1'" >&2; usage ;;
     esac
@@ -48,6 +61,16 @@ if [ -n "$windows_build" ] && [ "$(head -c 2 "$windows_build")" != MZ ]; then
     exit 1
 fi
 [ -f "$key" ] || { echo "release: no secret key at '$key'" >&2; exit 1; }
+for exe in "$windows_build" "$installer"; do
+    [ -z "$exe" ] || [ "$(head -c 2 "$exe")" = MZ ] || { echo "release: '$exe' is not a Windows program" >&2; exit 1; }
+done
+if [ -n "$ac_cert" ] || [ -n "$ac_key" ]; then
+    [ -f "$ac_cert" ] && [ -f "$ac_key" ] \
+        || { echo "release: --authenticode-cert and --authenticode-key name the certificate and its key" >&2; exit 1; }
+    command -v osslsigncode >/dev/null \
+        || { echo "release: osslsigncode is not installed (apt-get install osslsigncode)" >&2; exit 1; }
+fi
+[ -z "$timestamp" ] || [ -n "$ac_cert" ] || { echo "release: --timestamp-url needs a certificate" >&2; exit 1; }
 
 # The version file's number: the four fields written one after another, as the program forms its own. The
 # signature names the fields themselves, since joined digits cannot be ordered (1.0.0.10 gives 10010, more
@@ -87,10 +110,21 @@ else
     printf 'untrusted comment: public key\n%s\n' "$public" >"$stage/key.pub"
 fi
 
+# Authenticode, the publisher that Windows shows: the staged copy is signed in place.
+authenticode() { # file
+    [ -n "$ac_cert" ] || return 0
+    local signed="$1.signed"
+    osslsigncode sign -certs "$ac_cert" -key "$ac_key" -h sha256 -n Velquist ${timestamp:+-ts "$timestamp"} \
+        -in "$1" -out "$signed" >/dev/null \
+        || { echo "release: Authenticode signing of $(basename "$1") failed; nothing was published" >&2; exit 1; }
+    mv -f -- "$signed" "$1"
+}
+
 names=()
 sign() { # build file, name on the server
     cp -- "$1" "$stage/$2"
     chmod 0755 "$stage/$2"
+    [ "$2" = Velquist ] || authenticode "$stage/$2"
     minisign -S -s "$key" -m "$stage/$2" -x "$stage/$2.minisig" -c "Velquist $version" -t "version=$version"
     if ! minisign -V -q -p "$stage/key.pub" -m "$stage/$2" -x "$stage/$2.minisig"; then
         echo "release: the signature of $2 does not verify with that public key; nothing was published" >&2
@@ -101,11 +135,16 @@ sign() { # build file, name on the server
 [ -z "$build" ] || sign "$build" Velquist
 [ -z "$windows_build" ] || sign "$windows_build" Velquist.exe
 printf '%s\n' "$number" >"$stage/velquist.ver"
+if [ -n "$installer" ]; then
+    cp -- "$installer" "$stage/VelquistSetup-$version.exe"
+    authenticode "$stage/VelquistSetup-$version.exe"
+fi
 
 for name in "${names[@]}"; do
     mv -f -- "$stage/$name" "$out/ftp/bin/$name"
     mv -f -- "$stage/$name.minisig" "$out/ftp/bin/$name.minisig"
 done
+[ -z "$installer" ] || mv -f -- "$stage/VelquistSetup-$version.exe" "$out/VelquistSetup-$version.exe"
 mv -f -- "$stage/velquist.ver" "$out/ftp/velquist.ver"
 
 echo "release: published version $number (${names[*]}) in $out/ftp"

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds Velquist and runs every test: the dev build, the address/undefined sanitizer build, then the Windows
-# cross build (64-bit, tests under Wine in a private prefix) and the 32-bit Windows build.
+# Builds Velquist and runs every test: the dev build, the address/undefined sanitizer build, the Debian package
+# (built from the release preset, checked by lintian, installed, started and removed; as root only), then the
+# Windows cross builds: the 64-bit debug build with the unit and platform tests under Wine in a private prefix,
+# the 64-bit release build (what the installer packs) with the program's end-to-end tests and the installer
+# under Wine, and the 32-bit build.
 # Installs what is missing first (as root). Tests start their own X servers, buses and web servers.
-# VELQUIST_SKIP_WINDOWS=1 leaves the Windows builds out.
+# VELQUIST_SKIP_WINDOWS=1 leaves the Windows builds out, VELQUIST_SKIP_PACKAGE=1 the Debian package.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,7 +13,7 @@ windows=1
 [ "${VELQUIST_SKIP_WINDOWS:-0}" = 1 ] && windows=0
 
 if [ "$(id -u)" -eq 0 ]; then
-    tools/install-deps.sh test
+    tools/install-deps.sh test package
     [ $windows -eq 1 ] && tools/install-deps.sh windows
 fi
 
@@ -24,6 +27,20 @@ for preset in dev asan; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs" --timeout 300 || status=1
 done
+
+if [ "$(id -u)" -eq 0 ] && [ "${VELQUIST_SKIP_PACKAGE:-0}" != 1 ]; then
+    started=$(date +%s)
+    echo "== Debian package =="
+    cmake --preset release -DVELQUIST_WERROR=ON >/dev/null
+    if tools/package.sh --out build/package; then
+        title=$(sed -n 's/^VELQUIST_APP_TITLE:[A-Z]*=//p' build/release/CMakeCache.txt)
+        version=$(sed -n 's/^VELQUIST_VERSION:[A-Z]*=//p' build/release/CMakeCache.txt)
+        tests/package/deb-test.sh "build/package/velquist_${version}_$(dpkg --print-architecture).deb" "$title" || status=1
+    else
+        status=1
+    fi
+    echo "test: the Debian package took $(($(date +%s) - started)) s"
+fi
 
 if [ $windows -eq 1 ]; then
     started=$(date +%s)
@@ -39,6 +56,12 @@ if [ $windows -eq 1 ]; then
     ctest --preset windows -j "$jobs" --timeout 300 --repeat after-timeout:2 || status=1
     tools/wine-run.sh --prefix "$prefix" --stop
     trap - EXIT
+
+    echo "== windows-release =="
+    cmake --preset windows-release -DVELQUIST_WERROR=ON >/dev/null
+    cmake --build --preset windows-release -j "$jobs"
+    # Each end-to-end test runs Wine in a prefix of its own, with its own display.
+    ctest --preset windows-release -j "$jobs" --timeout 600 --repeat after-timeout:2 || status=1
 
     echo "== windows-i686 =="
     cmake --preset windows-i686 -DVELQUIST_WERROR=ON >/dev/null

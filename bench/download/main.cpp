@@ -6,10 +6,10 @@
 #include "platform/linux/CCurlHttpClient.h"
 #include "platform/linux/FileOutput.h"
 #include "ports/ICredentialProtector.h"
-#include "ports/IMessageBox.h"
 #include "update/CGuiThreadViews.h"
 #include "update/CProxyAuthenticate.h"
 #include "update/CUpdateRequests.h"
+#include "views/IMessageBox.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -6,6 +6,10 @@
 ; ARCH matches the program: x86 (the default) for the 32-bit build, amd64 for the 64-bit one.
 ; Silent use: Setup.exe /S installs; Uninstall.exe /S removes the program and keeps the settings,
 ; Uninstall.exe /S /REMOVESETTINGS removes the settings too.
+; The folder is the user's own: one outside the user's profile, where other users may be able to change the program,
+; is refused in a silent install and needs a confirmation otherwise. An Uninstall.exe that this installer did
+; not write is never replaced, and the uninstaller removes only the files that the installer and the program's
+; updater make, by their exact names.
 !ifndef ARCH
   !define ARCH "x86"
 !endif
@@ -51,6 +55,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 !define MUI_ICON "${ICON_FILE}"
 !define MUI_UNICON "${ICON_FILE}"
 !define MUI_FINISHPAGE_RUN "$INSTDIR\Velquist.exe"
+!define MUI_PAGE_CUSTOMFUNCTION_LEAVE CheckFolder
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_PAGE_FINISH
@@ -58,10 +63,60 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"
 
+; The folder must be the user's own; another program's uninstaller is never replaced.
+Function CheckFolder
+  ; Under the user's profile only this user (and administrators) can change files.
+  StrLen $0 "$PROFILE\"
+  StrCpy $1 "$INSTDIR\" $0
+  ${If} $1 != "$PROFILE\"
+    MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 \
+      "$INSTDIR is not a folder of your own: other users may be able to change the program there.$\r$\n$\r$\nInstall there anyway?" \
+      /SD IDNO IDYES +3
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+  ReadRegStr $2 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} ${FileExists} "$INSTDIR\Uninstall.exe"
+  ${AndIf} $2 != $INSTDIR
+    MessageBox MB_OK|MB_ICONSTOP \
+      "$INSTDIR already holds an Uninstall.exe of another program. Choose another folder." /SD IDOK
+    SetErrorLevel 2
+    Abort
+  ${EndIf}
+FunctionEnd
+
+; A running copy holds its file: the user is asked to close it (a silent install over it stops, changing nothing).
+Function WaitForRunningCopy
+  ${Do}
+    ${IfNot} ${FileExists} "$INSTDIR\Velquist.exe"
+      ${Break}
+    ${EndIf}
+    ClearErrors
+    FileOpen $0 "$INSTDIR\Velquist.exe" a
+    ${IfNot} ${Errors}
+      FileClose $0
+      ${Break}
+    ${EndIf}
+    MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
+      "Velquist is running. Close it (Exit in the menu of its icon in the notification area), then click Retry." \
+      /SD IDCANCEL IDRETRY +3
+    SetErrorLevel 3
+    Quit
+  ${Loop}
+FunctionEnd
+
+Function .onInit
+  SetShellVarContext current
+  ${If} ${Silent}
+    ; The directory page, which checks the folder, is not shown.
+    Call CheckFolder
+  ${EndIf}
+FunctionEnd
+
 Section "Velquist" SecProgram
   SetShellVarContext current
   SetOutPath "$INSTDIR"
-  ; A running copy holds its file: the standard Abort / Retry / Ignore prompt lets the user close it first.
+  Call WaitForRunningCopy
   File "${BUILD_DIR}/Velquist.exe"
   File "${BUILD_DIR}/Velquist.chm"
   WriteUninstaller "$INSTDIR\Uninstall.exe"
@@ -96,15 +151,27 @@ SectionEnd
   ${Loop}
 !macroend
 
+; What the program keeps in the temporary folder: the update's download and signature, the start-up logs.
+!macro DeleteTempFiles folder
+  Delete "${folder}\VelquistDownload.exe"
+  Delete "${folder}\VelquistDownload.exe.minisig"
+  Delete "${folder}\Velquist.log"
+  Delete "${folder}\Velquistold.log"
+!macroend
+
 Section "Uninstall"
   SetShellVarContext current
   !insertmacro DeleteProgramFile "$INSTDIR\Velquist.exe"
   Delete "$INSTDIR\Velquist.chm"
-  ; What an interrupted update can leave beside the program.
-  Delete "$INSTDIR\Velquist.exe.*"
-  Delete "$INSTDIR\.Velquist.exe.*"
+  ; What an interrupted update can leave beside the program: the previous build kept until the new one runs,
+  ; and a staged copy (".new-" and eight characters).
+  Delete "$INSTDIR\.Velquist.exe.previous"
+  Delete "$INSTDIR\.Velquist.exe.new-????????"
   Delete "$INSTDIR\Uninstall.exe"
   RMDir "$INSTDIR"
+  !insertmacro DeleteTempFiles "$TEMP"
+  !insertmacro DeleteTempFiles "$TEMP\Velquist"
+  RMDir "$TEMP\Velquist"
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 

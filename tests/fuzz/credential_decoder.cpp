@@ -1,6 +1,6 @@
 // The stored-credential decoder: Base64, the protected form and the earlier scrambled form.
+#include "base/Base64.h"
 #include "platform/linux/CSodiumCredentialProtector.h"
-#include "update/Base64.h"
 #include "update/CredentialForms.h"
 
 #include <cstdint>

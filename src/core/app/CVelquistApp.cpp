@@ -1,17 +1,21 @@
 #include "CVelquistApp.h"
 
-#include "IFrontEnd.h"
+#include "scheduler/CommandLine.h"
 #include "VelquistConfig.h"
-#include "diagnostics/DiagnosticLog.h"
+#include "ports/IClock.h"
+#include "ports/IConsole.h"
+#include "views/IFrontEnd.h"
 #include "ports/IFileSystem.h"
+#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 #include "scheduler/CUpdateHandOver.h"
 #include "scheduler/CVelquistDlg.h"
-#include "scheduler/IMainWindowView.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Profile.h"
 #include "settings/Version.h"
 #include "update/SelfInstall.h"
+#include "views/IFrontEnd.h"
+#include "views/IMainWindowView.h"
 
 #include <thread>
 #include <utility>
@@ -19,9 +23,9 @@
 namespace velquist {
 
 CVelquistApp::CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::string applicationName,
-                           std::string commandLine)
+                           std::string commandLine, std::vector<std::string> arguments)
     : m_services(services), m_frontEnd(frontEnd), m_settings(services.store), m_strAppName(std::move(applicationName)),
-      m_strCommandLine(std::move(commandLine))
+      m_strCommandLine(std::move(commandLine)), m_arguments(std::move(arguments))
 {
 }
 
@@ -57,8 +61,75 @@ int CVelquistApp::InstallDownloadedCopy()
     return velquist::InstallDownloadedCopy(context);
 }
 
+bool CVelquistApp::HandleCommandLine()
+{
+    const CommandLine line = ParseCommandLine(m_arguments, m_services.clock.Now());
+    if (!line.error.empty()) {
+        m_services.console.Error(m_strAppName + ": " + line.error);
+        m_exitCode = 2;
+        return true;
+    }
+    switch (line.kind) {
+    case CommandLine::Kind::Help:
+        m_services.console.Out(CommandLineHelp());
+        return true;
+    case CommandLine::Kind::Version:
+        m_services.console.Out(std::string(config::kProductName) + " " + config::kVersion);
+        return true;
+    case CommandLine::Kind::Window:
+    case CommandLine::Kind::Command:
+        break;
+    }
+    const bool command = line.kind == CommandLine::Kind::Command;
+    if (m_services.instance.Claim()) {
+        if (command && line.command.kind != InstanceCommand::Kind::Start) {
+            Print(ReplyLine(1, kNoSchedule)); // nobody runs a schedule to act on
+            m_exitCode = 1;
+            return true;
+        }
+        if (command) {
+            m_initialCommand = line.command;
+        }
+        return false;
+    }
+    const auto reply = m_services.instance.Send(command ? line.command : InstanceCommand {});
+    if (!reply) {
+        m_services.console.Error(m_strAppName + ": the running copy of " + config::kProductName + " does not answer.");
+        m_exitCode = 2;
+        return true;
+    }
+    Print(*reply);
+    m_exitCode = reply->exitCode;
+    return true;
+}
+
+void CVelquistApp::Print(const InstanceReply& reply)
+{
+    if (reply.text.empty()) {
+        return;
+    }
+    if (reply.exitCode == 2) {
+        m_services.console.Error(m_strAppName + ": " + reply.text);
+    } else {
+        m_services.console.Out(reply.text);
+    }
+}
+
+InstanceReply CVelquistApp::OnInstanceCommand(const InstanceCommand& command)
+{
+    if (m_pMainWnd == nullptr) {
+        return ReplyLine(2, std::string(config::kProductName) + " is ending.");
+    }
+    return m_pMainWnd->OnCommand(command);
+}
+
 void CVelquistApp::RunNormalMode()
 {
+    // Before the log: a command for the running copy leaves this run's traces alone.
+    if (HandleCommandLine()) {
+        return;
+    }
+    m_services.instance.Serve([this](const InstanceCommand& command) { return OnInstanceCommand(command); });
     g_logHolder.Reset();
     // A log that does not open changes nothing.
     m_services.startupLog.StartDiagnosticLog(m_services.files.PrivateTempFolder());
@@ -77,6 +148,9 @@ void CVelquistApp::RunNormalMode()
                          m_services, *view,
                          UpdateViews {m_frontEnd.GuiThread(), m_frontEnd.MessageBoxes(), m_frontEnd.UpdateDialogs()},
                          config::kUpdatePublicKey));
+    if (m_initialCommand) {
+        dlg.SetInitialCommand(*m_initialCommand, [this](const InstanceReply& reply) { Print(reply); });
+    }
     m_pMainWnd = &dlg;
     dlg.DoModal();
     m_pMainWnd = nullptr;

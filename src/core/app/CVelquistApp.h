@@ -1,9 +1,12 @@
 #pragma once
 
 #include "RunMode.h"
+#include "ports/IInstanceChannel.h"
 #include "settings/CSettings.h"
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velquist {
 
@@ -15,8 +18,10 @@ struct CServices;
 class CVelquistApp final {
 public:
     // applicationName: the program's file name without folder and extension; commandLine: the arguments
-    // as the process received them, joined by blanks.
-    CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::string applicationName, std::string commandLine);
+    // as the process received them, joined by blanks; arguments: the same one by one, for the command line's
+    // options.
+    CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::string applicationName, std::string commandLine,
+                 std::vector<std::string> arguments = {});
     CVelquistApp(const CVelquistApp&) = delete;
     CVelquistApp& operator=(const CVelquistApp&) = delete;
 
@@ -28,17 +33,26 @@ public:
     void OnTerminate();
 
     RunMode Mode() const { return m_runMode; }
+    // The process's exit code: 0, or the command line's (1: no schedule, 2: wrong input or refused).
+    int ExitCode() const { return m_exitCode; }
     CVelquistDlg* MainWindow() const { return m_pMainWnd; }
 
 private:
     int InstallDownloadedCopy();
     void RunNormalMode();
+    // Answers the command line when it needs no window of this process: true when the process ends now.
+    bool HandleCommandLine();
+    InstanceReply OnInstanceCommand(const InstanceCommand& command);
+    void Print(const InstanceReply& reply);
 
     const CServices& m_services;
     IFrontEnd& m_frontEnd;
     CSettings m_settings;
     std::string m_strAppName;
     std::string m_strCommandLine;
+    std::vector<std::string> m_arguments;
+    std::optional<InstanceCommand> m_initialCommand;
+    int m_exitCode = 0;
     RunMode m_runMode = RunMode::Normal;
     CVelquistDlg* m_pMainWnd = nullptr;
     bool m_bTerminating = false;

@@ -1,7 +1,7 @@
 #include "LogLines.h"
 
 #include "VelquistConfig.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 #include "settings/Version.h"
 
 #include <cstdio>

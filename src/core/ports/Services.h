@@ -3,6 +3,8 @@
 namespace velquist {
 
 class IClock;
+class IConsole;
+class IInstanceChannel;
 class ICredentialProtector;
 class IFileInstaller;
 class IFileOutput;
@@ -38,6 +40,8 @@ struct CServices {
     IProcessFinder& processes;
     IProgramLauncher& launcher;
     IStartupLog& startupLog;
+    IConsole& console;
+    IInstanceChannel& instance;
     ISleepEvents& sleepEvents;
     IKeepAwake& keepAwake;
 };

@@ -1,8 +1,8 @@
 #include "COptions.h"
 
-#include "IOptionsView.h"
-#include "ports/IMessageBox.h"
 #include "settings/CSettings.h"
+#include "views/IMessageBox.h"
+#include "views/IOptionsView.h"
 
 namespace velquist {
 
@@ -43,6 +43,7 @@ void COptions::OnInitDialog()
     m_settings.WriteDword(Setting::CheckWarn, checkWarn);
     // Only 2 turns the warning on (0 was made 2 above), so only 2 shows as checked.
     m_view.SetChecked(checkWarn == kCheckWarnOn);
+    m_view.SetCloseProgramsChecked(m_settings.ClosePrograms());
 
     m_view.SetOptionChecked(OptionBox::KeepAwake, m_settings.IsOn(Setting::KeepAwake));
     m_view.SetOptionChecked(OptionBox::ShowCountdown, m_settings.IsOn(Setting::ShowCountdown));
@@ -58,6 +59,7 @@ void COptions::OnOK()
 {
     m_settings.WriteText(Setting::EditWarn, m_editWarn);
     m_settings.WriteCheckWarn(m_view.IsChecked());
+    m_settings.WriteClosePrograms(m_view.IsCloseProgramsChecked());
     m_settings.WriteOn(Setting::KeepAwake, m_view.IsOptionChecked(OptionBox::KeepAwake));
     m_settings.WriteOn(Setting::ShowCountdown, m_view.IsOptionChecked(OptionBox::ShowCountdown));
     if (TakeEditWarn()) {

@@ -1,10 +1,10 @@
 #include "CUpdateHandOver.h"
 
-#include "IMainWindowView.h"
 #include "ports/IFileSystem.h"
 #include "ports/INetworkState.h"
 #include "ports/Services.h"
 #include "settings/Version.h"
+#include "views/IMainWindowView.h"
 
 #include <utility>
 

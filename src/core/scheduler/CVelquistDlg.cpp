@@ -1,29 +1,43 @@
 #include "CVelquistDlg.h"
 
+#include "ActionTexts.h"
 #include "HelpTargets.h"
-#include "ICountdownView.h"
 #include "Schedule.h"
 #include "ScheduleTexts.h"
 #include "VelquistConfig.h"
-#include "diagnostics/DiagnosticLog.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
 #include "ports/IKeepAwake.h"
-#include "ports/IMessageBox.h"
+#include "ports/IPowerOff.h"
 #include "ports/ISleepEvents.h"
-#include "ports/ITrayIcon.h"
+#include "ports/IStartupLog.h"
 #include "ports/Services.h"
+#include "scheduler/CommandLine.h"
 #include "settings/CSettings.h"
+#include "views/IActionView.h"
+#include "views/ICountdownView.h"
+#include "views/IMessageBox.h"
+#include "views/ITrayIcon.h"
 
 #include <utility>
 
 namespace velquist {
 
+namespace {
+
+constexpr const char* kDateRefusal = "Error,  date chosen is earlier than the current date,";
+constexpr const char* kDateCaption = "Incorrect Date";
+constexpr const char* kTimeRefusal = "Error,  time chosen is earlier than the current time,";
+constexpr const char* kTimeCaption = "Incorrect Time";
+
+} // namespace
+
 CVelquistDlg::CVelquistDlg(const CServices& services, CSettings& settings, IMainWindowView& view, IMessageBox& boxes,
                            std::unique_ptr<IUpdateCheck> update)
-    : m_services(services), m_view(view), m_boxes(boxes), m_update(std::move(update)), m_settings(settings),
+    : m_services(services), m_settings(settings), m_view(view), m_boxes(boxes), m_update(std::move(update)),
       m_options(view.OptionsView(), settings, boxes),
-      m_shutdown(*this, view.TrayIcon(), settings, services.powerOff, boxes, config::kAppTitle)
+      m_shutdown(*this, view.TrayIcon(), settings, services.powerOff, boxes, config::kAppTitle),
+      m_self(std::make_shared<CVelquistDlg*>(this))
 {
 }
 
@@ -49,9 +63,60 @@ void CVelquistDlg::OnInitDialog()
     m_view.SetTimePickerValue(now + 60);
     m_view.EnableControl(MainControl::TimePicker, true);
     m_view.EnableControl(MainControl::DatePicker, true);
+    const PowerAction action = m_settings.Action();
+    m_shutdown.SetAction(action);
+    m_view.ActionView().SelectAction(action);
     m_shutdown.AddTrayIcon();
-    m_strStatus = kInitialStatus;
+    m_strStatus = InitialStatus(action);
     UpdateData();
+    std::weak_ptr<CVelquistDlg*> self = m_self;
+    m_services.powerOff.QueryAvailability([self](PowerAction which, const ActionAvailability& availability) {
+        if (const auto alive = self.lock()) {
+            (*alive)->OnAvailability(which, availability);
+        }
+    });
+    if (m_initialCommand) {
+        const InstanceReply reply = OnCommand(*std::exchange(m_initialCommand, std::nullopt));
+        if (m_reportInitial) {
+            m_reportInitial(reply);
+        }
+    }
+}
+
+void CVelquistDlg::SetInitialCommand(const InstanceCommand& command, std::function<void(const InstanceReply&)> report)
+{
+    m_initialCommand = command;
+    m_reportInitial = std::move(report);
+}
+
+void CVelquistDlg::OnAvailability(PowerAction action, const ActionAvailability& availability)
+{
+    m_availability[static_cast<std::size_t>(action)] = availability;
+    m_view.ActionView().SetActionAvailable(action, availability.available, availability.reason);
+    // A remembered choice the system cannot carry out gives way to Power off, without forgetting it.
+    if (!availability.available && !m_bTimerRunning && m_shutdown.Action() == action) {
+        m_shutdown.SetAction(PowerAction::PowerOff);
+        m_view.ActionView().SelectAction(PowerAction::PowerOff);
+        if (m_strStatus == InitialStatus(action)) {
+            m_strStatus = InitialStatus(PowerAction::PowerOff);
+            UpdateData();
+        }
+    }
+}
+
+void CVelquistDlg::OnActionChanged()
+{
+    if (m_bTimerRunning) {
+        return;
+    }
+    const PowerAction previous = m_shutdown.Action();
+    const PowerAction action = m_view.ActionView().SelectedAction();
+    m_shutdown.SetAction(action);
+    m_settings.WriteAction(action);
+    if (m_strStatus == InitialStatus(previous)) {
+        m_strStatus = InitialStatus(action);
+        UpdateData();
+    }
 }
 
 void CVelquistDlg::UpdateData()
@@ -65,6 +130,7 @@ void CVelquistDlg::EnableSchedule(bool idle)
     m_view.EnableControl(MainControl::DatePicker, idle);
     m_view.EnableControl(MainControl::StartButton, idle);
     m_view.EnableControl(MainControl::StopButton, !idle);
+    m_view.ActionView().EnableActionBox(idle);
 }
 
 std::time_t CVelquistDlg::ChosenMomentFromPickers() const
@@ -76,21 +142,26 @@ void CVelquistDlg::OnStartTimer()
 {
     switch (CheckStart(ChosenMomentFromPickers(), m_view.DatePickerDate(), m_services.clock.Now())) {
     case StartCheck::DateRefused:
-        m_boxes.Show("Error,  date chosen is earlier than the current date,", "Incorrect Date", MbButtons::Ok,
-                     MbIcon::Error);
+        m_boxes.Show(kDateRefusal, kDateCaption, MbButtons::Ok, MbIcon::Error);
         return;
     case StartCheck::TimeRefused:
-        m_boxes.Show("Error,  time chosen is earlier than the current time,", "Incorrect Time", MbButtons::Ok,
-                     MbIcon::Error);
+        m_boxes.Show(kTimeRefusal, kTimeCaption, MbButtons::Ok, MbIcon::Error);
         return;
     case StartCheck::Accepted:
         break;
     }
+    m_shutdown.SetAction(m_view.ActionView().SelectedAction());
+    BeginSchedule();
+}
+
+void CVelquistDlg::BeginSchedule()
+{
     m_tMoment = ChosenMomentFromPickers();
     m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
     m_bTimerRunning = true;
+    m_bCountingDown = false;
     EnableSchedule(false);
-    m_strStatus = kScheduledStatus;
+    m_strStatus = ScheduledStatus(m_shutdown.Action());
     UpdateData();
     BeginWatch();
     UpdateTip();
@@ -102,14 +173,110 @@ void CVelquistDlg::OnStopTimer()
     if (!m_bTimerRunning) {
         return;
     }
+    EndSchedule();
+    m_strStatus = StoppedStatus(m_shutdown.Action());
+    UpdateData();
+}
+
+void CVelquistDlg::EndSchedule()
+{
     EndCountdown();
-    m_view.KillTimer(kShutdownTimer);
     m_view.KillTimer(kScheduleTimer);
     m_bTimerRunning = false;
     EndWatch();
     EnableSchedule(true);
-    m_strStatus = kStoppedStatus;
-    UpdateData();
+}
+
+InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
+{
+    switch (command.kind) {
+    case InstanceCommand::Kind::Show:
+        m_view.ShowWindow(WindowShow::ShowForeground);
+        return {};
+    case InstanceCommand::Kind::Start:
+        return StartFromCommand(command);
+    case InstanceCommand::Kind::Cancel:
+        if (!HasSchedule()) {
+            return ReplyLine(1, kNoSchedule);
+        }
+        OnStopTimer();
+        return ReplyLine(0, m_strStatus);
+    case InstanceCommand::Kind::Postpone:
+        return Postpone(command.seconds);
+    case InstanceCommand::Kind::Status:
+        return StatusReply();
+    }
+    return ReplyLine(2, {});
+}
+
+InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
+{
+    const PowerAction action = command.action.value_or(m_view.ActionView().SelectedAction());
+    const ActionAvailability& availability = m_availability[static_cast<std::size_t>(action)];
+    if (!availability.available) {
+        return ReplyLine(2, std::string(ActionLabel(action)) + " is not available: " + availability.reason);
+    }
+    if (m_bTimerRunning && !HasSchedule()) {
+        return ReplyLine(2, AlreadyRequested(m_shutdown.Action()));
+    }
+    const std::time_t now = m_services.clock.Now();
+    const std::time_t moment = command.relative ? now + command.seconds : command.moment;
+    // The same check as the Start button's, on the moment the command names; a refusal changes nothing.
+    switch (CheckStart(moment, LocalDate(moment), now)) {
+    case StartCheck::DateRefused:
+        return ReplyLine(2, std::string(kDateCaption) + ": " + kDateRefusal);
+    case StartCheck::TimeRefused:
+        return ReplyLine(2, std::string(kTimeCaption) + ": " + kTimeRefusal);
+    case StartCheck::Accepted:
+        break;
+    }
+    if (m_bTimerRunning) {
+        EndSchedule(); // a new moment replaces the schedule that runs
+    }
+    m_view.SetDatePickerValue(moment);
+    m_view.SetTimePickerValue(moment);
+    m_view.ActionView().SelectAction(action);
+    m_shutdown.SetAction(action);
+    BeginSchedule();
+    return ReplyLine(0, StatusLine(action, ChosenMomentFromPickers(), m_services.clock.Now()));
+}
+
+InstanceReply CVelquistDlg::Postpone(int seconds)
+{
+    if (!HasSchedule()) {
+        return ReplyLine(1, kNoSchedule);
+    }
+    const std::time_t now = m_services.clock.Now();
+    // During the countdown the moment has passed: the delay counts from now, as the countdown's buttons say.
+    // Before it, from the moment that is scheduled.
+    m_tMoment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    // A countdown under way ends; the schedule waits for the new moment.
+    EndCountdown();
+    // The pickers show the moment that now holds, so that Stop and Start keep it.
+    m_view.SetDatePickerValue(m_tMoment);
+    m_view.SetTimePickerValue(m_tMoment);
+    m_lastReading = ReadClocks();
+    m_bSleptSinceLook = false;
+    m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
+    SetStatus(PostponedStatus(m_shutdown.Action(), m_tMoment, now));
+    UpdateTip();
+    return ReplyLine(0, m_strStatus);
+}
+
+InstanceReply CVelquistDlg::StatusReply() const
+{
+    if (!HasSchedule()) {
+        return ReplyLine(1, kNoSchedule);
+    }
+    const std::time_t moment = ChosenMomentFromPickers();
+    InstanceReply reply = ReplyLine(0, StatusLine(m_shutdown.Action(), moment, m_services.clock.Now()));
+    if (m_bCountingDown) {
+        reply.text += " " + m_strStatus;
+    }
+    reply.scheduled = true;
+    reply.action = m_shutdown.Action();
+    reply.moment = moment;
+    return reply;
 }
 
 void CVelquistDlg::OnTimer(int id)
@@ -237,30 +404,19 @@ void CVelquistDlg::OnCountdownAbort()
     }
     OnStopTimer();
     ShowWindow(true);
-    SetStatus(kAbortedStatus);
+    SetStatus(AbortedStatus(m_shutdown.Action()));
 }
 
 void CVelquistDlg::OnPostpone(int minutes)
 {
-    Postpone(minutes);
+    if (m_bCountingDown && minutes > 0) {
+        Postpone(minutes * 60);
+    }
 }
 
-void CVelquistDlg::Postpone(int minutes)
+void CVelquistDlg::PostponeCountdown(int minutes)
 {
-    if (!m_bCountingDown || minutes <= 0) {
-        return;
-    }
-    EndCountdown();
-    const std::time_t now = m_services.clock.Now();
-    m_tMoment = now + static_cast<std::time_t>(minutes) * 60;
-    // The pickers show the moment that now holds, so that Stop and Start keep it.
-    m_view.SetDatePickerValue(m_tMoment);
-    m_view.SetTimePickerValue(m_tMoment);
-    m_lastReading = ReadClocks();
-    m_bSleptSinceLook = false;
-    m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
-    SetStatus(PostponedStatus(MomentText(m_tMoment, now)));
-    UpdateTip();
+    OnPostpone(minutes);
 }
 
 void CVelquistDlg::OnPowerOffNow()
@@ -406,10 +562,27 @@ void CVelquistDlg::StopTimer()
     OnStopTimer();
 }
 
+void CVelquistDlg::ScheduleDone()
+{
+    EndSchedule();
+    m_strStatus = DoneStatus(m_shutdown.Action(), m_services.clock.Now());
+    UpdateData();
+}
+
+bool CVelquistDlg::HasSchedule() const
+{
+    return m_bTimerRunning && !m_shutdown.PowerOffPending() && !m_shutdown.Requested();
+}
+
 void CVelquistDlg::HideToTray()
 {
-    // Without a notification area nothing would bring a hidden window back: minimise it instead.
-    m_view.ShowWindow(m_view.TrayIcon().IsTrayAvailable() ? WindowShow::Hide : WindowShow::Minimize);
+    // Without a notification area nothing would bring a hidden window back: minimise it instead, or leave it on
+    // screen where the program could not tell it minimised from shown.
+    if (m_view.TrayIcon().IsTrayAvailable()) {
+        m_view.ShowWindow(WindowShow::Hide);
+    } else if (m_view.CanMinimize()) {
+        m_view.ShowWindow(WindowShow::Minimize);
+    }
 }
 
 void CVelquistDlg::OnMinimize()

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "COptions.h"
-#include "IMainWindowView.h"
 #include "IUpdateCheck.h"
 #include "ResumePolicy.h"
 #include "ShutdownWarning.h"
+#include "views/IMainWindowView.h"
+#include "ports/IInstanceChannel.h"
 
+#include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velquist {
@@ -26,10 +30,6 @@ public:
     static constexpr int kScheduleTimerMs = 10000;
     // The countdown window's line, only while it is shown.
     static constexpr int kCountdownTimerMs = 1000;
-
-    static constexpr const char* kInitialStatus = "Choose the shutdown date and time then click 'Start Timer'";
-    static constexpr const char* kScheduledStatus = "Shutdown scheduled for specified time.";
-    static constexpr const char* kStoppedStatus = "Shutdown timer stopped as requested.";
 
     // update: the check run at the first tick of timer 0.
     CVelquistDlg(const CServices& services, CSettings& settings, IMainWindowView& view, IMessageBox& boxes,
@@ -62,6 +62,14 @@ public:
     void OnPowerOffNow();
     // The machine is about to sleep (true) or has woken (false).
     void OnSleep(bool sleeping);
+    // The user chose another action in the action box.
+    void OnActionChanged();
+
+    // A command handed over by a later start (or the command line of this one): carried out as the window's
+    // own buttons would, with the outcome in the reply instead of a message box.
+    InstanceReply OnCommand(const InstanceCommand& command);
+    // A command to carry out once the window is initialised; report receives its reply.
+    void SetInitialCommand(const InstanceCommand& command, std::function<void(const InstanceReply&)> report);
 
     bool IsTimerRunning() const { return m_bTimerRunning; }
     bool IsCountingDown() const { return m_bCountingDown; }
@@ -71,6 +79,12 @@ public:
 
 private:
     void UpdateData();
+    void BeginSchedule();
+    void EndSchedule();
+    InstanceReply StartFromCommand(const InstanceCommand& command);
+    InstanceReply Postpone(int seconds);
+    InstanceReply StatusReply() const;
+    void OnAvailability(PowerAction action, const ActionAvailability& availability);
     void EnableSchedule(bool idle);
     void HideToTray();
     void StartShutdownWarning();
@@ -95,13 +109,16 @@ private:
     void ShowWindow(bool foreground) override;
     void StopTimer() override;
     void ShowCountdownWindow() override;
-    void Postpone(int minutes) override;
+    void PostponeCountdown(int minutes) override;
+    void ScheduleDone() override;
+    // No schedule to act on: none runs, or its request has been made.
+    bool HasSchedule() const;
 
     const CServices& m_services;
+    CSettings& m_settings;
     IMainWindowView& m_view;
     IMessageBox& m_boxes;
     std::unique_ptr<IUpdateCheck> m_update;
-    CSettings& m_settings;
     bool m_bTimerRunning = false;
     // The schedule's moment, fixed at Start and moved by a postponement.
     std::time_t m_tMoment = 0;
@@ -117,6 +134,11 @@ private:
     std::string m_strStatus;
     COptions m_options;
     CShutdownWarning m_shutdown;
+    std::array<ActionAvailability, kAllActions.size()> m_availability {};
+    std::optional<InstanceCommand> m_initialCommand;
+    std::function<void(const InstanceReply&)> m_reportInitial;
+    // Lets an answer that arrives after this object is gone find nobody.
+    std::shared_ptr<CVelquistDlg*> m_self;
 };
 
 } // namespace velquist

@@ -1,7 +1,7 @@
 #include "HelpTargets.h"
 
 #include "VelquistConfig.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 
 #include <algorithm>
 #include <cctype>

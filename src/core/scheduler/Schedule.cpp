@@ -19,13 +19,18 @@ std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay, const ILo
     if (!zone.ToLocal(timeOfDay, clock)) {
         clock = std::tm {};
     }
+    return MomentAt(date, clock.tm_hour, clock.tm_min, clock.tm_sec, zone);
+}
+
+std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second, const ILocalTime& zone)
+{
     std::tm wanted {};
     wanted.tm_year = date.year - 1900;
     wanted.tm_mon = date.month - 1;
     wanted.tm_mday = date.day;
-    wanted.tm_hour = clock.tm_hour;
-    wanted.tm_min = clock.tm_min;
-    wanted.tm_sec = clock.tm_sec;
+    wanted.tm_hour = hour;
+    wanted.tm_min = minute;
+    wanted.tm_sec = second;
 
     // Read the wall clock as standard time and as daylight-saving time. Where both readings give back the
     // same wall clock the time occurs twice and the earlier counts; where neither does, it lies in a gap

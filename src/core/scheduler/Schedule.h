@@ -3,17 +3,11 @@
 #include "LocalTime.h"
 
 #include <compare>
+#include "base/CivilDate.h"
+
 #include <ctime>
 
 namespace velquist {
-
-// A calendar date in local time; {0, 0, 0} when a time value has no calendar date.
-struct CivilDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    friend auto operator<=>(const CivilDate&, const CivilDate&) = default;
-};
 
 enum class StartCheck { Accepted, DateRefused, TimeRefused };
 
@@ -24,6 +18,10 @@ CivilDate LocalDate(std::time_t value, const ILocalTime& zone = SystemLocalTime(
 // daylight-saving change skips on D moves forward by the length of the gap; one that occurs twice is taken
 // at its first occurrence, so the power-off is never an hour late.
 std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay, const ILocalTime& zone = SystemLocalTime());
+
+// The local wall-clock time on a date, with ChosenMoment's daylight-saving rules.
+std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second,
+                     const ILocalTime& zone = SystemLocalTime());
 
 // The start check: the date refusal when D is before today, else the time refusal when now is past M.
 StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now,

@@ -56,11 +56,6 @@ std::string PostponeActionText(int minutes)
     return "Postpone " + Plural(minutes, "minute", "minutes");
 }
 
-std::string PostponedStatus(const std::string& momentText)
-{
-    return "Shutdown postponed to " + momentText + ".";
-}
-
 std::string MissedMessage(const std::string& momentText, MissCause cause)
 {
     if (cause == MissCause::Asleep) {

@@ -2,6 +2,7 @@
 
 #include "LocalTime.h"
 #include "ResumePolicy.h"
+#include "views/ICountdownView.h"
 
 #include <ctime>
 #include <string>
@@ -15,20 +16,6 @@ namespace velquist {
 // The moment as the user reads it: "23:30" on the day of now, else "23:30 on 11 June".
 std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zone = SystemLocalTime());
 
-// What the countdown window needs besides its changing line.
-struct CountdownLabels {
-    std::string title; // never the application title, by which another copy's windows are found
-    std::string abort;
-    std::string postpone; // the button's own click postpones by kDefaultPostponeMinutes
-    std::string powerNow;
-    struct Choice {
-        int minutes;
-        std::string text;
-    };
-    std::vector<Choice> postponeChoices; // the button's menu
-};
-
-inline constexpr int kDefaultPostponeMinutes = 10;
 
 CountdownLabels PowerOffCountdownLabels();
 // "Power-off in 17 seconds".
@@ -36,8 +23,6 @@ std::string PowerOffCountdownText(int secondsLeft);
 
 // The notice's action, where the notification server offers actions.
 std::string PostponeActionText(int minutes);
-// "Shutdown postponed to 23:40."
-std::string PostponedStatus(const std::string& momentText);
 
 // The schedule ended as missed: the message box, the status line and the line in the run's log.
 std::string MissedMessage(const std::string& momentText, MissCause cause);

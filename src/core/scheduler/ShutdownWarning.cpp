@@ -1,9 +1,10 @@
 #include "ShutdownWarning.h"
 
+#include "ActionTexts.h"
 #include "ScheduleTexts.h"
-#include "ports/IMessageBox.h"
 #include "ports/IPowerOff.h"
 #include "settings/CSettings.h"
+#include "views/IMessageBox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -52,16 +53,12 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
 
 std::string BalloonText(int seconds)
 {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "Shutdown will be initiated in %d seconds.  Click here to abort", seconds);
-    return buffer;
+    return BalloonText(PowerAction::PowerOff, seconds);
 }
 
 std::string CountdownStatus(int seconds)
 {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "Shutdown in %d seconds...", seconds);
-    return buffer;
+    return CountdownStatus(PowerAction::PowerOff, seconds);
 }
 
 CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
@@ -90,6 +87,15 @@ void CShutdownWarning::RemoveTrayIcon()
         m_tray.RemoveTrayIcon();
         m_bIconAdded = false;
     }
+    m_bNoticeShown = false;
+}
+
+void CShutdownWarning::WithdrawNotice()
+{
+    if (m_bNoticeShown) {
+        m_tray.CloseTrayBalloon();
+        m_bNoticeShown = false;
+    }
 }
 
 CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
@@ -102,8 +108,9 @@ CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
         m_callback = TrayCallback::BalloonNotify;
         m_tray.SetBalloonAction(PostponeActionText(kDefaultPostponeMinutes));
         shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
-                                       BalloonText(plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
-        m_window.SetStatus(CountdownStatus(plan.seconds));
+                                     BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+        m_bNoticeShown = shown;
+        m_window.SetStatus(CountdownStatus(m_action, plan.seconds));
         if (!shown) {
             // Without a notice the window is the only warning, and its Stop the only way to abort.
             m_window.ShowWindow(true);
@@ -113,20 +120,14 @@ CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
     return {plan, shown};
 }
 
-void CShutdownWarning::WithdrawNotice()
-{
-    if (m_bIconAdded) {
-        m_tray.WithdrawBalloon();
-    }
-}
-
 void CShutdownWarning::OnShutdownTimer()
 {
     m_window.KillShutdownTimer();
     RemoveTrayIcon();
     m_bPowerOffPending = true;
+    m_bRequested = false;
     std::weak_ptr<CShutdownWarning*> self = m_self;
-    m_powerOff.RequestPowerOff([self](const PowerOffResult& result) {
+    m_powerOff.RequestAction(m_action, m_settings.ClosePrograms(), [self](const PowerOffResult& result) {
         if (const auto alive = self.lock()) {
             (*alive)->OnPowerOffResult(result);
         }
@@ -137,15 +138,23 @@ void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)
 {
     m_bPowerOffPending = false;
     if (result.requested) {
+        m_bRequested = true;
+        if (m_action == PowerAction::Sleep || m_action == PowerAction::Hibernate || m_action == PowerAction::Lock) {
+            // The session goes on afterwards: the icon comes back for the next schedule.
+            AddTrayIcon();
+            m_window.ScheduleDone();
+        }
         return;
     }
     // The program goes on running: it needs its icon back for the next schedule, and an idle window.
     AddTrayIcon();
     m_window.StopTimer();
-    m_window.SetStatus(kRefusedStatus);
+    m_window.SetStatus(RefusedStatus(m_action));
     m_window.ShowWindow(true);
-    std::string text = "The system refused to power off the computer.";
-    if (!result.reason.empty()) {
+    std::string text = RefusedMessage(m_action);
+    if (!result.blockedBy.empty()) {
+        text += "\n\n" + BlockedText(m_action, result.blockedBy, result.reason);
+    } else if (!result.reason.empty()) {
         text += "\n\n" + result.reason;
     }
     m_boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
@@ -153,6 +162,9 @@ void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)
 
 void CShutdownWarning::OnTrayEvent(TrayEvent event)
 {
+    if (event == TrayEvent::BalloonClosed || event == TrayEvent::BalloonFailed) {
+        m_bNoticeShown = false;
+    }
     switch (DecideTrayAction(m_callback, event)) {
     case TrayAction::ShowWindow:
         m_window.ShowWindow(false);
@@ -162,12 +174,12 @@ void CShutdownWarning::OnTrayEvent(TrayEvent event)
         m_window.ShowCountdownWindow();
         break;
     case TrayAction::Postpone:
-        m_window.Postpone(kDefaultPostponeMinutes);
+        m_window.PostponeCountdown(kDefaultPostponeMinutes);
         break;
     case TrayAction::AbortCountdown:
         m_window.StopTimer();
         m_window.ShowWindow(true);
-        m_window.SetStatus(kAbortedStatus);
+        m_window.SetStatus(AbortedStatus(m_action));
         break;
     case TrayAction::None:
         break;

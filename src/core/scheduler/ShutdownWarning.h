@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ports/IPowerOff.h"
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <cstdint>
 #include <memory>
@@ -51,7 +51,10 @@ public:
     virtual void ShowWindow(bool foreground) = 0;
     virtual void StopTimer() = 0; // the Stop button's handler
     virtual void ShowCountdownWindow() = 0; // a notice that failed after it was sent
-    virtual void Postpone(int minutes) = 0; // the notice's action
+    virtual void PostponeCountdown(int minutes) = 0; // the notice's action
+    // The system carried out an action after which the session goes on (sleep, hibernate, lock): the window
+    // is idle again, without a schedule.
+    virtual void ScheduleDone() = 0;
 };
 
 // The warning countdown, the tray icon's notifications and the shutdown request of the main window.
@@ -70,16 +73,23 @@ public:
         WarningPlan plan;
         bool noticeShown = false; // a notice carries the warning (false too when none was due)
     };
+    // The action of the countdown's texts and of the request.
+    void SetAction(PowerAction action) { m_action = action; }
+    PowerAction Action() const { return m_action; }
+
     // The arrival: reads the warning settings afresh and arms timer 2.
     Started StartShutdownWarning();
-    // Withdraws the warning's notice, if one is still on screen.
-    void WithdrawNotice();
 
     // The tick of timer 2: the shutdown request, which returns at once. A refusal, when it arrives, brings the
     // window back, idle, with the reason.
     void OnShutdownTimer();
     // A request was made and its answer has not arrived yet.
     bool PowerOffPending() const { return m_bPowerOffPending; }
+    // The system accepted the request of this schedule.
+    bool Requested() const { return m_bRequested; }
+
+    // Stop or an abort: a warning notice still on screen is withdrawn, so that it offers nothing stale.
+    void WithdrawNotice();
 
     void OnTrayEvent(TrayEvent event);
 
@@ -97,9 +107,12 @@ private:
     // Lets an answer that arrives after this object is gone find nobody.
     std::shared_ptr<CShutdownWarning*> m_self;
     bool m_bPowerOffPending = false;
+    bool m_bRequested = false;
     std::string m_strAppTitle;
+    PowerAction m_action = PowerAction::PowerOff;
     TrayCallback m_callback = TrayCallback::TrayNotify;
     bool m_bIconAdded = false;
+    bool m_bNoticeShown = false; // the warning's notice may still be on screen
 };
 
 } // namespace velquist

@@ -1,6 +1,7 @@
 #include "CSettings.h"
 
 #include "Profile.h"
+#include "base/Atoi.h"
 #include "ports/IRegistryStore.h"
 
 #include <cstring>
@@ -19,6 +20,8 @@ constexpr SettingInfo kTable[] = {
     {Setting::ProxyUsername, SettingKey::Proxy, kProxyUsername, SettingType::Text, kPathBufferSize, {}},
     {Setting::ProxyPassword, SettingKey::Proxy, kProxyPassword, SettingType::Text, kPathBufferSize, {}},
     {Setting::LastDirectory, SettingKey::Profile, kLastDirectory, SettingType::Text, kPathBufferSize, {}},
+    {Setting::Action, SettingKey::Settings, kAction, SettingType::Dword, 4, {}},
+    {Setting::ClosePrograms, SettingKey::Settings, kClosePrograms, SettingType::Dword, 4, {}},
     {Setting::KeepAwake, SettingKey::Settings, kKeepAwake, SettingType::Dword, 4, {}},
     {Setting::ShowCountdown, SettingKey::Settings, kShowCountdown, SettingType::Dword, 4, {}},
 };

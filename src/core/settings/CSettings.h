@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Registry.h"
+#include "ports/PowerAction.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +22,8 @@ enum class Setting {
     ProxyUsername,
     ProxyPassword,
     LastDirectory,
+    Action,
+    ClosePrograms,
     KeepAwake,
     ShowCountdown,
 };
@@ -80,6 +83,13 @@ public:
     std::string EditWarnText();
     // The warning length in seconds, EditWarnText() read as atoi reads it.
     int GetWarnSeconds();
+
+    // The action at the moment: PowerAction's number, 0 (Power off) when absent.
+    PowerAction Action() { return ActionFromStored(ReadDword(Setting::Action)); }
+    void WriteAction(PowerAction action) { WriteDword(Setting::Action, static_cast<std::uint32_t>(action)); }
+    // Close programs without asking: stored as CheckWarn is (1 off, 2 on); absent counts as on.
+    bool ClosePrograms() { return ReadDword(Setting::ClosePrograms) != kCheckWarnOff; }
+    void WriteClosePrograms(bool on) { WriteDword(Setting::ClosePrograms, on ? kCheckWarnOn : kCheckWarnOff); }
 
     std::string LastDirectory(std::string_view section) { return ReadText(Setting::LastDirectory, section); }
     void WriteLastDirectory(std::string_view section, std::string_view folder)

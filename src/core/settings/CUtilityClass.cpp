@@ -1,7 +1,7 @@
 #include "CUtilityClass.h"
 
 #include "CSettings.h"
-#include "ports/IMessageBox.h"
+#include "views/IMessageBox.h"
 
 namespace velquist {
 

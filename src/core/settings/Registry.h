@@ -17,6 +17,8 @@ inline constexpr std::string_view kDownloadLocation = "DownloadLocation";
 inline constexpr std::string_view kProxyUsername = "ProxyUsername";
 inline constexpr std::string_view kProxyPassword = "ProxyPassword";
 inline constexpr std::string_view kLastDirectory = "Last Directory";
+inline constexpr std::string_view kAction = "Action";
+inline constexpr std::string_view kClosePrograms = "ClosePrograms";
 inline constexpr std::string_view kKeepAwake = "KeepAwake";
 inline constexpr std::string_view kShowCountdown = "ShowCountdown";
 
@@ -27,8 +29,5 @@ inline constexpr std::size_t kPathBufferSize = 32768;
 // True for the values that the store keeps as 32-bit numbers (by the table of CSettings.h); every other
 // value is a text.
 bool IsDwordValue(std::string_view name);
-
-// The C library's atoi, without its undefined behaviour on overflow (the result saturates).
-int Atoi(std::string_view text);
 
 } // namespace velquist

@@ -2,6 +2,7 @@
 
 #include "Registry.h"
 #include "VelquistConfig.h"
+#include "base/Atoi.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include "CGuiThreadViews.h"
 
-#include "ports/IGuiThread.h"
+#include "threading/IGuiThread.h"
 
 #include <optional>
 #include <utility>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CCancellation.h"
 #include "UpdateViews.h"
-#include "ports/IMessageBox.h"
+#include "threading/CCancellation.h"
+#include "views/IMessageBox.h"
 
 #include <chrono>
 #include <memory>

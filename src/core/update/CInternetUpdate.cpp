@@ -2,11 +2,12 @@
 
 #include "SelfInstall.h"
 #include "VelquistConfig.h"
-#include "ports/IGuiThread.h"
-#include "ports/IMessageBox.h"
+#include "base/Atoi.h"
 #include "ports/Services.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Registry.h"
+#include "threading/IGuiThread.h"
+#include "views/IMessageBox.h"
 
 #include <cstdlib>
 

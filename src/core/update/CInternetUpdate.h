@@ -1,16 +1,16 @@
 #pragma once
 
-#include "CCancellation.h"
 #include "CGuiThreadViews.h"
 #include "CProxyAuthenticate.h"
 #include "CRetrieval.h"
 #include "CUpdateCheck.h"
 #include "CUpdateRequests.h"
-#include "CWorkerThread.h"
 #include "UpdateResult.h"
 #include "UpdateViews.h"
 #include "UrlDescriptors.h"
 #include "settings/Version.h"
+#include "threading/CCancellation.h"
+#include "threading/CWorkerThread.h"
 
 #include <atomic>
 #include <functional>

@@ -1,7 +1,6 @@
 // The retrieval worker: size probe, download, size and signature checks, and the hand-over by Install or Save As.
 #include "CRetrieval.h"
 
-#include "CCancellation.h"
 #include "CUpdateRequests.h"
 #include "SelfInstall.h"
 #include "UpdateDialogs.h"
@@ -9,12 +8,13 @@
 #include "UpdateViews.h"
 #include "VelquistConfig.h"
 #include "VersionFile.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileOutput.h"
-#include "ports/IMessageBox.h"
 #include "ports/IProgramLauncher.h"
 #include "settings/CSettings.h"
+#include "threading/CCancellation.h"
+#include "views/IMessageBox.h"
 
 #include <cstring>
 #include <filesystem>
@@ -172,11 +172,11 @@ UpdateResult CRetrieval::Run()
               "Velquist will be closed.";
         choice = m_job.dialogs.RunInstallSave(texts);
     } else {
-        m_job.boxes.Show(url.m_productName + " cannot install the update, because you cannot change the files in "
-                             + programFolder
-                             + " (the system's package manager may look after them).\n\nSave the update with "
-                               "'Save As' instead, or install it the way "
-                             + url.m_productName + " was installed.",
+        // Nothing is closed: the running copy stays, and the new build can be saved for the system's own way.
+        m_job.boxes.Show(url.m_productName
+                             + " was installed by the system's package manager; update it there, or save the new "
+                               "build.\n\nYou cannot change the files in "
+                             + programFolder + ", so " + url.m_productName + " cannot replace itself.",
                          std::string(), MbButtons::Ok, MbIcon::Information);
     }
     m_job.progress.DisableHide();

@@ -3,8 +3,8 @@
 #include "CUpdateRequests.h"
 #include "UpdateViews.h"
 #include "VersionFile.h"
-#include "ports/IMessageBox.h"
 #include "ports/INetworkState.h"
+#include "views/IMessageBox.h"
 
 namespace velquist {
 

@@ -6,7 +6,7 @@
 #include "VersionFile.h"
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
-#include "ports/IMessageBox.h"
+#include "views/IMessageBox.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,7 +1,7 @@
 #include "CredentialForms.h"
 
-#include "Base64.h"
 #include "VelquistConfig.h"
+#include "base/Base64.h"
 #include "ports/ICredentialProtector.h"
 
 #include <cstring>

@@ -1,14 +1,19 @@
 #include "SelfInstall.h"
 
 #include "UpdateSignature.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
-#include "ports/IMessageBox.h"
 #include "ports/IProcessFinder.h"
 #include "ports/IProgramLauncher.h"
+#include "ports/IRegistryStore.h"
 #include "settings/CSettings.h"
+#include "settings/Registry.h"
+#include "views/IMessageBox.h"
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 namespace velquist {
@@ -37,6 +42,65 @@ void ReportInstallError(IMessageBox& boxes, const std::string& reason, const std
     boxes.Show(Format("Error installing file. The error returned was %s\n\nThe downloaded copy was saved to %s",
                       {reason, source}),
                kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+}
+
+// The copy that handed over has closed itself by the time the updater runs: after a failed install the
+// previous build is started again, so that the user keeps the program and its schedule. It is started only
+// once no copy runs any more (nothing is closed for it), and only where the install folder is known.
+void StartPreviousCopy(SelfInstallContext& context, const std::string& target, const std::string& installFolder)
+{
+    WaitPlan waitOnly = context.waitPlan;
+    waitOnly.sightingsBeforeClose = 20;
+    waitOnly.closeRounds = 0;
+    if (WaitForRunningCopy(context.finder, context.sleep, waitOnly)) {
+        context.launcher.Start(target, installFolder);
+    }
+}
+
+std::uintmax_t FileSizeKiB(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(FsPath(path), ec);
+    return ec ? 0 : (bytes + 1023) / 1024;
+}
+
+bool SameFolder(const std::string& a, const std::string& b)
+{
+    const std::string left = InstallFolderFrom(a);
+    const std::string right = InstallFolderFrom(b);
+    if (left.size() != right.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(left[i]) != lower(right[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The installer's entry in the list of installed programs follows the update, so that the list shows the
+// version that runs. Only the entry that names this install folder is touched; without one nothing is written.
+void UpdateUninstallEntry(SelfInstallContext& context, const std::string& installFolder, const std::string& target,
+                          std::intmax_t sizeChangeKiB)
+{
+    std::vector<char> location(kPathBufferSize + 1, '\0');
+    if (context.store.QueryValue(kUninstallKey, "InstallLocation", location.data(), kPathBufferSize) != kStoreOk
+        || !SameFolder(location.data(), installFolder)) {
+        return;
+    }
+    context.store.SetString(kUninstallKey, "DisplayVersion", FormatFileVersion(context.fileVersion));
+    context.store.SetString(kUninstallKey, "DisplayIcon", target + ",0");
+    std::uint32_t size = 0;
+    char sizeBytes[4] {};
+    if (context.store.QueryValue(kUninstallKey, "EstimatedSize", sizeBytes, sizeof sizeBytes) == kStoreOk) {
+        for (int i = 3; i >= 0; --i) {
+            size = size << 8 | static_cast<unsigned char>(sizeBytes[i]);
+        }
+        const std::intmax_t updated = static_cast<std::intmax_t>(size) + sizeChangeKiB;
+        context.store.SetDword(kUninstallKey, "EstimatedSize", static_cast<std::uint32_t>(updated > 0 ? updated : 0));
+    }
 }
 
 } // namespace
@@ -104,6 +168,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         return 0;
     }
     if (context.tempFolder.empty()) {
+        StartPreviousCopy(context, target, installFolder);
         ReportInstallError(context.boxes, "The private temporary folder could not be opened.", source);
         return 0;
     }
@@ -111,6 +176,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
     std::string error;
     const std::string staged = context.files.StageCopy(source, target, error);
     if (staged.empty()) {
+        StartPreviousCopy(context, target, installFolder);
         ReportInstallError(context.boxes, error, source);
         return 0;
     }
@@ -126,6 +192,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         context.files.Discard(staged);
         context.files.Discard(source);
         context.files.Discard(signaturePath);
+        StartPreviousCopy(context, target, installFolder);
         context.boxes.Show("The downloaded update was not installed, because its signature check failed.\n\n"
                                + SignatureCheckText(check, rule) + "\n\nThe downloaded copy has been removed.",
                            kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
@@ -139,14 +206,17 @@ int InstallDownloadedCopy(SelfInstallContext& context)
                            source);
         return 0;
     }
+    const std::intmax_t sizeChangeKiB
+        = static_cast<std::intmax_t>(FileSizeKiB(staged)) - static_cast<std::intmax_t>(FileSizeKiB(target));
     if (!context.files.SwapIn(staged, target, error)) {
         context.files.Discard(staged);
+        StartPreviousCopy(context, target, installFolder);
         ReportInstallError(context.boxes, error, source);
         return 0;
     }
 
     context.boxes.AppMessage(
-        Format("Version %s of %s has been installed to %s", {context.versionNumber, kProgramFileName, target}));
+        Format("Version %s of %s has been installed to %s", {context.versionNumber, config::kProductName, target}));
     settings.WriteText(Setting::DownloadLocation, source);
 
     // The previous program is kept until the new one has come up: still running after a few seconds, or ended
@@ -165,6 +235,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         return 0;
     }
     context.files.Commit(target);
+    UpdateUninstallEntry(context, installFolder, target, sizeChangeKiB);
     context.files.Discard(signaturePath);
     // The new build started while this copy still ran, so its start could not remove this copy. Where the
     // system cannot remove a running program, the next normal start does (DownloadLocation).

@@ -21,6 +21,9 @@ inline constexpr const char* kProgramFileName = config::kProgramFileName;
 inline constexpr const char* kDownloadFileName = config::kDownloadFileName;
 inline constexpr const char* kSignatureSuffix = ".minisig";
 
+// The per-user installer's entry in the list of installed programs; the updater keeps its version current.
+inline constexpr const char* kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velquist\\";
+
 using SleepFunction = std::function<void(std::chrono::milliseconds)>;
 
 // How long the updater waits for the running copy: it looks, pauses and looks again; after a number of
@@ -60,8 +63,10 @@ struct SelfInstallContext {
 
 // The updater mode: stages the downloaded copy beside the installed program in RunLocation and checks its
 // signature, waits for the running copy to end, swaps the staged copy in, reports, records DownloadLocation
-// and starts the installed program. A new build that does not come up is replaced by the previous one, which
-// is started instead. Every failure is reported and leaves the installed program as it was. Returns 0.
+// and starts the installed program, and brings the installer's uninstall entry for that folder up to date.
+// A new build that does not come up is replaced by the previous one. After any failure, once no copy runs,
+// the previous build is started again. Every failure is reported and leaves the installed program as it was.
+// Returns 0.
 int InstallDownloadedCopy(SelfInstallContext& context);
 
 } // namespace velquist

@@ -1,10 +1,10 @@
 #include "UpdateDialogs.h"
 
 #include "UpdateViews.h"
-#include "app/PathNames.h"
-#include "ports/IMessageBox.h"
+#include "base/PathNames.h"
 #include "settings/CSettings.h"
 #include "settings/CUtilityClass.h"
+#include "views/IMessageBox.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "UpdateSignature.h"
 
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 
 #include <cstdio>
 #include <cstring>

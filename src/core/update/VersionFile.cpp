@@ -1,5 +1,6 @@
 #include "VersionFile.h"
 
+#include "base/Atoi.h"
 #include "settings/Registry.h"
 
 #include <cstdio>

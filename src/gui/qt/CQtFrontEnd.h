@@ -3,7 +3,7 @@
 #include "CQtMessageBox.h"
 #include "CQtUpdateDialogs.h"
 #include "GuiThread.h"
-#include "app/IFrontEnd.h"
+#include "views/IFrontEnd.h"
 
 namespace velquist {
 

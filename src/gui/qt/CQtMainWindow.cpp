@@ -4,12 +4,14 @@
 #include "CQtTrayIcon.h"
 #include "HelpDocument.h"
 #include "gui/qt/CUpdateProgressDlg.h"
+#include "scheduler/ActionTexts.h"
 #include "scheduler/CVelquistDlg.h"
 #include "update/CInternetUpdate.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QDateTimeEdit>
 #include <QEvent>
@@ -20,10 +22,20 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace velquist {
+
+namespace {
+
+bool OnWayland()
+{
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+} // namespace
 
 CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this), m_countdown(this)
@@ -39,8 +51,15 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     BuildMenu(menuBar);
     layout->setMenuBar(menuBar);
 
-    // Laid out as the dialog template: date, time, Start, Stop on one row, the status line below.
+    // Laid out as the dialog template: action, date, time, Start, Stop on one row, the status line below.
     auto* row = new QHBoxLayout;
+    m_actionBox = new QComboBox(this);
+    m_actionBox->setObjectName(QStringLiteral("actionBox"));
+    for (const PowerAction action : kAllActions) {
+        const std::string_view label = ActionLabel(action);
+        m_actionBox->addItem(QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size())));
+    }
+
     m_datePicker = new QDateEdit(this);
     m_datePicker->setObjectName(QStringLiteral("datePicker"));
     m_datePicker->setDisplayFormat(QLocale().dateFormat(QLocale::LongFormat));
@@ -65,6 +84,7 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     m_stopButton->setObjectName(QStringLiteral("stopButton"));
     m_stopButton->setAutoDefault(false);
 
+    row->addWidget(m_actionBox);
     row->addWidget(m_datePicker, 2);
     row->addWidget(m_timePicker, 1);
     row->addWidget(m_startButton);
@@ -77,15 +97,19 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     layout->addWidget(m_statusLine);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop).
+    // Tab order of the template: time picker, Stop, date picker (Start has no tab stop), with the action box
+    // before the date picker, so that the time picker keeps the first focus and Shift+Tab from it still
+    // reaches the date picker.
     setTabOrder(m_timePicker, m_stopButton);
-    setTabOrder(m_stopButton, m_datePicker);
+    setTabOrder(m_stopButton, m_actionBox);
+    setTabOrder(m_actionBox, m_datePicker);
 
     for (int id = 0; id < kTimerCount; ++id) {
         m_timers[id] = new QTimer(this);
         connect(m_timers[id], &QTimer::timeout, this,
                 [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
     }
+    connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&CVelquistDlg::OnActionChanged); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
     m_countdown.setWindowIcon(m_hIcon);
@@ -151,12 +175,15 @@ void CQtMainWindow::Attach(CVelquistDlg& dialog)
 
 int CQtMainWindow::RunModal(CVelquistDlg& dialog)
 {
+    m_bVisibilityChosen = false;
     Attach(dialog);
     // The window's own loop: unlike QDialog::exec(), it goes on while the window hides itself to the tray.
     QEventLoop loop;
     m_pLoop = &loop;
     connect(this, &QDialog::finished, &loop, &QEventLoop::quit);
-    show();
+    if (!m_bVisibilityChosen) {
+        show(); // unless a schedule from the command line has already sent the window to its icon
+    }
     loop.exec();
     m_pLoop = nullptr;
     for (QTimer* timer : m_timers) {
@@ -253,6 +280,7 @@ bool CQtMainWindow::IsTimerActive(int id) const
 
 void CQtMainWindow::ShowWindow(WindowShow how)
 {
+    m_bVisibilityChosen = true;
     switch (how) {
     case WindowShow::Hide:
         // Withdrawn as it is: leaving the minimised state here would map the window again, and a window manager
@@ -260,9 +288,11 @@ void CQtMainWindow::ShowWindow(WindowShow how)
         hide();
         break;
     case WindowShow::Show:
+        MapAgainOnWayland();
         show();
         break;
     case WindowShow::ShowForeground:
+        MapAgainOnWayland();
         setWindowState(windowState() & ~Qt::WindowMinimized);
         show();
         raise();
@@ -274,13 +304,56 @@ void CQtMainWindow::ShowWindow(WindowShow how)
     }
 }
 
+// A Wayland compositor minimises a window without telling the program (its own minimise button, or a request
+// made earlier), so show() on a window that Qt believes shown would leave it off screen: it is mapped anew. Not
+// while a dialog of the program runs: hiding the window would take that dialog down with it.
+void CQtMainWindow::MapAgainOnWayland()
+{
+    if (OnWayland() && isVisible() && QApplication::activeModalWidget() == nullptr) {
+        hide();
+    }
+}
+
+bool CQtMainWindow::CanMinimize() const
+{
+    return !OnWayland();
+}
+
+PowerAction CQtMainWindow::SelectedAction() const
+{
+    return ActionFromStored(static_cast<std::uint32_t>(std::max(0, m_actionBox->currentIndex())));
+}
+
+void CQtMainWindow::SelectAction(PowerAction action)
+{
+    m_actionBox->setCurrentIndex(static_cast<int>(action));
+}
+
+void CQtMainWindow::SetActionAvailable(PowerAction action, bool available, const std::string& reason)
+{
+    const int index = static_cast<int>(action);
+    if (auto* model = qobject_cast<QStandardItemModel*>(m_actionBox->model())) {
+        if (QStandardItem* item = model->item(index)) {
+            item->setEnabled(available);
+        }
+    }
+    m_actionBox->setItemData(index, available ? QVariant() : QVariant(QString::fromStdString(reason)), Qt::ToolTipRole);
+}
+
+void CQtMainWindow::EnableActionBox(bool enabled)
+{
+    m_actionBox->setEnabled(enabled);
+}
+
 void CQtMainWindow::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized()) {
         // Hiding from inside the state change confuses some window managers: the core decides a moment later.
-        QTimer::singleShot(0, this, [this] {
-            if (isMinimized()) {
+        // On Wayland the state is cleared at once (the compositor never reports it), so there this event decides.
+        const bool minimized = OnWayland();
+        QTimer::singleShot(0, this, [this, minimized] {
+            if (minimized || isMinimized()) {
                 Forward(&CVelquistDlg::OnMinimize);
             }
         });

@@ -2,13 +2,15 @@
 
 #include "CQtCountdownWindow.h"
 #include "CQtOptionsDlg.h"
-#include "scheduler/IMainWindowView.h"
+#include "views/IActionView.h"
+#include "views/IMainWindowView.h"
 
 #include <QDialog>
 #include <QIcon>
 
 #include <memory>
 
+class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
 class QEventLoop;
@@ -22,7 +24,7 @@ namespace velquist {
 
 // The main window over Qt Widgets: the two pickers, Start and Stop, the status line, the menus and the
 // window timers. It shows what the core's CVelquistDlg tells it and forwards every command and tick to it.
-class CQtMainWindow final : public QDialog, public IMainWindowView {
+class CQtMainWindow final : public QDialog, public IMainWindowView, public IActionView {
     Q_OBJECT
 
 public:
@@ -42,9 +44,15 @@ public:
     void SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     void ShowWindow(WindowShow how) override;
+    bool CanMinimize() const override;
     ITrayIcon& TrayIcon() override { return *m_pTray; }
     IOptionsView& OptionsView() override { return m_options; }
     ICountdownView& CountdownView() override { return m_countdown; }
+    IActionView& ActionView() override { return *this; }
+    PowerAction SelectedAction() const override;
+    void SelectAction(PowerAction action) override;
+    void SetActionAvailable(PowerAction action, bool available, const std::string& reason) override;
+    void EnableActionBox(bool enabled) override;
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
@@ -62,9 +70,11 @@ private:
     void BuildMenu(QMenuBar* menuBar);
     QMenu* BuildTrayMenu();
     template<class Handler> void Forward(Handler handler);
+    void MapAgainOnWayland();
 
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;
+    QComboBox* m_actionBox = nullptr;
     QDateTimeEdit* m_timePicker = nullptr;
     QDateEdit* m_datePicker = nullptr;
     QPushButton* m_startButton = nullptr;
@@ -73,6 +83,7 @@ private:
     static constexpr int kTimerCount = 4;
     QTimer* m_timers[kTimerCount] = {};
     QEventLoop* m_pLoop = nullptr;
+    bool m_bVisibilityChosen = false; // the core showed or hid the window while it initialised
     std::unique_ptr<ITrayIcon> m_ownTray;
     ITrayIcon* m_pTray = nullptr;
     CQtOptionsDlg m_options;

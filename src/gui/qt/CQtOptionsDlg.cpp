@@ -2,6 +2,7 @@
 
 #include "scheduler/COptions.h"
 #include "scheduler/ScheduleTexts.h"
+#include "views/IOptionsView.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -60,25 +61,30 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     m_showCountdown = new QCheckBox(QString::fromUtf8(kShowCountdownLabel), this);
     m_showCountdown->setObjectName(QStringLiteral("checkShowCountdown"));
 
+    m_closePrograms = new QCheckBox(QString::fromUtf8(kCloseProgramsText), this);
+    m_closePrograms->setObjectName(QStringLiteral("closePrograms"));
+
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(20, 20, 20, 14);
     layout->addWidget(m_checkWarn, 0, 0, 1, 3);
     layout->addWidget(m_editBox, 1, 0);
     layout->addWidget(m_secondsLabel, 1, 1);
-    layout->addWidget(m_keepAwake, 2, 0, 1, 3);
-    layout->addWidget(m_showCountdown, 3, 0, 1, 3);
+    layout->addWidget(m_closePrograms, 2, 0, 1, 3);
+    layout->addWidget(m_keepAwake, 3, 0, 1, 3);
+    layout->addWidget(m_showCountdown, 4, 0, 1, 3);
     layout->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_okButton);
     buttons->addStretch();
-    layout->addLayout(buttons, 4, 0, 1, 3);
+    layout->addLayout(buttons, 5, 0, 1, 3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The template's order: OK, the check box, the seconds box.
     setTabOrder(m_okButton, m_checkWarn);
     setTabOrder(m_checkWarn, m_editBox);
-    setTabOrder(m_editBox, m_keepAwake);
+    setTabOrder(m_editBox, m_closePrograms);
+    setTabOrder(m_closePrograms, m_keepAwake);
     setTabOrder(m_keepAwake, m_showCountdown);
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&COptions::OnOK); });
@@ -132,6 +138,16 @@ bool CQtOptionsDlg::IsChecked() const
 void CQtOptionsDlg::SetChecked(bool checked)
 {
     m_checkWarn->setChecked(checked);
+}
+
+bool CQtOptionsDlg::IsCloseProgramsChecked() const
+{
+    return m_closePrograms->isChecked();
+}
+
+void CQtOptionsDlg::SetCloseProgramsChecked(bool checked)
+{
+    m_closePrograms->setChecked(checked);
 }
 
 void CQtOptionsDlg::EnableSeconds(bool enabled)

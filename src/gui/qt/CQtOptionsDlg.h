@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler/IOptionsView.h"
+#include "views/IOptionsView.h"
 
 #include <QDialog>
 
@@ -25,6 +25,8 @@ public:
     void SetEditText(const std::string& text) override;
     bool IsChecked() const override;
     void SetChecked(bool checked) override;
+    bool IsCloseProgramsChecked() const override;
+    void SetCloseProgramsChecked(bool checked) override;
     void EnableSeconds(bool enabled) override;
     void FocusEditText() override;
     void FocusOk() override;
@@ -38,6 +40,7 @@ private:
     template<class Handler> void Forward(Handler handler);
 
     COptions* m_pDialog = nullptr;
+    QCheckBox* m_closePrograms = nullptr;
     QCheckBox* m_checkWarn = nullptr;
     QLineEdit* m_editBox = nullptr;
     QLabel* m_secondsLabel = nullptr;

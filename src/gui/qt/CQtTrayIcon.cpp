@@ -1,8 +1,8 @@
 #include "CQtTrayIcon.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QGuiApplication>
 #include <QMenu>
 
 #include <utility>
@@ -32,6 +32,12 @@ CQtTrayIcon::CQtTrayIcon(const QIcon& icon, QMenu* contextMenu, QObject* parent)
     connect(&m_notifier, &CDbusNotifier::Clicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Closed, this, [this] { Deliver(TrayEvent::BalloonClosed); });
     connect(&m_notifier, &CDbusNotifier::ExtraActionChosen, this, [this] { Deliver(TrayEvent::BalloonPostpone); });
+    // Qt's Wayland windows take the focus with the token from this variable when they are next activated.
+    connect(&m_notifier, &CDbusNotifier::ActivationToken, this, [](const QString& token) {
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
+        }
+    });
     connect(&m_notifier, &CDbusNotifier::Failed, this, [this] {
         if (!ShowQtBalloon()) {
             Deliver(TrayEvent::BalloonFailed);
@@ -75,14 +81,24 @@ bool CQtTrayIcon::ShowQtBalloon()
 {
     if (m_icon.isVisible() && QSystemTrayIcon::isSystemTrayAvailable() && QtDrawsItsOwnBalloon()) {
         m_icon.showMessage(m_balloonTitle, m_balloonText, m_icon.icon(), m_balloonTimeoutMs);
+        m_bQtBalloonShown = true;
         return true;
     }
     return false;
 }
 
-void CQtTrayIcon::RemoveTrayIcon()
+void CQtTrayIcon::CloseTrayBalloon()
 {
     m_notifier.Close();
+    if (m_bQtBalloonShown) {
+        m_icon.showMessage(QString(), QString()); // an empty message takes Qt's balloon down
+        m_bQtBalloonShown = false;
+    }
+}
+
+void CQtTrayIcon::RemoveTrayIcon()
+{
+    CloseTrayBalloon();
     m_icon.hide();
 }
 
@@ -94,11 +110,6 @@ void CQtTrayIcon::SetTip(const std::string& tip)
 void CQtTrayIcon::SetBalloonAction(const std::string& label)
 {
     m_notifier.SetExtraAction(QString::fromStdString(label));
-}
-
-void CQtTrayIcon::WithdrawBalloon()
-{
-    m_notifier.Close();
 }
 
 void CQtTrayIcon::Deliver(TrayEvent event)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/linux/CDbusNotifier.h"
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <QIcon>
 #include <QObject>
@@ -25,10 +25,10 @@ public:
     bool IsTrayAvailable() const override;
     void AddTrayIcon(const std::string& tip) override;
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
+    void CloseTrayBalloon() override;
     void RemoveTrayIcon() override;
     void SetTip(const std::string& tip) override;
     void SetBalloonAction(const std::string& label) override;
-    void WithdrawBalloon() override;
 
 private:
     // Qt's own balloon beside an XEmbed icon; false where it cannot draw one.
@@ -42,6 +42,7 @@ private:
     QString m_balloonTitle;
     QString m_balloonText;
     int m_balloonTimeoutMs = 0;
+    bool m_bQtBalloonShown = false;
 };
 
 } // namespace velquist

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "update/UpdateViews.h"
+#include "views/IUpdateDialogs.h"
 
 #include <string>
 

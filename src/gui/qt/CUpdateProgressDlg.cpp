@@ -1,7 +1,7 @@
 #include "CUpdateProgressDlg.h"
 
-#include "ports/IMessageBox.h"
 #include "update/CInternetUpdate.h"
+#include "views/IMessageBox.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>

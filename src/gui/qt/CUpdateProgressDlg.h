@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CBaseDialog.h"
-#include "update/UpdateViews.h"
+#include "views/IProgressView.h"
 
 class QLabel;
 class QProgressBar;

@@ -1,5 +1,6 @@
 #include "CQtFrontEnd.h"
 #include "app/CVelquistApp.h"
+#include "scheduler/CommandLine.h"
 #include "platform/linux/CLinuxServices.h"
 #include "settings/Profile.h"
 
@@ -7,9 +8,13 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <ctime>
 #include <fcntl.h>
+#include <memory>
+#include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,25 +45,45 @@ void InstallTerminateHandler(velquist::CVelquistApp& app, QObject* context)
     ::sigaction(SIGTERM, &action, nullptr);
 }
 
+// Widgets, and with them a display, only where a window may open: Qt's own options (one hyphen), the
+// updater, a plain start or a schedule to start. The other commands work from a shell without a display.
+bool NeedsWidgets(int argc, char* argv[], const std::string& applicationName)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    for (const std::string& arg : args) {
+        if (arg.size() > 1 && arg[0] == '-' && arg[1] != '-') {
+            return true;
+        }
+    }
+    return velquist::DecideRunMode(applicationName, velquist::JoinCommandLine(argc, argv)) == velquist::RunMode::Updater
+        || velquist::CommandLineMayOpenWindow(args, std::time(nullptr));
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(velquist); // the icons live in a static library, whose resources are not registered by themselves
-    QApplication qtApp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Velquist"));
-    QApplication::setDesktopFileName(QStringLiteral("velquist"));
-    QApplication::setQuitOnLastWindowClosed(false);
+    const std::string programPath = velquist::ProgramPath();
+    const std::string applicationName
+        = velquist::ApplicationNameFromPath(programPath.empty() && argc > 0 ? argv[0] : programPath);
+    std::unique_ptr<QCoreApplication> qtApp;
+    if (NeedsWidgets(argc, argv, applicationName)) {
+        qtApp = std::make_unique<QApplication>(argc, argv);
+        QApplication::setDesktopFileName(QStringLiteral("velquist"));
+        QApplication::setQuitOnLastWindowClosed(false);
+    } else {
+        qtApp = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    QCoreApplication::setApplicationName(QStringLiteral("Velquist"));
 
     velquist::CLinuxServices platform;
     velquist::CQtFrontEnd frontEnd;
 
-    const std::string programPath = velquist::ProgramPath();
-    velquist::CVelquistApp app(
-        platform.Services(), frontEnd,
-        velquist::ApplicationNameFromPath(programPath.empty() && argc > 0 ? argv[0] : programPath),
-        velquist::JoinCommandLine(argc, argv));
-    InstallTerminateHandler(app, &qtApp);
+    // Qt has taken its own options out of argv.
+    velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, velquist::JoinCommandLine(argc, argv),
+                               std::vector<std::string>(argv + 1, argv + argc));
+    InstallTerminateHandler(app, qtApp.get());
     app.InitInstance();
-    return 0;
+    return app.ExitCode();
 }

@@ -4,18 +4,10 @@
 
 #include <algorithm>
 #include <string_view>
-#include <vector>
 
 namespace velquist {
 
 namespace {
-
-// The modeless dialogs of the GUI thread, for the message loop's keyboard handling.
-std::vector<HWND>& ModelessWindows()
-{
-    static std::vector<HWND> windows;
-    return windows;
-}
 
 bool g_bEnding = false;
 
@@ -69,12 +61,8 @@ INT_PTR CDialog::DoModal(HWND owner)
 HWND CDialog::Create(HWND owner)
 {
     m_bModal = false;
-    HWND window = ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
-                                       reinterpret_cast<LPARAM>(this));
-    if (window != nullptr) {
-        ModelessWindows().push_back(window);
-    }
-    return window;
+    return ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
+                                reinterpret_cast<LPARAM>(this));
 }
 
 void CDialog::EndDialog(INT_PTR result)
@@ -138,16 +126,6 @@ void CDialog::CenterOver(HWND owner)
                    area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-bool CDialog::IsModelessMessage(MSG& msg)
-{
-    for (HWND window : ModelessWindows()) {
-        if (::IsDialogMessageW(window, &msg)) {
-            return true;
-        }
-    }
-    return false;
-}
-
 void CDialog::SetResult(LRESULT result)
 {
     ::SetWindowLongPtrW(m_hWnd, DWLP_MSGRESULT, result);
@@ -191,8 +169,6 @@ INT_PTR CALLBACK CDialog::StaticDialogProc(HWND window, UINT message, WPARAM wPa
     }
     if (message == WM_NCDESTROY) {
         self->OnNcDestroy();
-        auto& modeless = ModelessWindows();
-        modeless.erase(std::remove(modeless.begin(), modeless.end(), window), modeless.end());
         ::SetWindowLongPtrW(window, DWLP_USER, 0);
         self->m_hWnd = nullptr;
         return FALSE;

@@ -17,8 +17,8 @@ public:
 
     // Runs the template modally over owner: the value passed to EndDialog, -1 when it cannot be created.
     INT_PTR DoModal(HWND owner = nullptr);
-    // Creates the template as a modeless window; nullptr when it cannot be created. The program's message
-    // loop hands its messages to IsModelessMessage.
+    // Creates the template as a modeless window (the countdown window); nullptr when it cannot be created. Its
+    // keyboard is its own: the program's message loop does not hand it IsDialogMessage.
     HWND Create(HWND owner = nullptr);
     // Ends a modal run with result, or destroys a modeless window.
     void EndDialog(INT_PTR result);
@@ -32,8 +32,6 @@ public:
     // Centres the window over owner, or over the work area when owner is none or hidden.
     void CenterOver(HWND owner);
 
-    // The keyboard handling of every modeless dialog; true when msg was one of theirs.
-    static bool IsModelessMessage(MSG& msg);
     static HINSTANCE Instance();
 
     // The program is ending: every dialog and message box of the GUI thread ends as cancelled, and from now on

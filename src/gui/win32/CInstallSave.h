@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
-#include "update/UpdateViews.h"
+#include "views/IInstallSaveView.h"
 
 namespace velquist {
 

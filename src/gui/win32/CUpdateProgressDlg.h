@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
-#include "update/UpdateViews.h"
+#include "views/IProgressView.h"
 
 namespace velquist {
 

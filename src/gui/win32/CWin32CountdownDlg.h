@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
-#include "scheduler/ICountdownView.h"
+#include "views/ICountdownView.h"
 
 #include <functional>
 

@@ -3,7 +3,7 @@
 #include "CWin32MessageBox.h"
 #include "CWin32UpdateDialogs.h"
 #include "GuiThread.h"
-#include "app/IFrontEnd.h"
+#include "views/IFrontEnd.h"
 
 #include <functional>
 

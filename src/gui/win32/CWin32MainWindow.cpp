@@ -9,6 +9,7 @@
 
 #include <commctrl.h>
 #include <functional>
+#include <utility>
 
 namespace velquist {
 
@@ -115,7 +116,14 @@ BOOL CWin32MainWindow::OnInitDialog()
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_tray.Attach(window);
+    CenterOver(nullptr); // the work area of its screen, as the other dialogs open over their owner
+    m_bInInit = true;
     Forward(&CVelquistDlg::OnInitDialog);
+    m_bInInit = false;
+    if (m_initialShow) {
+        // The dialog manager shows the window after this returns: the core's choice is made after that.
+        ::PostMessageW(window, kApplyInitialShow, 0, 0);
+    }
     if (m_bEndRequested) {
         EndDialog(IDCANCEL);
     }
@@ -136,6 +144,11 @@ INT_PTR CWin32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     switch (message) {
     case WM_TIMER:
         Forward([id = static_cast<int>(wParam)](CVelquistDlg& dialog) { dialog.OnTimer(id); });
+        return TRUE;
+    case kApplyInitialShow:
+        if (m_initialShow) {
+            ShowWindow(*std::exchange(m_initialShow, std::nullopt));
+        }
         return TRUE;
     case WM_CLOSE:
         OnEnd();
@@ -307,6 +320,10 @@ void CWin32MainWindow::KillTimer(int id)
 
 void CWin32MainWindow::ShowWindow(WindowShow how)
 {
+    if (m_bInInit) {
+        m_initialShow = how;
+        return;
+    }
     HWND window = GetHwnd();
     switch (how) {
     case WindowShow::Hide:

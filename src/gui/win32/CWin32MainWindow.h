@@ -4,11 +4,22 @@
 #include "CWin32CountdownDlg.h"
 #include "CWin32OptionsDlg.h"
 #include "CWin32TrayIcon.h"
-#include "scheduler/IMainWindowView.h"
+#include "views/IActionView.h"
+#include "views/IMainWindowView.h"
 
 #include <functional>
+#include <optional>
 
 namespace velquist {
+
+// The action choice while template 102 has no box for it: Power off, always.
+class CWin32FixedAction final : public IActionView {
+public:
+    PowerAction SelectedAction() const override { return PowerAction::PowerOff; }
+    void SelectAction(PowerAction) override { }
+    void SetActionAvailable(PowerAction, bool, const std::string&) override { }
+    void EnableActionBox(bool) override { }
+};
 
 // The main window (template 102): the two pickers, Start and Stop, the status line, the Help and Tools menus,
 // the About item of the system menu, the three window timers and the notification-area icon. It shows what
@@ -32,9 +43,11 @@ public:
     void SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     void ShowWindow(WindowShow how) override;
+    bool CanMinimize() const override { return true; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
     ICountdownView& CountdownView() override { return m_countdown; }
+    IActionView& ActionView() override { return m_actions; }
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
@@ -56,9 +69,15 @@ private:
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;
     bool m_bEndRequested = false;
+    // A show or hide the core asked for while the window initialised, applied once the dialog manager has
+    // shown it (a schedule from the command line sends it straight to its icon).
+    static constexpr UINT kApplyInitialShow = WM_APP + 20;
+    bool m_bInInit = false;
+    std::optional<WindowShow> m_initialShow;
     CWin32TrayIcon m_tray;
     CWin32OptionsDlg m_options;
     CWin32CountdownDlg m_countdown;
+    CWin32FixedAction m_actions;
 };
 
 } // namespace velquist

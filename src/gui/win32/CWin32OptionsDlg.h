@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
-#include "scheduler/IOptionsView.h"
+#include "views/IOptionsView.h"
 
 #include <functional>
 
@@ -19,6 +19,9 @@ public:
     void SetEditText(const std::string& text) override;
     bool IsChecked() const override;
     void SetChecked(bool checked) override;
+    // Template 136 has no box for it yet: the stored choice is kept as it is.
+    bool IsCloseProgramsChecked() const override { return m_bClosePrograms; }
+    void SetCloseProgramsChecked(bool checked) override { m_bClosePrograms = checked; }
     void EnableSeconds(bool enabled) override;
     void FocusEditText() override;
     void FocusOk() override;
@@ -33,6 +36,7 @@ private:
     std::function<HWND()> m_owner;
     COptions* m_pDialog = nullptr;
     bool m_bSettingText = false;
+    bool m_bClosePrograms = true;
 };
 
 } // namespace velquist

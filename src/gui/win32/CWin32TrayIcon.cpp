@@ -79,13 +79,14 @@ void CWin32TrayIcon::SetTip(const std::string& tip)
     }
 }
 
-// An empty balloon text takes a balloon still on screen down.
-void CWin32TrayIcon::WithdrawBalloon()
+// A balloon with no text is taken down; the callback stays the balloon's.
+void CWin32TrayIcon::CloseTrayBalloon()
 {
-    if (m_bAdded) {
-        NOTIFYICONDATAW data = Data(NIF_INFO);
-        ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    if (!m_bAdded) {
+        return;
     }
+    NOTIFYICONDATAW data = Data(NIF_INFO);
+    ::Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 void CWin32TrayIcon::RemoveTrayIcon()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <windows.h>
 
@@ -23,11 +23,11 @@ public:
     bool IsTrayAvailable() const override;
     void AddTrayIcon(const std::string& tip) override;
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
+    void CloseTrayBalloon() override;
     void RemoveTrayIcon() override;
     void SetTip(const std::string& tip) override;
     // Balloons carry no actions: the countdown window offers the postponement.
     void SetBalloonAction(const std::string&) override { }
-    void WithdrawBalloon() override;
 
     // The window that owns the icon and receives its callbacks; none before it exists and after it is gone.
     void Attach(HWND window) { m_hWnd = window; }

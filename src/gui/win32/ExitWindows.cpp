@@ -12,4 +12,9 @@ CWinKeepAwake::ExecutionStateFunction ProgramExecutionState()
     return {}; // SetThreadExecutionState itself
 }
 
+CWinPowerOff::ActionCalls ProgramActionCalls()
+{
+    return {}; // the system's own
+}
+
 } // namespace velquist

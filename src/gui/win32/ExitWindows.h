@@ -10,5 +10,7 @@ namespace velquist {
 CWinPowerOff::ExitWindowsFunction ProgramExitWindows();
 // SetThreadExecutionState of the keep-awake, recorded the same way by the tests' build.
 CWinKeepAwake::ExecutionStateFunction ProgramExecutionState();
+// The other actions' last steps (SetSuspendState, LockWorkStation), alike.
+CWinPowerOff::ActionCalls ProgramActionCalls();
 
 } // namespace velquist

@@ -19,6 +19,16 @@
 
 namespace {
 
+// The arguments after the program's path, in UTF-8.
+std::vector<std::string> Arguments()
+{
+    std::vector<std::string> arguments;
+    for (int i = 1; i < __argc; ++i) {
+        arguments.push_back(velquist::Narrow(__wargv[i]));
+    }
+    return arguments;
+}
+
 std::string CommandLine()
 {
     std::vector<std::string> arguments;
@@ -67,15 +77,18 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     }
     ::OleInitialize(nullptr);
 
+    int exitCode = 0;
     {
-        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramExecutionState());
+        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramActionCalls(),
+                                            velquist::ProgramExecutionState());
         velquist::CVelquistApp app(platform.Services(), frontEnd, velquist::ApplicationNameFromPath(programPath),
-                                   CommandLine());
+                                   CommandLine(), Arguments());
         frontEnd.SetEndHandler([&app] { app.OnTerminate(); });
         app.InitInstance();
+        exitCode = app.ExitCode();
     }
 
     ::OleUninitialize();
     ::WSACleanup();
-    return 0;
+    return exitCode;
 }

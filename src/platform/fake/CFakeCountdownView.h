@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler/ICountdownView.h"
+#include "views/ICountdownView.h"
 
 #include <string>
 #include <vector>

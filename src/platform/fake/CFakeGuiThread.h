@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/IGuiThread.h"
+#include "threading/IGuiThread.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -4,7 +4,9 @@
 #include "CFakeOptionsView.h"
 #include "CFakeTrayIcon.h"
 #include "scheduler/CVelquistDlg.h"
-#include "scheduler/IMainWindowView.h"
+#include "scheduler/Schedule.h"
+#include "views/IActionView.h"
+#include "views/IMainWindowView.h"
 
 #include <functional>
 #include <map>
@@ -13,6 +15,25 @@
 #include <vector>
 
 namespace velquist {
+
+// The action box as plain values; every action is available until told otherwise.
+class CFakeActionView final : public IActionView {
+public:
+    PowerAction SelectedAction() const override { return m_selected; }
+    void SelectAction(PowerAction action) override { m_selected = action; }
+    void SetActionAvailable(PowerAction action, bool available, const std::string& reason) override
+    {
+        m_unavailable.erase(action);
+        if (!available) {
+            m_unavailable[action] = reason;
+        }
+    }
+    void EnableActionBox(bool enabled) override { m_enabled = enabled; }
+
+    PowerAction m_selected = PowerAction::PowerOff;
+    std::map<PowerAction, std::string> m_unavailable; // with the tooltip
+    bool m_enabled = true;
+};
 
 // The main window's controls and timers as plain values; a test plays the user and the timers. RunModal
 // initialises the dialog and runs m_whileOpen (the user's session) unless the program is ending.
@@ -58,9 +79,11 @@ public:
         m_visible = how == WindowShow::Show || how == WindowShow::ShowForeground;
         m_minimized = how == WindowShow::Minimize;
     }
+    bool CanMinimize() const override { return m_canMinimize; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
     ICountdownView& CountdownView() override { return m_countdown; }
+    IActionView& ActionView() override { return m_actions; }
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
     void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
     void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
@@ -99,6 +122,7 @@ public:
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
     CFakeCountdownView m_countdown;
+    CFakeActionView m_actions;
     std::string m_caption;
     std::string m_status = "Static";
     std::optional<std::time_t> m_time = 0;
@@ -109,6 +133,7 @@ public:
     std::vector<std::string> m_journal;
     bool m_visible = false;
     bool m_minimized = false;
+    bool m_canMinimize = true;
     bool m_ended = false;
     int m_runs = 0;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/IMessageBox.h"
+#include "views/IMessageBox.h"
 
 #include <deque>
 #include <mutex>

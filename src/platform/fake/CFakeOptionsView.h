@@ -1,7 +1,7 @@
 #pragma once
 
 #include "scheduler/COptions.h"
-#include "scheduler/IOptionsView.h"
+#include "views/IOptionsView.h"
 
 #include <functional>
 #include <map>
@@ -35,6 +35,8 @@ public:
     void SetEditText(const std::string& text) override { m_editText = text; }
     bool IsChecked() const override { return m_checked; }
     void SetChecked(bool checked) override { m_checked = checked; }
+    bool IsCloseProgramsChecked() const override { return m_closePrograms; }
+    void SetCloseProgramsChecked(bool checked) override { m_closePrograms = checked; }
     void EnableSeconds(bool enabled) override { m_secondsEnabled = enabled; }
     void FocusEditText() override { m_focus = "edit"; }
     void FocusOk() override { m_focus = "ok"; }
@@ -57,6 +59,7 @@ public:
     std::function<void(CFakeOptionsView&)> m_whileOpen;
     std::string m_editText;
     bool m_checked = false;
+    bool m_closePrograms = false;
     bool m_secondsEnabled = false;
     bool m_ended = false;
     bool m_ok = false;

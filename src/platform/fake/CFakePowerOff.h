@@ -2,6 +2,7 @@
 
 #include "ports/IPowerOff.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,7 +27,29 @@ public:
             done(m_result);
         }
     }
+    // Actions other than a forced power-off are recorded as "<keyword> force|ask" and answered alike.
+    void RequestAction(PowerAction action, bool closePrograms, Done done) override
+    {
+        if (action == PowerAction::PowerOff && closePrograms) {
+            RequestPowerOff(std::move(done));
+            return;
+        }
+        m_actions.push_back(std::string(ActionKeyword(action)) + (closePrograms ? " force" : " ask"));
+        RequestPowerOff(std::move(done));
+    }
+    // Every action is available unless the test said otherwise.
+    void QueryAvailability(AvailabilityDone done) override
+    {
+        for (const PowerAction action : kAllActions) {
+            if (action != PowerAction::PowerOff) {
+                const auto it = m_unavailable.find(action);
+                done(action,
+                     it == m_unavailable.end() ? ActionAvailability {} : ActionAvailability {false, it->second});
+            }
+        }
+    }
     void Refuse(std::string reason) { m_result = {false, std::move(reason)}; }
+    void Block(std::string program, std::string why) { m_result = {false, std::move(why), std::move(program)}; }
     void SetAnswersLater(bool later) { m_bAnswersLater = later; }
     // Answers the requests still waiting, in order.
     void Answer()
@@ -39,6 +62,9 @@ public:
     }
     int Requests() const { return m_requests; }
     std::size_t Pending() const { return m_pending.size(); }
+
+    std::vector<std::string> m_actions;
+    std::map<PowerAction, std::string> m_unavailable;
 
 private:
     std::vector<std::string>* m_journal;

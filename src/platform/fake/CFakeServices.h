@@ -5,6 +5,7 @@
 #include "CFakeFileOutput.h"
 #include "CFakeFileSystem.h"
 #include "CFakeHttpClient.h"
+#include "CFakeInstanceChannel.h"
 #include "CFakeNetworkState.h"
 #include "CFakePowerEvents.h"
 #include "CFakePowerOff.h"
@@ -13,7 +14,7 @@
 #include "CFakeRegistryStore.h"
 #include "CFakeSystemFacts.h"
 #include "CFakeUpdateDialogs.h"
-#include "diagnostics/DiagnosticLog.h"
+#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 
 #include <string>
@@ -48,11 +49,13 @@ struct CFakeServices {
     CFakeProcessFinder processes;
     CFakeProgramLauncher launcher;
     CFakeStartupLog startupLog;
+    CFakeConsole console;
+    CFakeInstanceChannel instance;
     CFakeSleepEvents sleepEvents;
     CFakeKeepAwake keepAwake;
 
-    CServices services {store,      files,     clock,     powerOff, networkState, systemFacts, http,     credentials,
-                        fileOutput, installer, processes, launcher, startupLog,   sleepEvents, keepAwake};
+    CServices services {store,      files,     clock,     powerOff, networkState, systemFacts, http,    credentials,
+                        fileOutput, installer, processes, launcher, startupLog,   console,     instance, sleepEvents, keepAwake};
 };
 
 } // namespace velquist

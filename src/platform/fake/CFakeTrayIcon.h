@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ports/ITrayIcon.h"
+#include "views/ITrayIcon.h"
 
 #include <string>
 #include <utility>
@@ -26,6 +26,7 @@ public:
         Write("ShowTrayBalloon " + title + "|" + text + "|" + std::to_string(timeoutMs));
         return m_bNoticesWork;
     }
+    void CloseTrayBalloon() override { Write("CloseTrayBalloon"); }
     void RemoveTrayIcon() override
     {
         Write("RemoveTrayIcon");
@@ -33,7 +34,6 @@ public:
     }
     void SetTip(const std::string& tip) override { m_tip = tip; }
     void SetBalloonAction(const std::string& label) override { m_action = label; }
-    void WithdrawBalloon() override { Write("WithdrawBalloon"); }
 
     void Fire(TrayEvent event)
     {

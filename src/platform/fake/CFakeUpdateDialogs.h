@@ -1,7 +1,8 @@
 #pragma once
 
 #include "ports/ICredentialProtector.h"
-#include "update/UpdateViews.h"
+#include "views/IProgressView.h"
+#include "views/IUpdateDialogs.h"
 
 #include <deque>
 #include <functional>

@@ -28,6 +28,8 @@ CDbusNotifier::CDbusNotifier(const QDBusConnection& bus, QObject* parent) : QObj
                   SLOT(OnActionInvoked(uint, QString)));
     m_bus.connect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                   SLOT(OnNotificationClosed(uint, uint)));
+    m_bus.connect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                  SLOT(OnActivationToken(uint, QString)));
 }
 
 CDbusNotifier::~CDbusNotifier()
@@ -40,6 +42,8 @@ CDbusNotifier::~CDbusNotifier()
                      SLOT(OnActionInvoked(uint, QString)));
     m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("NotificationClosed"), this,
                      SLOT(OnNotificationClosed(uint, uint)));
+    m_bus.disconnect(kService, kPath, kInterface, QStringLiteral("ActivationToken"), this,
+                     SLOT(OnActivationToken(uint, QString)));
 }
 
 void CDbusNotifier::Show(const QString& appName, const QString& iconName, const QString& title, const QString& text,
@@ -141,6 +145,13 @@ void CDbusNotifier::OnActionInvoked(uint id, const QString& actionKey)
         Q_EMIT Clicked();
     } else if (actionKey == kExtraActionKey) {
         Q_EMIT ExtraActionChosen();
+    }
+}
+
+void CDbusNotifier::OnActivationToken(uint id, const QString& token)
+{
+    if (id != 0 && id == m_id && !token.isEmpty()) {
+        Q_EMIT ActivationToken(token);
     }
 }
 

@@ -42,9 +42,12 @@ Q_SIGNALS:
     void Clicked();
     void Closed();
     void ExtraActionChosen();
+    // The server's token for giving the focus to a window on a click on the notice; it comes just before Clicked.
+    void ActivationToken(const QString& token);
 
 private Q_SLOTS:
     void OnActionInvoked(uint id, const QString& actionKey);
+    void OnActivationToken(uint id, const QString& token);
     void OnNotificationClosed(uint id, uint reason);
 
 private:

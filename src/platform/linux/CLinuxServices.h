@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CCurlHttpClient.h"
+#include "CDbusInstanceChannel.h"
 #include "CFileInstaller.h"
 #include "CIniRegistryStore.h"
 #include "CLinuxSystemFacts.h"
@@ -11,6 +12,7 @@
 #include "CProcessFinder.h"
 #include "CProgramLauncher.h"
 #include "CSodiumCredentialProtector.h"
+#include "CStdConsole.h"
 #include "DiagnosticLog.h"
 #include "FileOutput.h"
 #include "FileSystem.h"
@@ -43,6 +45,8 @@ private:
     CProcessFinder m_processes;
     CProgramLauncher m_launcher;
     CLinuxStartupLog m_startupLog;
+    CStdConsole m_console;
+    CDbusInstanceChannel m_instance;
     CLogindSleepEvents m_sleepEvents;
     CLogindKeepAwake m_keepAwake;
     CServices m_services;

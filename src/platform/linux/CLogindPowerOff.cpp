@@ -1,8 +1,11 @@
 #include "CLogindPowerOff.h"
 
+#include <QCoreApplication>
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusError>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QFileInfo>
@@ -45,6 +48,59 @@ bool IsAbsence(const QString& errorName)
     return absent.contains(errorName);
 }
 
+const QString kLogind = QStringLiteral("org.freedesktop.login1");
+const QString kLogindPath = QStringLiteral("/org/freedesktop/login1");
+const QString kManager = QStringLiteral("org.freedesktop.login1.Manager");
+
+// The Manager's method and systemctl's verb of the actions that take the three paths.
+const char* MethodOf(PowerAction action)
+{
+    switch (action) {
+    case PowerAction::Restart:
+        return "Reboot";
+    case PowerAction::Sleep:
+        return "Suspend";
+    case PowerAction::Hibernate:
+        return "Hibernate";
+    default:
+        return "PowerOff";
+    }
+}
+
+const char* VerbOf(PowerAction action)
+{
+    switch (action) {
+    case PowerAction::Restart:
+        return "reboot";
+    case PowerAction::Sleep:
+        return "suspend";
+    case PowerAction::Hibernate:
+        return "hibernate";
+    default:
+        return "poweroff";
+    }
+}
+
+// What an inhibitor of the action names in its "what" list; none for the session's own actions.
+const char* InhibitedBy(PowerAction action)
+{
+    switch (action) {
+    case PowerAction::PowerOff:
+    case PowerAction::Restart:
+        return "shutdown";
+    case PowerAction::Sleep:
+    case PowerAction::Hibernate:
+        return "sleep";
+    default:
+        return nullptr;
+    }
+}
+
+QString ErrorText(const QDBusError& error)
+{
+    return error.message().isEmpty() ? error.name() : error.message();
+}
+
 QString NoAnswerWithin(std::chrono::milliseconds deadline)
 {
     return QStringLiteral("no answer within %1 seconds").arg((deadline.count() + 999) / 1000);
@@ -72,8 +128,162 @@ void CLogindPowerOff::RequestPowerOff(Done done)
     if (m_waiting.size() > 1) {
         return; // the request in progress answers this caller too
     }
+    Begin(PowerAction::PowerOff);
+}
+
+void CLogindPowerOff::RequestAction(PowerAction action, bool closePrograms, Done done)
+{
+    if (!m_waiting.empty()) {
+        if (action == m_action) {
+            m_waiting.push_back(std::move(done));
+        } else {
+            done({false, "Another request to the system is still under way."});
+        }
+        return;
+    }
+    m_waiting.push_back(std::move(done));
+    if (closePrograms || InhibitedBy(action) == nullptr) {
+        Begin(action);
+    } else {
+        CheckInhibitors(action);
+    }
+}
+
+void CLogindPowerOff::Begin(PowerAction action)
+{
+    m_action = action;
     m_refusals.clear();
+    if (action == PowerAction::Lock || action == PowerAction::LogOff) {
+        QDBusConnection bus = QDBusConnection::systemBus();
+        QDBusMessage call
+            = QDBusMessage::createMethodCall(kLogind, kLogindPath, kManager, QStringLiteral("GetSessionByPID"));
+        call << static_cast<uint>(QCoreApplication::applicationPid());
+        auto* watcher
+            = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *w;
+            if (reply.isError()) {
+                FindSessionFromEnvironment(); // not in a session of its own, e.g. started by the user's manager
+            } else {
+                CallSession(reply.value().path());
+            }
+        });
+        return;
+    }
     CallService(0);
+}
+
+void CLogindPowerOff::FindSessionFromEnvironment()
+{
+    const QString id = qEnvironmentVariable("XDG_SESSION_ID");
+    if (id.isEmpty()) {
+        Finish({false, "systemd-logind finds no session of this program, and XDG_SESSION_ID names none."});
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kLogindPath, kManager, QStringLiteral("GetSession"));
+    call << id;
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::systemBus().asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<QDBusObjectPath> reply = *w;
+        if (reply.isError()) {
+            Finish({false,
+                    (QStringLiteral("systemd-logind: session %1: ").arg(id) + ErrorText(reply.error())).toStdString()});
+        } else {
+            CallSession(reply.value().path());
+        }
+    });
+}
+
+void CLogindPowerOff::CallSession(const QString& path)
+{
+    const QString method = m_action == PowerAction::Lock ? QStringLiteral("Lock") : QStringLiteral("Terminate");
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kLogind, path, QStringLiteral("org.freedesktop.login1.Session"), method);
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::systemBus().asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusPendingReply<> reply = *w;
+        if (!reply.isError()) {
+            Finish({true, {}});
+        } else if (reply.error().type() == QDBusError::NoReply || reply.error().type() == QDBusError::Timeout) {
+            Finish({false, (QStringLiteral("systemd-logind: ") + NoAnswerWithin(m_deadlines.dbusCall)).toStdString()});
+        } else {
+            Finish({false, (QStringLiteral("systemd-logind: ") + ErrorText(reply.error())).toStdString()});
+        }
+    });
+}
+
+void CLogindPowerOff::CheckInhibitors(PowerAction action)
+{
+    QDBusMessage call
+        = QDBusMessage::createMethodCall(kLogind, kLogindPath, kManager, QStringLiteral("ListInhibitors"));
+    auto* watcher = new QDBusPendingCallWatcher(
+        QDBusConnection::systemBus().asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, action](QDBusPendingCallWatcher* w) {
+        w->deleteLater();
+        const QDBusMessage reply = w->reply();
+        // a(ssssuu): what, who, why, mode, uid, pid. Without an answer the request goes ahead.
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()) {
+            const QDBusArgument list = reply.arguments().constFirst().value<QDBusArgument>();
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString what, who, why, mode;
+                uint uid = 0;
+                uint pid = 0;
+                list.beginStructure();
+                list >> what >> who >> why >> mode >> uid >> pid;
+                list.endStructure();
+                if (mode == QLatin1String("block")
+                    && what.split(QLatin1Char(':')).contains(QLatin1String(InhibitedBy(action)))) {
+                    Finish({false, why.toStdString(), who.toStdString()});
+                    return;
+                }
+            }
+            list.endArray();
+        }
+        Begin(action);
+    });
+}
+
+void CLogindPowerOff::QueryAvailability(AvailabilityDone done)
+{
+    QDBusConnection bus = QDBusConnection::systemBus();
+    for (const PowerAction action : kAllActions) {
+        const char* method = action == PowerAction::Restart ? "CanReboot"
+            : action == PowerAction::Sleep                  ? "CanSuspend"
+            : action == PowerAction::Hibernate              ? "CanHibernate"
+                                                            : nullptr;
+        if (method == nullptr) {
+            if (action != PowerAction::PowerOff) {
+                done(action, {}); // the session's own actions are checked when asked for
+            }
+            continue;
+        }
+        QDBusMessage call = QDBusMessage::createMethodCall(kLogind, kLogindPath, kManager, QLatin1String(method));
+        auto* watcher
+            = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
+        connect(watcher, &QDBusPendingCallWatcher::finished, this, [done, action, method](QDBusPendingCallWatcher* w) {
+            w->deleteLater();
+            const QDBusPendingReply<QString> reply = *w;
+            // "yes", or "challenge" (allowed after asking for a password); without logind the other paths may serve.
+            if (reply.isError() || reply.value() == QLatin1String("yes")
+                || reply.value() == QLatin1String("challenge")) {
+                done(action, {});
+            } else if (reply.value() == QLatin1String("na")) {
+                done(action,
+                     {false, std::string("This computer does not support it (systemd-logind ") + method + ": na)."});
+            } else {
+                done(action,
+                     {false,
+                      std::string("The system does not allow it (systemd-logind ") + method + ": "
+                          + reply.value().toStdString() + ")."});
+            }
+        });
+    }
 }
 
 void CLogindPowerOff::CallService(int index)
@@ -85,7 +295,7 @@ void CLogindPowerOff::CallService(int index)
     }
     const PowerOffService& s = kServices[index];
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(s.service), QLatin1String(s.path),
-                                                       QLatin1String(s.interface), QStringLiteral("PowerOff"));
+                                                       QLatin1String(s.interface), QLatin1String(MethodOf(m_action)));
     call << false; // not interactive: never wait for a password prompt
     auto* watcher
         = new QDBusPendingCallWatcher(bus.asyncCall(call, static_cast<int>(m_deadlines.dbusCall.count())), this);
@@ -123,8 +333,9 @@ void CLogindPowerOff::RunSystemctl()
     if (program.isEmpty()) {
         if (m_refusals.isEmpty()) {
             Finish({false,
-                    "No way to power off was found: neither systemd-logind nor ConsoleKit answers on the system bus, "
-                    "and systemctl is not installed."});
+                    std::string("No way to ") + (m_action == PowerAction::PowerOff ? "power off" : VerbOf(m_action))
+                        + " was found: neither systemd-logind nor ConsoleKit answers on the system bus, "
+                          "and systemctl is not installed."});
         } else {
             Finish({false, m_refusals.join(QLatin1Char('\n')).toStdString()});
         }
@@ -142,7 +353,7 @@ void CLogindPowerOff::RunSystemctl()
         }
     });
     m_pSystemctlDeadline->start(m_deadlines.systemctl);
-    m_pSystemctl->start(program, {QStringLiteral("--no-ask-password"), QStringLiteral("poweroff")});
+    m_pSystemctl->start(program, {QStringLiteral("--no-ask-password"), QLatin1String(VerbOf(m_action))});
 }
 
 void CLogindPowerOff::OnSystemctlEnded(bool timedOut)

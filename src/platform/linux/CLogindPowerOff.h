@@ -26,6 +26,10 @@ struct PowerOffDeadlines {
 // ConsoleKit's PowerOff, else with "systemctl poweroff". A path that is absent is passed over; the
 // refusals of those present make up the reason. Every step is asynchronous and has its deadline, so the
 // GUI thread never waits; a service that does not answer in time is reported as such.
+// Restart, Sleep and Hibernate take the same three paths (Reboot, Suspend, Hibernate; systemctl reboot,
+// suspend, hibernate). Lock and Log off ask logind for the caller's own session (GetSessionByPID, else the
+// session XDG_SESSION_ID names) and call its Lock or Terminate. Unless programs may be closed without asking,
+// a block inhibitor of the action stops the request and is named; delay inhibitors logind honours itself.
 class CLogindPowerOff final : public QObject, public IPowerOff {
     Q_OBJECT
 
@@ -36,8 +40,14 @@ public:
 
     // A request made while another runs is answered when the first one ends, with its result.
     void RequestPowerOff(Done done) override;
+    void RequestAction(PowerAction action, bool closePrograms, Done done) override;
+    void QueryAvailability(AvailabilityDone done) override;
 
 private:
+    void Begin(PowerAction action);
+    void CheckInhibitors(PowerAction action);
+    void CallSession(const QString& path);
+    void FindSessionFromEnvironment();
     void CallService(int index);
     void OnServiceReply(int index, QDBusPendingCallWatcher* watcher);
     void RunSystemctl();
@@ -47,6 +57,7 @@ private:
     std::string m_strSystemctl;
     PowerOffDeadlines m_deadlines;
     std::vector<Done> m_waiting; // the callers of the request in progress
+    PowerAction m_action = PowerAction::PowerOff; // the request in progress
     QStringList m_refusals;
     QProcess* m_pSystemctl = nullptr;
     QTimer* m_pSystemctlDeadline = nullptr;

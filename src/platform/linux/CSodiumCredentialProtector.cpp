@@ -1,7 +1,7 @@
 #include "CSodiumCredentialProtector.h"
 
+#include "base/Base64.h"
 #include "platform/linux/SharedLibrary.h"
-#include "update/Base64.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "diagnostics/DiagnosticLog.h"
 #include "ports/IFileSystem.h"
+#include "ports/IStartupLog.h"
 #include "ports/ISystemFacts.h"
 
 #include <string>

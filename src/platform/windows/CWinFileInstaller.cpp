@@ -1,7 +1,7 @@
 #include "CWinFileInstaller.h"
 
 #include "WinText.h"
-#include "app/PathNames.h"
+#include "base/PathNames.h"
 
 #include <windows.h>
 

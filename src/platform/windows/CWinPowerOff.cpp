@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <powrprof.h>
 #include <utility>
 
 namespace velquist {
@@ -36,10 +37,18 @@ struct CPowerOffWindow {
     }
 };
 
-CWinPowerOff::CWinPowerOff(ExitWindowsFunction exitWindows) : m_exitWindows(std::move(exitWindows))
+CWinPowerOff::CWinPowerOff(ExitWindowsFunction exitWindows, ActionCalls calls)
+    : m_exitWindows(std::move(exitWindows)), m_calls(std::move(calls))
 {
     if (!m_exitWindows) {
         m_exitWindows = [](unsigned flags, unsigned long reason) { return ::ExitWindowsEx(flags, reason) != FALSE; };
+    }
+    if (!m_calls.setSuspendState) {
+        m_calls.setSuspendState
+            = [](bool hibernate) { return ::SetSuspendState(hibernate ? TRUE : FALSE, FALSE, FALSE) != FALSE; };
+    }
+    if (!m_calls.lockWorkStation) {
+        m_calls.lockWorkStation = [] { return ::LockWorkStation() != FALSE; };
     }
     WNDCLASSEXW windowClass {};
     windowClass.cbSize = sizeof windowClass;
@@ -65,7 +74,86 @@ CWinPowerOff::~CWinPowerOff()
 
 void CWinPowerOff::RequestPowerOff(Done done)
 {
-    auto answer = std::make_unique<CAnswer>(CAnswer {std::move(done), RequestNow()});
+    Answer(std::move(done), RequestNow());
+}
+
+unsigned CWinPowerOff::ExitFlags(PowerAction action, bool closePrograms)
+{
+    const unsigned force = (closePrograms ? kEwxForce : 0U) | kEwxForceIfHung;
+    switch (action) {
+    case PowerAction::Restart:
+        return kEwxReboot | force;
+    case PowerAction::LogOff:
+        return kEwxLogoff | force;
+    default:
+        return kEwxShutdown | force;
+    }
+}
+
+void CWinPowerOff::RequestAction(PowerAction action, bool closePrograms, Done done)
+{
+    switch (action) {
+    case PowerAction::PowerOff:
+        Answer(std::move(done), closePrograms ? RequestNow() : Exit(ExitFlags(action, false), true));
+        return;
+    case PowerAction::Restart:
+        Answer(std::move(done), Exit(ExitFlags(action, closePrograms), true));
+        return;
+    case PowerAction::LogOff:
+        Answer(std::move(done), Exit(ExitFlags(action, closePrograms), false));
+        return;
+    case PowerAction::Sleep:
+    case PowerAction::Hibernate: {
+        EnableShutdownPrivilege();
+        ::SetLastError(ERROR_SUCCESS);
+        Answer(std::move(done), Outcome(m_calls.setSuspendState(action == PowerAction::Hibernate)));
+        return;
+    }
+    case PowerAction::Lock:
+        ::SetLastError(ERROR_SUCCESS);
+        Answer(std::move(done), Outcome(m_calls.lockWorkStation()));
+        return;
+    }
+}
+
+void CWinPowerOff::QueryAvailability(AvailabilityDone done)
+{
+    SYSTEM_POWER_CAPABILITIES capabilities {};
+    const bool known = ::GetPwrCapabilities(&capabilities) != FALSE;
+    const bool sleep = !known || capabilities.SystemS1 || capabilities.SystemS2 || capabilities.SystemS3;
+    const bool hibernate = known && capabilities.SystemS4 && capabilities.HiberFilePresent;
+    done(PowerAction::Restart, {});
+    done(PowerAction::Sleep, sleep ? ActionAvailability {} : ActionAvailability {false, "This computer cannot sleep."});
+    done(PowerAction::Hibernate,
+         hibernate ? ActionAvailability {}
+                   : ActionAvailability {false,
+                                         "Hibernation is not available on this computer (turned off, or no "
+                                         "hibernation file)."});
+    done(PowerAction::LogOff, {});
+    done(PowerAction::Lock, {});
+}
+
+PowerOffResult CWinPowerOff::Outcome(bool ok)
+{
+    if (ok) {
+        return {true, {}};
+    }
+    const DWORD error = ::GetLastError();
+    return {false, SystemErrorText(error != ERROR_SUCCESS ? error : ERROR_ACCESS_DENIED)};
+}
+
+PowerOffResult CWinPowerOff::Exit(unsigned flags, bool privilege)
+{
+    if (privilege) {
+        EnableShutdownPrivilege();
+    }
+    ::SetLastError(ERROR_SUCCESS);
+    return Outcome(m_exitWindows(flags, kShutdownReason));
+}
+
+void CWinPowerOff::Answer(Done done, PowerOffResult result)
+{
+    auto answer = std::make_unique<CAnswer>(CAnswer {std::move(done), std::move(result)});
     if (m_window == nullptr
         || !::PostMessageW(static_cast<HWND>(m_window), kAnswerMessage, 0, reinterpret_cast<LPARAM>(answer.get()))) {
         // No message window: the answer cannot wait for the loop, so it is given now rather than lost.

@@ -18,18 +18,37 @@ class CWinPowerOff final : public IPowerOff {
 public:
     // The last step; it returns false and leaves the error in GetLastError when the system refuses.
     using ExitWindowsFunction = std::function<bool(unsigned flags, unsigned long reason)>;
+    // The other actions' last steps, alike: SetSuspendState(hibernate, FALSE, FALSE) and LockWorkStation().
+    struct ActionCalls {
+        std::function<bool(bool hibernate)> setSuspendState;
+        std::function<bool()> lockWorkStation;
+    };
+    static constexpr unsigned kEwxLogoff = 0x0;
+    static constexpr unsigned kEwxShutdown = 0x1;
+    static constexpr unsigned kEwxReboot = 0x2;
+    static constexpr unsigned kEwxForce = 0x4;
+    static constexpr unsigned kEwxForceIfHung = 0x10;
 
     static constexpr unsigned kShutdownFlags = 0x15; // EWX_SHUTDOWN | EWX_FORCE | EWX_FORCEIFHUNG
     static constexpr unsigned long kShutdownReason = 0x80000000UL; // SHTDN_REASON_FLAG_PLANNED
 
     // exitWindows: ExitWindowsEx itself when empty. Tests pass a recorder: under Wine the real call ends
     // every program of the prefix.
-    explicit CWinPowerOff(ExitWindowsFunction exitWindows = {});
+    explicit CWinPowerOff(ExitWindowsFunction exitWindows = {}, ActionCalls calls = {});
     ~CWinPowerOff() override;
     CWinPowerOff(const CWinPowerOff&) = delete;
     CWinPowerOff& operator=(const CWinPowerOff&) = delete;
 
     void RequestPowerOff(Done done) override;
+    // Restart and Log off: ExitWindowsEx with EWX_REBOOT or EWX_LOGOFF, EWX_FORCE only when programs may be closed
+    // without asking (EWX_FORCEIFHUNG always), the planned reason. Sleep and Hibernate: SetSuspendState.
+    // Lock: LockWorkStation. Power off without closing programs drops EWX_FORCE likewise.
+    void RequestAction(PowerAction action, bool closePrograms, Done done) override;
+    // Sleep and Hibernate as GetPwrCapabilities tells (S1 to S3; S4 with a hibernation file).
+    void QueryAvailability(AvailabilityDone done) override;
+
+    // ExitWindowsEx's flags for an action that it carries out.
+    static unsigned ExitFlags(PowerAction action, bool closePrograms);
 
     // The request itself, answered at once: the privilege, then the last step.
     PowerOffResult RequestNow();
@@ -41,8 +60,12 @@ private:
     struct CAnswer;
     friend struct CPowerOffWindow;
     void Deliver(const CAnswer* answer);
+    void Answer(Done done, PowerOffResult result);
+    PowerOffResult Exit(unsigned flags, bool privilege);
+    static PowerOffResult Outcome(bool ok);
 
     ExitWindowsFunction m_exitWindows;
+    ActionCalls m_calls;
     void* m_window = nullptr; // the message-only window of the thread that made this object
     std::vector<std::unique_ptr<CAnswer>> m_pending; // answers posted and not yet delivered
 };

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "CDpapiCredentialProtector.h"
+#include "CWinConsole.h"
 #include "CWinFileInstaller.h"
 #include "CWinFileOutput.h"
 #include "CWinInetHttpClient.h"
 #include "CWinKeepAwake.h"
+#include "CWinInstanceChannel.h"
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
@@ -24,9 +26,10 @@ namespace velquist {
 // Services() through its constructors.
 class CWindowsServices final {
 public:
-    // exitWindows: the power-off's last step; ExitWindowsEx itself when empty. executionState: the keep-awake's
-    // call; SetThreadExecutionState itself when empty.
+    // exitWindows, actionCalls: the actions' last steps; the system's own when empty. executionState: the
+    // keep-awake's call; SetThreadExecutionState itself when empty.
     explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {},
+                              CWinPowerOff::ActionCalls actionCalls = {},
                               CWinKeepAwake::ExecutionStateFunction executionState = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
@@ -51,6 +54,8 @@ private:
     CWinProcessFinder m_processes;
     CWinProgramLauncher m_launcher;
     CWinStartupLog m_startupLog;
+    CWinConsole m_console;
+    CWinInstanceChannel m_instance;
     CWinSleepEvents m_sleepEvents;
     CWinKeepAwake m_keepAwake;
     CServices m_services;

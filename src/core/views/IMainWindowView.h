@@ -1,0 +1,82 @@
+#pragma once
+
+#include "base/CivilDate.h"
+
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace velquist {
+
+class CInternetUpdate;
+class CVelquistDlg;
+class ICountdownView;
+class IActionView;
+class IOptionsView;
+class ITrayIcon;
+
+enum class MainControl { TimePicker, DatePicker, StartButton, StopButton };
+
+enum class WindowShow {
+    Hide, // off screen and out of the task bar
+    Show, // on screen as it was, neither restored nor raised
+    ShowForeground, // on screen, restored, raised and active
+    Minimize,
+};
+
+// The main window as a window shows it: a date picker (long date form) and a time picker (time of day only,
+// holding a whole date and time), "&Start Timer", "Stop Timer", the status line, the Help and Tools menus, and
+// window timers. It decides nothing: it forwards the user's commands and each timer tick to the CVelquistDlg it
+// runs (OnStartTimer, OnStopTimer, OnTimer, OnClose, OnMinimize, OnHelpDocument, OnDonate, OnBugReport,
+// OnFeatureRequest, OnAbout, OnOptions, and the countdown window's buttons) and shows what it is told.
+class IMainWindowView {
+public:
+    virtual ~IMainWindowView() = default;
+
+    // Creates the window, calls dialog.OnInitDialog(), and runs until the window closes (its close box
+    // calls dialog.OnClose() first) or EndModal() is called.
+    virtual int RunModal(CVelquistDlg& dialog) = 0;
+    // Ends the run as the close box does, also from inside a nested modal loop.
+    virtual void EndModal() = 0;
+
+    virtual void SetCaption(const std::string& caption) = 0;
+    virtual void SetStatusText(const std::string& text) = 0;
+    virtual void EnableControl(MainControl control, bool enabled) = 0;
+
+    // The time picker's whole value; none when it cannot be read.
+    virtual std::optional<std::time_t> TimePickerValue() const = 0;
+    virtual void SetTimePickerValue(std::time_t value) = 0;
+    // The date picker's calendar date ({0, 0, 0} when it cannot be read); set from a time value's local date.
+    virtual CivilDate DatePickerDate() const = 0;
+    virtual void SetDatePickerValue(std::time_t value) = 0;
+
+    // Window timers: SetTimer starts (or restarts) timer id, which then ticks every periodMs through
+    // dialog.OnTimer(id) until KillTimer. Ticks keep arriving while a modal dialog or message box is open.
+    virtual void SetTimer(int id, int periodMs) = 0;
+    virtual void KillTimer(int id) = 0;
+
+    virtual void ShowWindow(WindowShow how) = 0;
+    // False where the program cannot follow a minimised window (Wayland tells a program nothing of it): a
+    // window that would be minimised then stays on screen.
+    virtual bool CanMinimize() const = 0;
+
+    // The window's own notification-area icon, Options dialog and countdown window.
+    virtual ITrayIcon& TrayIcon() = 0;
+    virtual IOptionsView& OptionsView() = 0;
+    virtual ICountdownView& CountdownView() = 0;
+    // The action box.
+    virtual IActionView& ActionView() = 0;
+
+    // Runs the About box modally.
+    virtual void RunAbout() = 0;
+    // Opens a help topic ("<help file>::/<topic>"), a web page or a mail target; failures are not reported.
+    virtual void DisplayHelpTopic(const std::string& topicPath) = 0;
+    virtual void OpenShellTarget(const std::string& target) = 0;
+
+    // Runs the update engine's progress dialog modally until the retrieval closes it or the user cancels it
+    // (the engine's worker then ends at its next step). True when the user cancelled.
+    virtual bool RunUpdateProgress(CInternetUpdate& engine) = 0;
+};
+
+} // namespace velquist

@@ -1,0 +1,216 @@
+#include "CDbusInstanceChannel.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+
+#include <algorithm>
+
+namespace velquist {
+
+namespace {
+
+const QString kNoScheduleError = QStringLiteral("com.brellik.Velquist1.Error.NoSchedule");
+const QString kRefusedError = QStringLiteral("com.brellik.Velquist1.Error.Refused");
+
+QString Text(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::optional<PowerAction> ActionOfWord(const QString& word)
+{
+    for (const PowerAction action : kAllActions) {
+        if (word == QLatin1String(ActionKeyword(action).data(), static_cast<qsizetype>(ActionKeyword(action).size()))) {
+            return action;
+        }
+    }
+    return std::nullopt;
+}
+
+QString WordOfAction(PowerAction action)
+{
+    return QString::fromLatin1(ActionKeyword(action).data(), static_cast<qsizetype>(ActionKeyword(action).size()));
+}
+
+} // namespace
+
+CDbusInstanceChannel::CDbusInstanceChannel(std::chrono::milliseconds sendTimeout) : m_sendTimeout(sendTimeout) { }
+
+CDbusInstanceChannel::~CDbusInstanceChannel()
+{
+    if (m_bRegistered) {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        bus.unregisterObject(QLatin1String(kPath));
+        bus.unregisterService(QLatin1String(kService));
+    }
+}
+
+bool CDbusInstanceChannel::Claim()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return true; // no session bus: nobody else can be reached either
+    }
+    // The object first, so that no call finds the name without it.
+    if (!bus.registerVirtualObject(QLatin1String(kPath), this)) {
+        return true;
+    }
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply
+        = bus.interface()->registerService(QLatin1String(kService), QDBusConnectionInterface::DontQueueService,
+                                           QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+        m_bRegistered = true;
+        return true;
+    }
+    bus.unregisterObject(QLatin1String(kPath));
+    return !reply.isValid(); // a bus that refuses the request leaves this copy alone
+}
+
+void CDbusInstanceChannel::Serve(Handler handler)
+{
+    m_handler = std::move(handler);
+}
+
+std::optional<InstanceReply> CDbusInstanceChannel::Send(const InstanceCommand& command)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return std::nullopt;
+    }
+    QString method;
+    QList<QVariant> args;
+    switch (command.kind) {
+    case InstanceCommand::Kind::Show:
+        method = QStringLiteral("Show");
+        break;
+    case InstanceCommand::Kind::Start:
+        method = QStringLiteral("Start");
+        args << (command.action ? WordOfAction(*command.action) : QString())
+             << QVariant::fromValue(static_cast<qlonglong>(command.moment));
+        break;
+    case InstanceCommand::Kind::Cancel:
+        method = QStringLiteral("Cancel");
+        break;
+    case InstanceCommand::Kind::Postpone:
+        method = QStringLiteral("Postpone");
+        args << QVariant::fromValue(static_cast<uint>(command.seconds));
+        break;
+    case InstanceCommand::Kind::Status:
+        method = QStringLiteral("Status");
+        break;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
+                                                       QLatin1String(kInterface), method);
+    call.setArguments(args);
+    const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        if (reply.errorName() == kNoScheduleError) {
+            return ReplyLine(1, reply.errorMessage().toStdString());
+        }
+        if (reply.errorName() == kRefusedError) {
+            return ReplyLine(2, reply.errorMessage().toStdString());
+        }
+        return std::nullopt;
+    }
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        return std::nullopt;
+    }
+    const QList<QVariant> values = reply.arguments();
+    if (command.kind == InstanceCommand::Kind::Status) {
+        if (values.size() != 4) {
+            return std::nullopt;
+        }
+        InstanceReply status = ReplyLine(values[0].toBool() ? 0 : 1, values[3].toString().toStdString());
+        status.scheduled = values[0].toBool();
+        status.action = ActionOfWord(values[1].toString()).value_or(PowerAction::PowerOff);
+        status.moment = static_cast<std::time_t>(values[2].toLongLong());
+        return status;
+    }
+    return ReplyLine(0, values.isEmpty() ? std::string() : values[0].toString().toStdString());
+}
+
+QString CDbusInstanceChannel::introspect(const QString&) const
+{
+    return QStringLiteral("<interface name=\"com.brellik.Velquist1\">"
+                          "<method name=\"Start\"><arg name=\"action\" type=\"s\" direction=\"in\"/>"
+                          "<arg name=\"moment\" type=\"x\" direction=\"in\"/>"
+                          "<arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
+                          "<method name=\"Cancel\"><arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
+                          "<method name=\"Postpone\"><arg name=\"seconds\" type=\"u\" direction=\"in\"/>"
+                          "<arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
+                          "<method name=\"Status\"><arg name=\"scheduled\" type=\"b\" direction=\"out\"/>"
+                          "<arg name=\"action\" type=\"s\" direction=\"out\"/>"
+                          "<arg name=\"moment\" type=\"x\" direction=\"out\"/>"
+                          "<arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
+                          "<method name=\"Show\"/>"
+                          "</interface>");
+}
+
+bool CDbusInstanceChannel::handleMessage(const QDBusMessage& message, const QDBusConnection& connection)
+{
+    if (message.type() != QDBusMessage::MethodCallMessage
+        || (!message.interface().isEmpty() && message.interface() != QLatin1String(kInterface))) {
+        return false;
+    }
+    const QString member = message.member();
+    const QList<QVariant> args = message.arguments();
+    auto answer = [&](const QDBusMessage& reply) {
+        connection.send(reply);
+        return true;
+    };
+
+    InstanceCommand command;
+    if (member == QLatin1String("Show") && args.isEmpty()) {
+        command.kind = InstanceCommand::Kind::Show;
+    } else if (member == QLatin1String("Start") && message.signature() == QLatin1String("sx")) {
+        command.kind = InstanceCommand::Kind::Start;
+        const QString word = args[0].toString();
+        if (!word.isEmpty()) {
+            command.action = ActionOfWord(word);
+            if (!command.action) {
+                return answer(message.createErrorReply(
+                    kRefusedError,
+                    QStringLiteral("unknown action '%1': use poweroff, restart, sleep, hibernate, "
+                                   "logoff or lock")
+                        .arg(word)));
+            }
+        }
+        command.moment = static_cast<std::time_t>(args[1].toLongLong());
+    } else if (member == QLatin1String("Cancel") && args.isEmpty()) {
+        command.kind = InstanceCommand::Kind::Cancel;
+    } else if (member == QLatin1String("Postpone") && message.signature() == QLatin1String("u")) {
+        command.kind = InstanceCommand::Kind::Postpone;
+        command.seconds = static_cast<int>(std::min<uint>(args[0].toUInt(), 366U * 24 * 3600));
+        if (command.seconds == 0) {
+            return answer(message.createErrorReply(kRefusedError, QStringLiteral("nothing to postpone by")));
+        }
+    } else if (member == QLatin1String("Status") && args.isEmpty()) {
+        command.kind = InstanceCommand::Kind::Status;
+    } else {
+        return false; // Qt answers with UnknownMethod
+    }
+    if (!m_handler) {
+        return answer(message.createErrorReply(kRefusedError, QStringLiteral("Velquist is not ready.")));
+    }
+
+    const InstanceReply reply = m_handler(command);
+    if (command.kind == InstanceCommand::Kind::Status) {
+        return answer(
+            message.createReply({reply.scheduled, reply.scheduled ? WordOfAction(reply.action) : QString(),
+                                 QVariant::fromValue(static_cast<qlonglong>(reply.moment)), Text(reply.text)}));
+    }
+    if (reply.exitCode == 1) {
+        return answer(message.createErrorReply(kNoScheduleError, Text(reply.text)));
+    }
+    if (reply.exitCode != 0) {
+        return answer(message.createErrorReply(kRefusedError, Text(reply.text)));
+    }
+    if (command.kind == InstanceCommand::Kind::Show) {
+        return answer(message.createReply());
+    }
+    return answer(message.createReply(Text(reply.text)));
+}
+
+} // namespace velquist

@@ -1,0 +1,137 @@
+#include "scheduler/CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace velquist {
+namespace {
+
+std::time_t Local(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm fields {};
+    fields.tm_year = y - 1900;
+    fields.tm_mon = mo - 1;
+    fields.tm_mday = d;
+    fields.tm_hour = h;
+    fields.tm_min = mi;
+    fields.tm_sec = s;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
+}
+
+const std::time_t kNow = Local(2026, 6, 10, 14, 0, 0);
+
+TEST(CommandLineTest, StartsAtAMomentOrAfterADuration)
+{
+    const struct {
+        std::vector<std::string> args;
+        std::time_t moment;
+        std::optional<PowerAction> action;
+    } cases[] = {
+        {{"--in", "90m"}, kNow + 5400, std::nullopt},
+        {{"--in=1h30m", "--action", "restart"}, kNow + 5400, PowerAction::Restart},
+        {{"--in", "45s", "--action=h"}, kNow + 45, PowerAction::Hibernate}, // a unique beginning names the action
+        {{"--in", "2h"}, kNow + 7200, std::nullopt},
+        {{"--in", "0s"}, kNow, std::nullopt}, // now: the start check accepts the present second
+        {{"--in", "8784h"}, kNow + 8784LL * 3600, std::nullopt}, // 366 days, the longest
+        {{"--at", "23:30"}, Local(2026, 6, 10, 23, 30, 0), std::nullopt},
+        {{"--at", "14:00"}, kNow, std::nullopt}, // the present minute is still today
+        {{"--at", "13:59"}, Local(2026, 6, 11, 13, 59, 0), std::nullopt}, // passed today: tomorrow
+        {{"--at", "7:05:30", "--action", "lock"}, Local(2026, 6, 11, 7, 5, 30), PowerAction::Lock},
+        {{"--at", "2026-12-24 23:30"}, Local(2026, 12, 24, 23, 30, 0), std::nullopt},
+        {{"--action", "sleep", "--at", "2028-02-29 00:00"}, Local(2028, 2, 29, 0, 0, 0), PowerAction::Sleep},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args, kNow);
+        SCOPED_TRACE(c.args.front() + " " + c.args[1]);
+        ASSERT_EQ(line.error, "");
+        EXPECT_EQ(line.kind, CommandLine::Kind::Command);
+        EXPECT_EQ(line.command.kind, InstanceCommand::Kind::Start);
+        EXPECT_EQ(line.command.moment, c.moment);
+        EXPECT_EQ(line.command.action, c.action);
+        const bool in
+            = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.rfind("--in", 0) == 0; });
+        EXPECT_EQ(line.command.relative, in);
+    }
+}
+
+TEST(CommandLineTest, OtherCommandsHelpAndThePlainStart)
+{
+    const struct {
+        std::vector<std::string> args;
+        CommandLine::Kind kind;
+        InstanceCommand::Kind command;
+        int seconds;
+    } cases[] = {
+        {{}, CommandLine::Kind::Window, InstanceCommand::Kind::Show, 0},
+        {{"--cancel"}, CommandLine::Kind::Command, InstanceCommand::Kind::Cancel, 0},
+        {{"--stat"}, CommandLine::Kind::Command, InstanceCommand::Kind::Status, 0},
+        {{"--postpone", "10m"}, CommandLine::Kind::Command, InstanceCommand::Kind::Postpone, 600},
+        {{"--postpone=1h30m"}, CommandLine::Kind::Command, InstanceCommand::Kind::Postpone, 5400},
+        {{"--help"}, CommandLine::Kind::Help, InstanceCommand::Kind::Show, 0},
+        {{"/?"}, CommandLine::Kind::Help, InstanceCommand::Kind::Show, 0},
+        {{"--cancel", "--help"}, CommandLine::Kind::Help, InstanceCommand::Kind::Show, 0},
+        {{"--version"}, CommandLine::Kind::Version, InstanceCommand::Kind::Show, 0},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args, kNow);
+        SCOPED_TRACE(c.args.empty() ? "(none)" : c.args.front());
+        ASSERT_EQ(line.error, "");
+        EXPECT_EQ(line.kind, c.kind);
+        EXPECT_EQ(line.command.kind, c.command);
+        EXPECT_EQ(line.command.seconds, c.seconds);
+    }
+}
+
+TEST(CommandLineTest, WrongInputGetsOneLineAndNoCommand)
+{
+    const struct {
+        std::vector<std::string> args;
+        const char* error;
+    } cases[] = {
+        {{"--a", "1m"}, "option '--a' is ambiguous (--at, --action)"},
+        {{"--in", "1m", "--action", "lo"}, "action 'lo' is ambiguous (logoff, lock)"},
+        {{"--in", "1m", "--action", "reboot"},
+         "unknown action 'reboot': use poweroff, restart, sleep, hibernate, logoff or lock"},
+        {{"--frobnicate"}, "unknown option '--frobnicate' (see --help)"},
+        {{"now"}, "unexpected argument 'now' (see --help)"},
+        {{"-x"}, "unexpected argument '-x' (see --help)"},
+        {{"--at"}, "option '--at' needs a value"},
+        {{"--cancel=yes"}, "option '--cancel' takes no value"},
+        {{"--in", "1m", "--in", "2m"}, "option '--in' is given twice"},
+        {{"--at", "23:00", "--in", "1m"}, "--at and --in cannot be used together"},
+        {{"--cancel", "--status"}, "give one of --at or --in, --cancel, --postpone and --status"},
+        {{"--action", "restart"}, "--action needs --at or --in"},
+        {{"--at", "24:00"}, "--at '24:00' is no time: use 23:30 or \"2026-12-24 23:30\""},
+        {{"--at", "7pm"}, "--at '7pm' is no time: use 23:30 or \"2026-12-24 23:30\""},
+        {{"--at", "2026-02-29 10:00"}, "--at '2026-02-29 10:00' is no date and time: use \"2026-12-24 23:30\""},
+        {{"--at", "2026-06-10 13:59"}, "--at '2026-06-10 13:59' has already passed"},
+        {{"--in", "90"}, "--in '90' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--in", "30m1h"}, "--in '30m1h' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--in", "8785h"}, "--in '8785h' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--in", "99999999999999999999s"},
+         "--in '99999999999999999999s' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--in", "-5m"}, "--in '-5m' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--postpone", "0m"}, "--postpone needs a duration longer than zero"},
+    };
+    for (const auto& c : cases) {
+        const CommandLine line = ParseCommandLine(c.args, kNow);
+        EXPECT_EQ(line.error, c.error);
+        EXPECT_EQ(line.kind, CommandLine::Kind::Window);
+        EXPECT_EQ(line.command.kind, InstanceCommand::Kind::Show);
+    }
+}
+
+TEST(CommandLineTest, StatusLineNamesTheActionTheMomentAndTheTimeLeft)
+{
+    EXPECT_EQ(StatusLine(PowerAction::Restart, kNow + 5380, kNow), "Restart at 2026-06-10 15:29:40, in 1h29m40s.");
+    EXPECT_EQ(StatusLine(PowerAction::PowerOff, kNow + 45, kNow), "Power off at 2026-06-10 14:00:45, in 45s.");
+    EXPECT_EQ(StatusLine(PowerAction::Lock, kNow - 5, kNow), "Lock at 2026-06-10 13:59:55, in 0s.");
+}
+
+} // namespace
+} // namespace velquist
