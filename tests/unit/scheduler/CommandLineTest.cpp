@@ -1,5 +1,7 @@
 #include "scheduler/CommandLine.h"
 
+#include "LocalMoment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,18 +12,7 @@
 namespace velquist {
 namespace {
 
-std::time_t Local(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm fields {};
-    fields.tm_year = y - 1900;
-    fields.tm_mon = mo - 1;
-    fields.tm_mday = d;
-    fields.tm_hour = h;
-    fields.tm_min = mi;
-    fields.tm_sec = s;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
+using test::Local;
 
 const std::time_t kNow = Local(2026, 6, 10, 14, 0, 0);
 
