@@ -52,7 +52,7 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
         add_test(NAME ProgramUnderWine
                  COMMAND ${_with_display} ${_e2e}/program-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e
                          $<TARGET_FILE:Velquist> ${VELQUIST_APP_TITLE} ${_probe})
-        foreach(_ending shutdown abort)
+        foreach(_ending shutdown abort countdown sleep)
             add_test(NAME ScheduleUnderWine.${_ending}
                      COMMAND ${_with_display} ${_e2e}/schedule-e2e.sh ${_ending}
                              ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>

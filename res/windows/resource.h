@@ -8,6 +8,7 @@
 #define IDD_INSTALL_SAVE 134
 #define IDD_PROXY_AUTHENTICATE 135
 #define IDD_OPTIONS 136
+#define IDD_COUNTDOWN 137
 
 // Menu of the main window (a menu, not the dialog of the same number)
 #define IDR_MAINMENU 135
@@ -36,6 +37,17 @@
 #define IDC_CHECK_WARN 1004
 #define IDC_EDIT_WARN 1005
 #define IDC_SECONDS_LABEL 1006
+#define IDC_CHECK_KEEP_AWAKE 1007
+#define IDC_CHECK_SHOW_COUNTDOWN 1008
+
+// The countdown window.
+#define IDC_COUNTDOWN_TEXT 1030
+#define IDC_COUNTDOWN_ABORT 1031
+#define IDC_COUNTDOWN_POSTPONE 1032
+#define IDC_COUNTDOWN_POWER_NOW 1033
+#define IDC_COUNTDOWN_POSTPONE_MENU 1034
+// The postpone menu's commands: this base plus the minutes.
+#define ID_POSTPONE_BASE 33000
 
 // Update progress (the status line is 1009, Cancel is IDCANCEL)
 #define IDC_PROGRESS 1003

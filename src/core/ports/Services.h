@@ -10,11 +10,13 @@ class IFileInstaller;
 class IFileOutput;
 class IFileSystem;
 class IHttpClient;
+class IKeepAwake;
 class INetworkState;
 class IPowerOff;
 class IProcessFinder;
 class IProgramLauncher;
 class IRegistryStore;
+class ISleepEvents;
 class IStartupLog;
 class ISystemFacts;
 
@@ -40,6 +42,8 @@ struct CServices {
     IStartupLog& startupLog;
     IConsole& console;
     IInstanceChannel& instance;
+    ISleepEvents& sleepEvents;
+    IKeepAwake& keepAwake;
 };
 
 } // namespace velquist

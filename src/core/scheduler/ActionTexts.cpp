@@ -1,5 +1,7 @@
 #include "ActionTexts.h"
 
+#include "ScheduleTexts.h"
+
 #include <cstdio>
 
 namespace velquist {
@@ -113,9 +115,9 @@ std::string ClockText(std::time_t moment)
 
 } // namespace
 
-std::string PostponedStatus(PowerAction action, std::time_t moment)
+std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now)
 {
-    return ActionNoun(action) + " postponed to " + ClockText(moment) + ".";
+    return ActionNoun(action) + " postponed to " + MomentText(moment, now) + ".";
 }
 
 std::string DoneStatus(PowerAction action, std::time_t when)

@@ -27,8 +27,8 @@ std::string RefusedMessage(PowerAction action); // "The system refused to power 
 std::string DoneStatus(PowerAction action, std::time_t when);
 // "The system has already been asked to power off."
 std::string AlreadyRequested(PowerAction action);
-// "Shutdown postponed to 23:40." with the moment's local time of day.
-std::string PostponedStatus(PowerAction action, std::time_t moment);
+// "Shutdown postponed to 23:40.": the moment as MomentText gives it (its date too when not today).
+std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now);
 // "Firefox is blocking the restart: Downloads are in progress."
 std::string BlockedText(PowerAction action, const std::string& program, const std::string& why);
 

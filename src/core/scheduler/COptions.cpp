@@ -45,6 +45,9 @@ void COptions::OnInitDialog()
     m_view.SetChecked(checkWarn == kCheckWarnOn);
     m_view.SetCloseProgramsChecked(m_settings.ClosePrograms());
 
+    m_view.SetOptionChecked(OptionBox::KeepAwake, m_settings.IsOn(Setting::KeepAwake));
+    m_view.SetOptionChecked(OptionBox::ShowCountdown, m_settings.IsOn(Setting::ShowCountdown));
+
     m_view.SetEditText(m_editWarn);
     TakeEditWarn();
     EnableSeconds();
@@ -57,6 +60,8 @@ void COptions::OnOK()
     m_settings.WriteText(Setting::EditWarn, m_editWarn);
     m_settings.WriteCheckWarn(m_view.IsChecked());
     m_settings.WriteClosePrograms(m_view.IsCloseProgramsChecked());
+    m_settings.WriteOn(Setting::KeepAwake, m_view.IsOptionChecked(OptionBox::KeepAwake));
+    m_settings.WriteOn(Setting::ShowCountdown, m_view.IsOptionChecked(OptionBox::ShowCountdown));
     if (TakeEditWarn()) {
         m_view.EndDialog(true);
     }

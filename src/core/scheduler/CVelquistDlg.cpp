@@ -3,14 +3,19 @@
 #include "ActionTexts.h"
 #include "HelpTargets.h"
 #include "Schedule.h"
+#include "ScheduleTexts.h"
 #include "VelquistConfig.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
+#include "ports/IKeepAwake.h"
 #include "ports/IPowerOff.h"
+#include "ports/ISleepEvents.h"
+#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 #include "scheduler/CommandLine.h"
 #include "settings/CSettings.h"
 #include "views/IActionView.h"
+#include "views/ICountdownView.h"
 #include "views/IMessageBox.h"
 #include "views/ITrayIcon.h"
 
@@ -41,6 +46,7 @@ CVelquistDlg::~CVelquistDlg()
     if (m_update) {
         m_update->Cancel();
     }
+    EndWatch();
 }
 
 int CVelquistDlg::DoModal()
@@ -150,12 +156,15 @@ void CVelquistDlg::OnStartTimer()
 
 void CVelquistDlg::BeginSchedule()
 {
+    m_tMoment = ChosenMomentFromPickers();
     m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
     m_bTimerRunning = true;
     m_bCountingDown = false;
     EnableSchedule(false);
     m_strStatus = ScheduledStatus(m_shutdown.Action());
     UpdateData();
+    BeginWatch();
+    UpdateTip();
     HideToTray();
 }
 
@@ -171,11 +180,10 @@ void CVelquistDlg::OnStopTimer()
 
 void CVelquistDlg::EndSchedule()
 {
-    m_view.KillTimer(kShutdownTimer);
+    EndCountdown();
     m_view.KillTimer(kScheduleTimer);
-    m_shutdown.WithdrawNotice();
     m_bTimerRunning = false;
-    m_bCountingDown = false;
+    EndWatch();
     EnableSchedule(true);
 }
 
@@ -238,15 +246,20 @@ InstanceReply CVelquistDlg::Postpone(int seconds)
     if (!HasSchedule()) {
         return ReplyLine(1, kNoSchedule);
     }
-    const std::time_t moment = ChosenMomentFromPickers() + seconds;
+    const std::time_t now = m_services.clock.Now();
+    // During the countdown the moment has passed: the delay counts from now, as the countdown's buttons say.
+    // Before it, from the moment that is scheduled.
+    m_tMoment = (m_bCountingDown ? now : m_tMoment) + seconds;
     // A countdown under way ends; the schedule waits for the new moment.
-    m_view.KillTimer(kShutdownTimer);
-    m_bCountingDown = false;
-    m_view.SetDatePickerValue(moment);
-    m_view.SetTimePickerValue(moment);
+    EndCountdown();
+    // The pickers show the moment that now holds, so that Stop and Start keep it.
+    m_view.SetDatePickerValue(m_tMoment);
+    m_view.SetTimePickerValue(m_tMoment);
+    m_lastReading = ReadClocks();
+    m_bSleptSinceLook = false;
     m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
-    m_strStatus = PostponedStatus(m_shutdown.Action(), ChosenMomentFromPickers());
-    UpdateData();
+    SetStatus(PostponedStatus(m_shutdown.Action(), m_tMoment, now));
+    UpdateTip();
     return ReplyLine(0, m_strStatus);
 }
 
@@ -273,16 +286,205 @@ void CVelquistDlg::OnTimer(int id)
         OnUpdateTimer();
         break;
     case kScheduleTimer:
-        if (HasArrived(ChosenMomentFromPickers(), m_view.DatePickerDate(), m_services.clock.Now())) {
-            m_view.KillTimer(kScheduleTimer);
-            StartShutdownWarning();
-        }
+        CheckSchedule();
         break;
     case kShutdownTimer:
-        m_shutdown.OnShutdownTimer();
+        OnShutdownTick();
+        break;
+    case kCountdownTimer:
+        OnCountdownTick();
         break;
     default:
         break;
+    }
+}
+
+ClockReading CVelquistDlg::ReadClocks() const
+{
+    return {m_services.clock.Now(), m_services.clock.MonotonicMs()};
+}
+
+// The moment is judged against the wall clock at every look, so a sleep or a clock change across it is seen at
+// the first tick after it; the arrival test's date rule, which would never let a passed date arrive, is not used.
+void CVelquistDlg::CheckSchedule()
+{
+    const ClockReading now = ReadClocks();
+    const bool jumped = WallClockJump(m_lastReading, now) != 0;
+    const MissCause cause = jumped && !m_bSleptSinceLook ? MissCause::ClockChanged : MissCause::Asleep;
+    m_lastReading = now;
+    m_bSleptSinceLook = false;
+    switch (JudgeMoment(m_tMoment, now.wall)) {
+    case MomentVerdict::Waiting:
+        UpdateTip();
+        break;
+    case MomentVerdict::Arrived:
+        m_view.KillTimer(kScheduleTimer);
+        StartShutdownWarning();
+        break;
+    case MomentVerdict::Missed:
+        EndAsMissed(cause);
+        break;
+    }
+}
+
+void CVelquistDlg::OnSleep(bool sleeping)
+{
+    if (!m_bTimerRunning || m_shutdown.PowerOffPending()) {
+        return;
+    }
+    if (sleeping) {
+        m_bSleptSinceLook = true;
+        if (m_bCountingDown) {
+            // The warning starts again in full after waking: nobody may have seen it.
+            EndCountdown();
+            m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
+        }
+        return;
+    }
+    CheckSchedule();
+}
+
+void CVelquistDlg::EndCountdown()
+{
+    m_bCountingDown = false;
+    m_view.KillTimer(kCountdownTimer);
+    m_view.KillTimer(kShutdownTimer);
+    m_view.CountdownView().HideCountdown();
+    m_shutdown.WithdrawNotice();
+}
+
+void CVelquistDlg::ShowCountdownWindow()
+{
+    if (!m_bCountingDown) {
+        return;
+    }
+    const std::int64_t leftMs = m_countdownEndMs - m_services.clock.MonotonicMs();
+    const int left = leftMs > 0 ? static_cast<int>((leftMs + 999) / 1000) : 0;
+    if (m_view.CountdownView().IsCountdownShown()) {
+        m_view.CountdownView().SetCountdownText(PowerOffCountdownText(left));
+        return;
+    }
+    m_view.CountdownView().ShowCountdown(PowerOffCountdownLabels(), PowerOffCountdownText(left));
+    m_view.SetTimer(kCountdownTimer, kCountdownTimerMs);
+}
+
+void CVelquistDlg::OnCountdownTick()
+{
+    if (!m_bCountingDown) {
+        m_view.KillTimer(kCountdownTimer);
+        return;
+    }
+    if (WallClockJump(m_countdownStart, ReadClocks()) > 0) {
+        // A sleep that nobody announced (or a clock set forward): the warning starts again in full.
+        EndCountdown();
+        m_bSleptSinceLook = true;
+        m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);
+        CheckSchedule();
+        return;
+    }
+    ShowCountdownWindow();
+}
+
+void CVelquistDlg::OnShutdownTick()
+{
+    if (m_bCountingDown && WallClockJump(m_countdownStart, ReadClocks()) > 0) {
+        OnCountdownTick(); // the countdown was interrupted: never a power-off right after waking
+        return;
+    }
+    m_bCountingDown = false;
+    m_view.KillTimer(kCountdownTimer);
+    m_view.CountdownView().HideCountdown();
+    m_shutdown.OnShutdownTimer();
+}
+
+void CVelquistDlg::OnCountdownAbort()
+{
+    if (!m_bCountingDown) {
+        return;
+    }
+    OnStopTimer();
+    ShowWindow(true);
+    SetStatus(AbortedStatus(m_shutdown.Action()));
+}
+
+void CVelquistDlg::OnPostpone(int minutes)
+{
+    if (m_bCountingDown && minutes > 0) {
+        Postpone(minutes * 60);
+    }
+}
+
+void CVelquistDlg::PostponeCountdown(int minutes)
+{
+    OnPostpone(minutes);
+}
+
+void CVelquistDlg::OnPowerOffNow()
+{
+    if (!m_bCountingDown) {
+        return;
+    }
+    m_bCountingDown = false;
+    m_view.KillTimer(kCountdownTimer);
+    m_view.CountdownView().HideCountdown();
+    m_shutdown.OnShutdownTimer();
+}
+
+void CVelquistDlg::EndAsMissed(MissCause cause)
+{
+    const std::time_t now = m_services.clock.Now();
+    const std::string when = MomentText(m_tMoment, now);
+    EndCountdown();
+    m_view.KillTimer(kScheduleTimer);
+    m_bTimerRunning = false;
+    EndWatch();
+    EnableSchedule(true);
+    SetStatus(MissedStatus(when, cause));
+    if (std::ostream* log = g_logHolder.Stream()) {
+        *log << MissedLogLine(m_tMoment, now, cause) << '\n';
+        log->flush();
+    }
+    ShowWindow(true);
+    m_boxes.Show(MissedMessage(when, cause), std::string(), MbButtons::Ok, MbIcon::Information);
+}
+
+void CVelquistDlg::BeginWatch()
+{
+    m_lastReading = ReadClocks();
+    m_bSleptSinceLook = false;
+    if (m_bWatching) {
+        return;
+    }
+    m_bWatching = true;
+    if (m_settings.IsOn(Setting::KeepAwake)) {
+        m_services.keepAwake.Hold(KeepAwakeReason(MomentText(m_tMoment, m_lastReading.wall)));
+    }
+    m_services.sleepEvents.Watch([this](bool sleeping) { OnSleep(sleeping); });
+}
+
+void CVelquistDlg::EndWatch()
+{
+    if (!m_bWatching) {
+        return;
+    }
+    m_bWatching = false;
+    m_services.sleepEvents.Unwatch();
+    m_services.keepAwake.Release();
+    if (!m_strTip.empty() && m_shutdown.HasTrayIcon()) {
+        m_view.TrayIcon().SetTip(std::string(config::kAppTitle).substr(0, 127));
+    }
+    m_strTip.clear();
+}
+
+void CVelquistDlg::UpdateTip()
+{
+    if (!m_shutdown.HasTrayIcon()) {
+        return;
+    }
+    const std::string tip = ScheduledTip(config::kAppTitle, m_tMoment, m_services.clock.Now()).substr(0, 127);
+    if (tip != m_strTip) {
+        m_strTip = tip;
+        m_view.TrayIcon().SetTip(tip);
     }
 }
 
@@ -320,8 +522,18 @@ void CVelquistDlg::OnUpdateOutcome(UpdateOutcome outcome)
 
 void CVelquistDlg::StartShutdownWarning()
 {
+    const ClockReading start = ReadClocks();
+    const CShutdownWarning::Started started = m_shutdown.StartShutdownWarning();
+    if (!started.plan.warn) {
+        return;
+    }
     m_bCountingDown = true;
-    m_shutdown.StartShutdownWarning();
+    m_countdownStart = start;
+    m_countdownEndMs = start.monotonicMs + static_cast<std::int64_t>(started.plan.seconds) * 1000;
+    // Without a notice, or without an icon to carry it, the window is the warning whatever the option says.
+    if (!started.noticeShown || !m_view.TrayIcon().IsTrayAvailable() || m_settings.IsOn(Setting::ShowCountdown)) {
+        ShowCountdownWindow();
+    }
 }
 
 void CVelquistDlg::SetShutdownTimer(int periodMs)
@@ -392,7 +604,8 @@ void CVelquistDlg::OnClose()
         m_bTimerRunning = false;
     }
     // A countdown ends with the window: no power-off after a close.
-    m_view.KillTimer(kShutdownTimer);
+    EndCountdown();
+    EndWatch();
     m_shutdown.RemoveTrayIcon();
 }
 

@@ -2,9 +2,10 @@
 
 #include "COptions.h"
 #include "IUpdateCheck.h"
+#include "ResumePolicy.h"
 #include "ShutdownWarning.h"
-#include "ports/IInstanceChannel.h"
 #include "views/IMainWindowView.h"
+#include "ports/IInstanceChannel.h"
 
 #include <array>
 #include <functional>
@@ -24,9 +25,11 @@ struct CServices;
 class CVelquistDlg final : private IShutdownWindow {
 public:
     // Timer ids and periods of the window.
-    enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2 };
+    enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2, kCountdownTimer = 3 };
     static constexpr int kUpdateTimerMs = 200;
     static constexpr int kScheduleTimerMs = 10000;
+    // The countdown window's line, only while it is shown.
+    static constexpr int kCountdownTimerMs = 1000;
 
     // update: the check run at the first tick of timer 0.
     CVelquistDlg(const CServices& services, CSettings& settings, IMainWindowView& view, IMessageBox& boxes,
@@ -53,6 +56,12 @@ public:
     void OnFeatureRequest();
     void OnAbout();
     void OnOptions();
+    // The countdown window's buttons (Escape is Abort).
+    void OnCountdownAbort();
+    void OnPostpone(int minutes);
+    void OnPowerOffNow();
+    // The machine is about to sleep (true) or has woken (false).
+    void OnSleep(bool sleeping);
     // The user chose another action in the action box.
     void OnActionChanged();
 
@@ -63,6 +72,8 @@ public:
     void SetInitialCommand(const InstanceCommand& command, std::function<void(const InstanceReply&)> report);
 
     bool IsTimerRunning() const { return m_bTimerRunning; }
+    bool IsCountingDown() const { return m_bCountingDown; }
+    std::time_t Moment() const { return m_tMoment; }
     const std::string& Status() const { return m_strStatus; }
     CShutdownWarning& Shutdown() { return m_shutdown; }
 
@@ -77,6 +88,16 @@ private:
     void EnableSchedule(bool idle);
     void HideToTray();
     void StartShutdownWarning();
+    void CheckSchedule();
+    void OnCountdownTick();
+    void OnShutdownTick();
+    // Ends the countdown's own pieces (timers, window, notice) without changing the schedule.
+    void EndCountdown();
+    void EndAsMissed(MissCause cause);
+    void BeginWatch();
+    void EndWatch();
+    void UpdateTip();
+    ClockReading ReadClocks() const;
     void OnUpdateTimer();
     void OnUpdateOutcome(UpdateOutcome outcome);
     std::time_t ChosenMomentFromPickers() const;
@@ -87,6 +108,8 @@ private:
     void SetStatus(const std::string& text) override;
     void ShowWindow(bool foreground) override;
     void StopTimer() override;
+    void ShowCountdownWindow() override;
+    void PostponeCountdown(int minutes) override;
     void ScheduleDone() override;
     // No schedule to act on: none runs, or its request has been made.
     bool HasSchedule() const;
@@ -97,12 +120,21 @@ private:
     IMessageBox& m_boxes;
     std::unique_ptr<IUpdateCheck> m_update;
     bool m_bTimerRunning = false;
+    // The schedule's moment, fixed at Start and moved by a postponement.
+    std::time_t m_tMoment = 0;
+    // The clocks at the last look, to tell a jump or an unannounced sleep.
+    ClockReading m_lastReading;
+    bool m_bSleptSinceLook = false;
+    bool m_bWatching = false;
+    bool m_bCountingDown = false;
+    std::int64_t m_countdownEndMs = 0; // on the monotonic clock
+    ClockReading m_countdownStart;
+    std::string m_strTip;
     bool m_bClosing = false;
     std::string m_strStatus;
     COptions m_options;
     CShutdownWarning m_shutdown;
     std::array<ActionAvailability, kAllActions.size()> m_availability {};
-    bool m_bCountingDown = false;
     std::optional<InstanceCommand> m_initialCommand;
     std::function<void(const InstanceReply&)> m_reportInitial;
     // Lets an answer that arrives after this object is gone find nobody.

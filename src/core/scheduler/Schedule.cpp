@@ -4,38 +4,25 @@
 
 namespace velquist {
 
-namespace {
-
-bool ToLocal(std::time_t value, std::tm& out)
-{
-#ifdef _WIN32
-    return localtime_s(&out, &value) == 0;
-#else
-    return localtime_r(&value, &out) != nullptr;
-#endif
-}
-
-} // namespace
-
-CivilDate LocalDate(std::time_t value)
+CivilDate LocalDate(std::time_t value, const ILocalTime& zone)
 {
     std::tm fields {};
-    if (!ToLocal(value, fields)) {
+    if (!zone.ToLocal(value, fields)) {
         return {};
     }
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday};
 }
 
-std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay)
+std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay, const ILocalTime& zone)
 {
     std::tm clock {};
-    if (!ToLocal(timeOfDay, clock)) {
+    if (!zone.ToLocal(timeOfDay, clock)) {
         clock = std::tm {};
     }
-    return MomentAt(date, clock.tm_hour, clock.tm_min, clock.tm_sec);
+    return MomentAt(date, clock.tm_hour, clock.tm_min, clock.tm_sec, zone);
 }
 
-std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second)
+std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second, const ILocalTime& zone)
 {
     std::tm wanted {};
     wanted.tm_year = date.year - 1900;
@@ -55,9 +42,9 @@ std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second)
     for (const int dst : {0, 1}) {
         std::tm probe = wanted;
         probe.tm_isdst = dst;
-        const std::time_t candidate = std::mktime(&probe);
+        const std::time_t candidate = zone.FromLocal(probe);
         std::tm back {};
-        if (!ToLocal(candidate, back)) {
+        if (!zone.ToLocal(candidate, back)) {
             continue;
         }
         latest = any ? std::max(latest, candidate) : candidate;
@@ -73,9 +60,9 @@ std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second)
     return latest;
 }
 
-StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now)
+StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now, const ILocalTime& zone)
 {
-    if (date < LocalDate(now)) {
+    if (date < LocalDate(now, zone)) {
         return StartCheck::DateRefused;
     }
     if (now > moment) {
@@ -84,9 +71,9 @@ StartCheck CheckStart(std::time_t moment, const CivilDate& date, std::time_t now
     return StartCheck::Accepted;
 }
 
-bool HasArrived(std::time_t moment, const CivilDate& date, std::time_t now)
+bool HasArrived(std::time_t moment, const CivilDate& date, std::time_t now, const ILocalTime& zone)
 {
-    return !(date < LocalDate(now)) && now >= moment;
+    return !(date < LocalDate(now, zone)) && now >= moment;
 }
 
 } // namespace velquist

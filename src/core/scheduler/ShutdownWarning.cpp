@@ -1,6 +1,7 @@
 #include "ShutdownWarning.h"
 
 #include "ActionTexts.h"
+#include "ScheduleTexts.h"
 #include "ports/IPowerOff.h"
 #include "settings/CSettings.h"
 #include "views/IMessageBox.h"
@@ -41,6 +42,8 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
     case TrayEvent::BalloonFailed:
         // Without a notice the window is the only warning, and its Stop the only way to abort.
         return live == TrayCallback::BalloonNotify ? TrayAction::ShowCountdown : TrayAction::None;
+    case TrayEvent::BalloonPostpone:
+        return live == TrayCallback::BalloonNotify ? TrayAction::Postpone : TrayAction::None;
     case TrayEvent::BalloonClosed:
     case TrayEvent::OtherIconClick:
         return TrayAction::None;
@@ -95,15 +98,16 @@ void CShutdownWarning::WithdrawNotice()
     }
 }
 
-void CShutdownWarning::StartShutdownWarning()
+CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
 {
     const std::uint32_t checkWarn = m_settings.CheckWarnValue();
     const bool on = CSettings::IsWarningOn(checkWarn);
     const WarningPlan plan = PlanShutdownWarning(checkWarn, on ? m_settings.GetWarnSeconds() : 0);
+    bool shown = false;
     if (plan.warn) {
         m_callback = TrayCallback::BalloonNotify;
-        const bool shown
-            = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
+        m_tray.SetBalloonAction(PostponeActionText(kDefaultPostponeMinutes));
+        shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
                                      BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
         m_bNoticeShown = shown;
         m_window.SetStatus(CountdownStatus(m_action, plan.seconds));
@@ -113,6 +117,7 @@ void CShutdownWarning::StartShutdownWarning()
         }
     }
     m_window.SetShutdownTimer(plan.periodMs);
+    return {plan, shown};
 }
 
 void CShutdownWarning::OnShutdownTimer()
@@ -166,6 +171,10 @@ void CShutdownWarning::OnTrayEvent(TrayEvent event)
         break;
     case TrayAction::ShowCountdown:
         m_window.ShowWindow(true);
+        m_window.ShowCountdownWindow();
+        break;
+    case TrayAction::Postpone:
+        m_window.PostponeCountdown(kDefaultPostponeMinutes);
         break;
     case TrayAction::AbortCountdown:
         m_window.StopTimer();

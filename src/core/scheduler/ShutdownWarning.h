@@ -21,7 +21,7 @@ inline constexpr int kImmediatePeriodMs = 100;
 // The callback the icon reports through: the icon's own until the first notice, the notice's from then on.
 enum class TrayCallback { TrayNotify, BalloonNotify };
 
-enum class TrayAction { None, ShowWindow, ShowCountdown, AbortCountdown };
+enum class TrayAction { None, ShowWindow, ShowCountdown, AbortCountdown, Postpone };
 
 struct WarningPlan {
     bool warn = false; // a notice and a countdown precede the power-off
@@ -50,6 +50,8 @@ public:
     virtual void SetStatus(const std::string& text) = 0; // the status line, shown at once
     virtual void ShowWindow(bool foreground) = 0;
     virtual void StopTimer() = 0; // the Stop button's handler
+    virtual void ShowCountdownWindow() = 0; // a notice that failed after it was sent
+    virtual void PostponeCountdown(int minutes) = 0; // the notice's action
     // The system carried out an action after which the session goes on (sleep, hibernate, lock): the window
     // is idle again, without a schedule.
     virtual void ScheduleDone() = 0;
@@ -67,12 +69,16 @@ public:
     void AddTrayIcon();
     void RemoveTrayIcon();
 
+    struct Started {
+        WarningPlan plan;
+        bool noticeShown = false; // a notice carries the warning (false too when none was due)
+    };
     // The action of the countdown's texts and of the request.
     void SetAction(PowerAction action) { m_action = action; }
     PowerAction Action() const { return m_action; }
 
     // The arrival: reads the warning settings afresh and arms timer 2.
-    void StartShutdownWarning();
+    Started StartShutdownWarning();
 
     // The tick of timer 2: the shutdown request, which returns at once. A refusal, when it arrives, brings the
     // window back, idle, with the reason.

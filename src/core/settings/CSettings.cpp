@@ -23,6 +23,8 @@ constexpr SettingInfo kTable[] = {
     {Setting::LastDirectory, SettingKey::Profile, kLastDirectory, SettingType::Text, kPathBufferSize, {}},
     {Setting::Action, SettingKey::Settings, kAction, SettingType::Dword, 4, {}},
     {Setting::ClosePrograms, SettingKey::Settings, kClosePrograms, SettingType::Dword, 4, {}},
+    {Setting::KeepAwake, SettingKey::Settings, kKeepAwake, SettingType::Dword, 4, {}},
+    {Setting::ShowCountdown, SettingKey::Settings, kShowCountdown, SettingType::Dword, 4, {}},
 };
 
 } // namespace

@@ -25,6 +25,8 @@ enum class Setting {
     LastDirectory,
     Action,
     ClosePrograms,
+    KeepAwake,
+    ShowCountdown,
 };
 
 enum class SettingKey { Settings, Proxy, Profile };
@@ -73,6 +75,10 @@ public:
     // CheckWarn 0 (never set) or 2 means on; every other value off.
     static bool IsWarningOn(std::uint32_t checkWarn) { return checkWarn == 0 || checkWarn == kCheckWarnOn; }
     void WriteCheckWarn(bool on) { WriteDword(Setting::CheckWarn, on ? kCheckWarnOn : kCheckWarnOff); }
+
+    // The on/off values stored as CheckWarn is (state plus one), on when absent: KeepAwake and ShowCountdown.
+    bool IsOn(Setting setting) { return IsWarningOn(ReadDword(setting)); }
+    void WriteOn(Setting setting, bool on) { WriteDword(setting, on ? kCheckWarnOn : kCheckWarnOff); }
 
     // EditWarn's text with the default applied ("20" for an empty text or one that begins with a blank).
     std::string EditWarnText();

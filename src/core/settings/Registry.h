@@ -22,6 +22,8 @@ inline constexpr std::string_view kProxyServer = "ProxyServer";
 inline constexpr std::string_view kLastDirectory = "Last Directory";
 inline constexpr std::string_view kAction = "Action";
 inline constexpr std::string_view kClosePrograms = "ClosePrograms";
+inline constexpr std::string_view kKeepAwake = "KeepAwake";
+inline constexpr std::string_view kShowCountdown = "ShowCountdown";
 
 // Buffer sizes of the readers.
 inline constexpr std::size_t kEditWarnBufferSize = 10;

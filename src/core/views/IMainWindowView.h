@@ -11,6 +11,7 @@ namespace velquist {
 
 class CInternetUpdate;
 class CVelquistDlg;
+class ICountdownView;
 class IActionView;
 class IOptionsView;
 class ITrayIcon;
@@ -28,7 +29,7 @@ enum class WindowShow {
 // holding a whole date and time), "&Start Timer", "Stop Timer", the status line, the Help and Tools menus, and
 // window timers. It decides nothing: it forwards the user's commands and each timer tick to the CVelquistDlg it
 // runs (OnStartTimer, OnStopTimer, OnTimer, OnClose, OnMinimize, OnHelpDocument, OnDonate, OnBugReport,
-// OnFeatureRequest, OnAbout, OnOptions) and shows what it is told.
+// OnFeatureRequest, OnAbout, OnOptions, and the countdown window's buttons) and shows what it is told.
 class IMainWindowView {
 public:
     virtual ~IMainWindowView() = default;
@@ -60,9 +61,10 @@ public:
     // window that would be minimised then stays on screen.
     virtual bool CanMinimize() const = 0;
 
-    // The window's own notification-area icon and Options dialog.
+    // The window's own notification-area icon, Options dialog and countdown window.
     virtual ITrayIcon& TrayIcon() = 0;
     virtual IOptionsView& OptionsView() = 0;
+    virtual ICountdownView& CountdownView() = 0;
     // The action box.
     virtual IActionView& ActionView() = 0;
 

@@ -9,8 +9,11 @@ class COptions;
 // The Options dialog's second check box.
 inline constexpr const char* kCloseProgramsText = "Close programs without asking (unsaved work may be lost)";
 
+// The check boxes beside the warning's, each stored as one on/off setting (labels in scheduler/ScheduleTexts.h).
+enum class OptionBox { KeepAwake, ShowCountdown };
+
 // The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most
-// three characters can be typed) with its "Seconds" label, the kCloseProgramsText check box, and OK. Escape and the
+// three characters can be typed) with its "Seconds" label, the kCloseProgramsText and OptionBox check boxes, and OK. Escape and the
 // close box cancel. The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK, OnCheckWarn when the
 // box is clicked, OnChangeEditWarn when the text is edited.
 class IOptionsView {
@@ -33,6 +36,8 @@ public:
     // Puts the focus in the seconds box with its text selected.
     virtual void FocusEditText() = 0;
     virtual void FocusOk() = 0;
+    virtual bool IsOptionChecked(OptionBox box) const = 0;
+    virtual void SetOptionChecked(OptionBox box, bool checked) = 0;
 };
 
 } // namespace velquist

@@ -12,6 +12,7 @@ enum class TrayEvent {
     BalloonClosed, // the notice timed out or was dismissed
     OtherIconClick, // any other click on the icon (right, middle, double)
     BalloonFailed, // a notice that ShowTrayBalloon accepted could not be shown after all
+    BalloonPostpone, // the notice's postpone action (see SetBalloonAction)
 };
 
 // The notification-area icon that stands for the hidden main window, and the notice shown beside it.
@@ -38,6 +39,12 @@ public:
 
     // Removes the icon and withdraws a notice still on screen.
     virtual void RemoveTrayIcon() = 0;
+
+    // Changes the tip of the icon that is shown.
+    virtual void SetTip(const std::string& tip) = 0;
+    // Offers one action besides the click on the notices that follow (empty: none), where the notification
+    // server shows actions; choosing it is reported as TrayEvent::BalloonPostpone.
+    virtual void SetBalloonAction(const std::string& label) = 0;
 };
 
 } // namespace velquist

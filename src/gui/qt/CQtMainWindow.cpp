@@ -38,7 +38,7 @@ bool OnWayland()
 } // namespace
 
 CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
-    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this)
+    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this), m_countdown(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
     setWindowTitle(QStringLiteral("Velquist"));
@@ -104,7 +104,7 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     setTabOrder(m_stopButton, m_actionBox);
     setTabOrder(m_actionBox, m_datePicker);
 
-    for (int id = 0; id < 3; ++id) {
+    for (int id = 0; id < kTimerCount; ++id) {
         m_timers[id] = new QTimer(this);
         connect(m_timers[id], &QTimer::timeout, this,
                 [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
@@ -112,6 +112,12 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&CVelquistDlg::OnActionChanged); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
+    m_countdown.setWindowIcon(m_hIcon);
+    connect(&m_countdown, &CQtCountdownWindow::AbortChosen, this, [this] { Forward(&CVelquistDlg::OnCountdownAbort); });
+    connect(&m_countdown, &CQtCountdownWindow::PostponeChosen, this,
+            [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); });
+    connect(&m_countdown, &CQtCountdownWindow::PowerOffNowChosen, this,
+            [this] { Forward(&CVelquistDlg::OnPowerOffNow); });
 
     QMenu* trayMenu = BuildTrayMenu();
     if (tray == nullptr) {
@@ -183,6 +189,7 @@ int CQtMainWindow::RunModal(CVelquistDlg& dialog)
     for (QTimer* timer : m_timers) {
         timer->stop();
     }
+    m_countdown.HideCountdown();
     hide();
     m_pDialog = nullptr;
     return result();
@@ -254,21 +261,21 @@ void CQtMainWindow::SetDatePickerValue(std::time_t value)
 
 void CQtMainWindow::SetTimer(int id, int periodMs)
 {
-    if (id >= 0 && id < 3) {
+    if (id >= 0 && id < kTimerCount) {
         m_timers[id]->start(periodMs);
     }
 }
 
 void CQtMainWindow::KillTimer(int id)
 {
-    if (id >= 0 && id < 3) {
+    if (id >= 0 && id < kTimerCount) {
         m_timers[id]->stop();
     }
 }
 
 bool CQtMainWindow::IsTimerActive(int id) const
 {
-    return id >= 0 && id < 3 && m_timers[id]->isActive();
+    return id >= 0 && id < kTimerCount && m_timers[id]->isActive();
 }
 
 void CQtMainWindow::ShowWindow(WindowShow how)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CQtCountdownWindow.h"
 #include "CQtOptionsDlg.h"
 #include "views/IActionView.h"
 #include "views/IMainWindowView.h"
@@ -46,6 +47,7 @@ public:
     bool CanMinimize() const override;
     ITrayIcon& TrayIcon() override { return *m_pTray; }
     IOptionsView& OptionsView() override { return m_options; }
+    ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return *this; }
     PowerAction SelectedAction() const override;
     void SelectAction(PowerAction action) override;
@@ -78,12 +80,14 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_statusLine = nullptr;
-    QTimer* m_timers[3] = {};
+    static constexpr int kTimerCount = 4;
+    QTimer* m_timers[kTimerCount] = {};
     QEventLoop* m_pLoop = nullptr;
     bool m_bVisibilityChosen = false; // the core showed or hid the window while it initialised
     std::unique_ptr<ITrayIcon> m_ownTray;
     ITrayIcon* m_pTray = nullptr;
     CQtOptionsDlg m_options;
+    CQtCountdownWindow m_countdown;
 };
 
 } // namespace velquist

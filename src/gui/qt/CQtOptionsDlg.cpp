@@ -1,6 +1,7 @@
 #include "CQtOptionsDlg.h"
 
 #include "scheduler/COptions.h"
+#include "scheduler/ScheduleTexts.h"
 #include "views/IOptionsView.h"
 
 #include <QCheckBox>
@@ -55,6 +56,10 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     m_secondsLabel->setObjectName(QStringLiteral("secondsLabel"));
     m_secondsLabel->setBuddy(m_editBox);
     m_secondsLabel->setEnabled(false);
+    m_keepAwake = new QCheckBox(QString::fromUtf8(kKeepAwakeLabel), this);
+    m_keepAwake->setObjectName(QStringLiteral("checkKeepAwake"));
+    m_showCountdown = new QCheckBox(QString::fromUtf8(kShowCountdownLabel), this);
+    m_showCountdown->setObjectName(QStringLiteral("checkShowCountdown"));
 
     m_closePrograms = new QCheckBox(QString::fromUtf8(kCloseProgramsText), this);
     m_closePrograms->setObjectName(QStringLiteral("closePrograms"));
@@ -64,19 +69,23 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_checkWarn, 0, 0, 1, 3);
     layout->addWidget(m_editBox, 1, 0);
     layout->addWidget(m_secondsLabel, 1, 1);
-    layout->setColumnStretch(2, 1);
     layout->addWidget(m_closePrograms, 2, 0, 1, 3);
+    layout->addWidget(m_keepAwake, 3, 0, 1, 3);
+    layout->addWidget(m_showCountdown, 4, 0, 1, 3);
+    layout->setColumnStretch(2, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(m_okButton);
     buttons->addStretch();
-    layout->addLayout(buttons, 3, 0, 1, 3);
+    layout->addLayout(buttons, 5, 0, 1, 3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // The template's order: OK, the check box, the seconds box.
     setTabOrder(m_okButton, m_checkWarn);
     setTabOrder(m_checkWarn, m_editBox);
     setTabOrder(m_editBox, m_closePrograms);
+    setTabOrder(m_closePrograms, m_keepAwake);
+    setTabOrder(m_keepAwake, m_showCountdown);
 
     connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&COptions::OnOK); });
     connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&COptions::OnCheckWarn); });
@@ -156,6 +165,20 @@ void CQtOptionsDlg::FocusEditText()
 void CQtOptionsDlg::FocusOk()
 {
     m_okButton->setFocus();
+}
+
+} // namespace velquist
+
+namespace velquist {
+
+bool CQtOptionsDlg::IsOptionChecked(OptionBox box) const
+{
+    return (box == OptionBox::KeepAwake ? m_keepAwake : m_showCountdown)->isChecked();
+}
+
+void CQtOptionsDlg::SetOptionChecked(OptionBox box, bool checked)
+{
+    (box == OptionBox::KeepAwake ? m_keepAwake : m_showCountdown)->setChecked(checked);
 }
 
 } // namespace velquist

@@ -30,6 +30,8 @@ public:
     void EnableSeconds(bool enabled) override;
     void FocusEditText() override;
     void FocusOk() override;
+    bool IsOptionChecked(OptionBox box) const override;
+    void SetOptionChecked(OptionBox box, bool checked) override;
 
     // Connects the dialog to its logic and runs the opening, without a modal loop (tests drive it).
     void Attach(COptions& dialog);
@@ -43,6 +45,8 @@ private:
     QLineEdit* m_editBox = nullptr;
     QLabel* m_secondsLabel = nullptr;
     QPushButton* m_okButton = nullptr;
+    QCheckBox* m_keepAwake = nullptr;
+    QCheckBox* m_showCountdown = nullptr;
 };
 
 } // namespace velquist

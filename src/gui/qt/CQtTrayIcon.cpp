@@ -31,6 +31,7 @@ CQtTrayIcon::CQtTrayIcon(const QIcon& icon, QMenu* contextMenu, QObject* parent)
     connect(&m_icon, &QSystemTrayIcon::messageClicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Clicked, this, [this] { Deliver(TrayEvent::BalloonClick); });
     connect(&m_notifier, &CDbusNotifier::Closed, this, [this] { Deliver(TrayEvent::BalloonClosed); });
+    connect(&m_notifier, &CDbusNotifier::ExtraActionChosen, this, [this] { Deliver(TrayEvent::BalloonPostpone); });
     // Qt's Wayland windows take the focus with the token from this variable when they are next activated.
     connect(&m_notifier, &CDbusNotifier::ActivationToken, this, [](const QString& token) {
         if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
@@ -99,6 +100,16 @@ void CQtTrayIcon::RemoveTrayIcon()
 {
     CloseTrayBalloon();
     m_icon.hide();
+}
+
+void CQtTrayIcon::SetTip(const std::string& tip)
+{
+    m_icon.setToolTip(QString::fromStdString(tip));
+}
+
+void CQtTrayIcon::SetBalloonAction(const std::string& label)
+{
+    m_notifier.SetExtraAction(QString::fromStdString(label));
 }
 
 void CQtTrayIcon::Deliver(TrayEvent event)

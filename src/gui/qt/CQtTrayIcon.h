@@ -27,6 +27,8 @@ public:
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
     void CloseTrayBalloon() override;
     void RemoveTrayIcon() override;
+    void SetTip(const std::string& tip) override;
+    void SetBalloonAction(const std::string& label) override;
 
 private:
     // Qt's own balloon beside an XEmbed icon; false where it cannot draw one.

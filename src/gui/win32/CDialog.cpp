@@ -36,6 +36,13 @@ bool CDialog::IsEnding()
 
 CDialog::CDialog(int templateId) : m_templateId(templateId) { }
 
+CDialog::~CDialog()
+{
+    if (m_hWnd != nullptr && !m_bModal) {
+        ::DestroyWindow(m_hWnd);
+    }
+}
+
 HINSTANCE CDialog::Instance()
 {
     return ::GetModuleHandleW(nullptr);
@@ -46,14 +53,27 @@ INT_PTR CDialog::DoModal(HWND owner)
     if (g_bEnding) {
         return -1;
     }
+    m_bModal = true;
     return ::DialogBoxParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
                              reinterpret_cast<LPARAM>(this));
 }
 
+HWND CDialog::Create(HWND owner)
+{
+    m_bModal = false;
+    return ::CreateDialogParamW(Instance(), MAKEINTRESOURCEW(m_templateId), owner, &CDialog::StaticDialogProc,
+                                reinterpret_cast<LPARAM>(this));
+}
+
 void CDialog::EndDialog(INT_PTR result)
 {
-    if (m_hWnd != nullptr) {
+    if (m_hWnd == nullptr) {
+        return;
+    }
+    if (m_bModal) {
         ::EndDialog(m_hWnd, result);
+    } else {
+        ::DestroyWindow(m_hWnd);
     }
 }
 

@@ -6,18 +6,21 @@
 
 namespace velquist {
 
-// Runs a dialog template of the program's resources modally, and hands the template's messages
+// Runs a dialog template of the program's resources, modal or modeless, and hands the template's messages
 // to member functions of a derived class. The object outlives its window; one object runs one window at a time.
 class CDialog {
 public:
     explicit CDialog(int templateId);
-    virtual ~CDialog() = default;
+    virtual ~CDialog();
     CDialog(const CDialog&) = delete;
     CDialog& operator=(const CDialog&) = delete;
 
     // Runs the template modally over owner: the value passed to EndDialog, -1 when it cannot be created.
     INT_PTR DoModal(HWND owner = nullptr);
-    // Ends the modal run with result.
+    // Creates the template as a modeless window (the countdown window); nullptr when it cannot be created. Its
+    // keyboard is its own: the program's message loop does not hand it IsDialogMessage.
+    HWND Create(HWND owner = nullptr);
+    // Ends a modal run with result, or destroys a modeless window.
     void EndDialog(INT_PTR result);
 
     HWND GetHwnd() const { return m_hWnd; }
@@ -57,6 +60,7 @@ private:
 
     int m_templateId;
     HWND m_hWnd = nullptr;
+    bool m_bModal = false;
 };
 
 } // namespace velquist

@@ -64,7 +64,11 @@ int ControlId(MainControl control)
 CWin32MainWindow::CWin32MainWindow(std::function<void()> onEnd)
     : CDialog(IDD_VELQUIST_DIALOG), m_onEnd(std::move(onEnd)), m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)), m_tray(m_hSmallIcon),
-      m_options([this] { return GetHwnd(); })
+      m_options([this] { return GetHwnd(); }),
+      m_countdown([this] { return GetHwnd(); },
+                  {[this] { Forward(&CVelquistDlg::OnCountdownAbort); },
+                   [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); },
+                   [this] { Forward(&CVelquistDlg::OnPowerOffNow); }})
 {
 }
 

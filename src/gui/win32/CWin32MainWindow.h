@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CDialog.h"
+#include "CWin32CountdownDlg.h"
 #include "CWin32OptionsDlg.h"
 #include "CWin32TrayIcon.h"
 #include "views/IActionView.h"
@@ -45,6 +46,7 @@ public:
     bool CanMinimize() const override { return true; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
+    ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return m_actions; }
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
@@ -74,6 +76,7 @@ private:
     std::optional<WindowShow> m_initialShow;
     CWin32TrayIcon m_tray;
     CWin32OptionsDlg m_options;
+    CWin32CountdownDlg m_countdown;
     CWin32FixedAction m_actions;
 };
 

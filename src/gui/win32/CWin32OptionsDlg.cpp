@@ -2,6 +2,7 @@
 
 #include "resource.h"
 #include "scheduler/COptions.h"
+#include "scheduler/ScheduleTexts.h"
 
 namespace velquist {
 
@@ -21,6 +22,8 @@ BOOL CWin32OptionsDlg::OnInitDialog()
     // Typing stops at three characters; a longer text put in by the program stays whole, so that the length
     // check can tell the user about it.
     ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, COptions::kMaxEditWarn, 0);
+    SetItemText(IDC_CHECK_KEEP_AWAKE, kKeepAwakeLabel);
+    SetItemText(IDC_CHECK_SHOW_COUNTDOWN, kShowCountdownLabel);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     if (m_pDialog != nullptr) {
         m_pDialog->OnInitDialog();
@@ -84,6 +87,25 @@ void CWin32OptionsDlg::FocusEditText()
 {
     ::SetFocus(GetDlgItem(IDC_EDIT_WARN));
     ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETSEL, 0, -1);
+}
+
+namespace {
+
+int OptionId(OptionBox box)
+{
+    return box == OptionBox::KeepAwake ? IDC_CHECK_KEEP_AWAKE : IDC_CHECK_SHOW_COUNTDOWN;
+}
+
+} // namespace
+
+bool CWin32OptionsDlg::IsOptionChecked(OptionBox box) const
+{
+    return ::IsDlgButtonChecked(GetHwnd(), OptionId(box)) == BST_CHECKED;
+}
+
+void CWin32OptionsDlg::SetOptionChecked(OptionBox box, bool checked)
+{
+    ::CheckDlgButton(GetHwnd(), OptionId(box), checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CWin32OptionsDlg::FocusOk()

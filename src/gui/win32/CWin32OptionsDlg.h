@@ -25,6 +25,8 @@ public:
     void EnableSeconds(bool enabled) override;
     void FocusEditText() override;
     void FocusOk() override;
+    bool IsOptionChecked(OptionBox box) const override;
+    void SetOptionChecked(OptionBox box, bool checked) override;
 
 protected:
     BOOL OnInitDialog() override;

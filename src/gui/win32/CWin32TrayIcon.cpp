@@ -69,6 +69,16 @@ bool CWin32TrayIcon::ShowTrayBalloon(const std::string& title, const std::string
     return ::Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+void CWin32TrayIcon::SetTip(const std::string& tip)
+{
+    m_tip = Widen(tip);
+    if (m_bAdded) {
+        NOTIFYICONDATAW data = Data(NIF_TIP);
+        CopyText(data.szTip, m_tip);
+        ::Shell_NotifyIconW(NIM_MODIFY, &data);
+    }
+}
+
 // A balloon with no text is taken down; the callback stays the balloon's.
 void CWin32TrayIcon::CloseTrayBalloon()
 {

@@ -25,6 +25,9 @@ public:
     bool ShowTrayBalloon(const std::string& title, const std::string& text, int timeoutMs) override;
     void CloseTrayBalloon() override;
     void RemoveTrayIcon() override;
+    void SetTip(const std::string& tip) override;
+    // Balloons carry no actions: the countdown window offers the postponement.
+    void SetBalloonAction(const std::string&) override { }
 
     // The window that owns the icon and receives its callbacks; none before it exists and after it is gone.
     void Attach(HWND window) { m_hWnd = window; }

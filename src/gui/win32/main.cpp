@@ -92,7 +92,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     int exitCode = 0;
     {
-        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramActionCalls());
+        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramActionCalls(),
+                                            velquist::ProgramExecutionState());
         velquist::CVelquistApp app(platform.Services(), frontEnd, velquist::ApplicationNameFromPath(programPath),
                                    CommandLine(), Arguments());
         frontEnd.SetEndHandler([&app] { app.OnTerminate(); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CFakeCountdownView.h"
 #include "CFakeOptionsView.h"
 #include "CFakeTrayIcon.h"
 #include "scheduler/CVelquistDlg.h"
@@ -81,6 +82,7 @@ public:
     bool CanMinimize() const override { return m_canMinimize; }
     ITrayIcon& TrayIcon() override { return m_tray; }
     IOptionsView& OptionsView() override { return m_options; }
+    ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return m_actions; }
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
     void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
@@ -119,6 +121,7 @@ public:
     std::function<bool(CInternetUpdate&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
+    CFakeCountdownView m_countdown;
     CFakeActionView m_actions;
     std::string m_caption;
     std::string m_status = "Static";

@@ -4,6 +4,7 @@
 #include "views/IOptionsView.h"
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace velquist {
@@ -39,6 +40,8 @@ public:
     void EnableSeconds(bool enabled) override { m_secondsEnabled = enabled; }
     void FocusEditText() override { m_focus = "edit"; }
     void FocusOk() override { m_focus = "ok"; }
+    bool IsOptionChecked(OptionBox box) const override { return m_options.count(box) != 0 && m_options.at(box); }
+    void SetOptionChecked(OptionBox box, bool checked) override { m_options[box] = checked; }
 
     COptions& Dialog() { return *m_pDialog; }
     // The user types text into the box, which may take at most three characters when typed.
@@ -62,6 +65,7 @@ public:
     bool m_ok = false;
     int m_runs = 0;
     std::string m_focus;
+    std::map<OptionBox, bool> m_options;
 
 private:
     COptions* m_pDialog = nullptr;

@@ -7,6 +7,7 @@
 #include "CFakeHttpClient.h"
 #include "CFakeInstanceChannel.h"
 #include "CFakeNetworkState.h"
+#include "CFakePowerEvents.h"
 #include "CFakePowerOff.h"
 #include "CFakeProcessFinder.h"
 #include "CFakeProgramLauncher.h"
@@ -50,9 +51,11 @@ struct CFakeServices {
     CFakeStartupLog startupLog;
     CFakeConsole console;
     CFakeInstanceChannel instance;
+    CFakeSleepEvents sleepEvents;
+    CFakeKeepAwake keepAwake;
 
     CServices services {store,      files,     clock,     powerOff, networkState, systemFacts, http,    credentials,
-                        fileOutput, installer, processes, launcher, startupLog,   console,     instance};
+                        fileOutput, installer, processes, launcher, startupLog,   console,     instance, sleepEvents, keepAwake};
 };
 
 } // namespace velquist

@@ -32,6 +32,8 @@ public:
         Write("RemoveTrayIcon");
         m_bPresent = false;
     }
+    void SetTip(const std::string& tip) override { m_tip = tip; }
+    void SetBalloonAction(const std::string& label) override { m_action = label; }
 
     void Fire(TrayEvent event)
     {
@@ -43,6 +45,8 @@ public:
     void SetNoticesWork(bool work) { m_bNoticesWork = work; }
     bool Present() const { return m_bPresent; }
     const std::vector<std::string>& Calls() const { return m_calls; }
+    const std::string& Tip() const { return m_tip; }
+    const std::string& Action() const { return m_action; }
 
 private:
     void Write(const std::string& line)
@@ -55,6 +59,8 @@ private:
     std::vector<std::string>* m_journal;
     std::vector<std::string> m_calls;
     Listener m_listener;
+    std::string m_tip;
+    std::string m_action;
     bool m_bAvailable = true;
     bool m_bNoticesWork = true;
     bool m_bPresent = false;

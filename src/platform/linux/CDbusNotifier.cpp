@@ -14,6 +14,7 @@ namespace {
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+const QString kExtraActionKey = QStringLiteral("velquist-extra");
 // A server that is started on demand needs a moment; one that hangs must not hold the countdown up.
 constexpr int kCallTimeoutMs = 5000;
 // Withdrawing the notice is waited for at the end, briefly, so that it does not outlive the program.
@@ -84,9 +85,12 @@ void CDbusNotifier::OnCapabilities(QDBusPendingCallWatcher* watcher, quint64 req
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(2)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("velquist"));
+    QStringList actions {QStringLiteral("default"), QStringLiteral("Abort")};
+    if (!m_extraAction.isEmpty() && caps.value().contains(QStringLiteral("actions"))) {
+        actions << kExtraActionKey << m_extraAction;
+    }
     QDBusMessage notify = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    notify << m_appName << m_id << m_iconName << m_title << body
-           << QStringList {QStringLiteral("default"), QStringLiteral("Abort")} << hints << m_timeoutMs;
+    notify << m_appName << m_id << m_iconName << m_title << body << actions << hints << m_timeoutMs;
     auto* next = new QDBusPendingCallWatcher(m_bus.asyncCall(notify, kCallTimeoutMs), this);
     connect(next, &QDBusPendingCallWatcher::finished, this,
             [this, request](QDBusPendingCallWatcher* w) { OnNotified(w, request); });
@@ -134,8 +138,13 @@ void CDbusNotifier::SendClose(uint id)
 
 void CDbusNotifier::OnActionInvoked(uint id, const QString& actionKey)
 {
-    if (id != 0 && id == m_id && (actionKey == QLatin1String("default"))) {
+    if (id == 0 || id != m_id) {
+        return;
+    }
+    if (actionKey == QLatin1String("default")) {
         Q_EMIT Clicked();
+    } else if (actionKey == kExtraActionKey) {
+        Q_EMIT ExtraActionChosen();
     }
 }
 

@@ -32,11 +32,16 @@ public:
     // Withdraws the notification if it is on screen, or as soon as a Show still under way puts it up.
     void Close();
 
+    // One more action on the notifications that follow (an empty label: none), offered only where the server
+    // reports the "actions" capability; choosing it emits ExtraActionChosen().
+    void SetExtraAction(const QString& label) { m_extraAction = label; }
+
 Q_SIGNALS:
     void Shown();
     void Failed();
     void Clicked();
     void Closed();
+    void ExtraActionChosen();
     // The server's token for giving the focus to a window on a click on the notice; it comes just before Clicked.
     void ActivationToken(const QString& token);
 
@@ -59,6 +64,7 @@ private:
     QString m_title;
     QString m_text;
     int m_timeoutMs = 0;
+    QString m_extraAction;
 };
 
 } // namespace velquist

@@ -5,7 +5,9 @@
 #include "CFileInstaller.h"
 #include "CIniRegistryStore.h"
 #include "CLinuxSystemFacts.h"
+#include "CLogindKeepAwake.h"
 #include "CLogindPowerOff.h"
+#include "CLogindSleepEvents.h"
 #include "CNetworkManagerState.h"
 #include "CProcessFinder.h"
 #include "CProgramLauncher.h"
@@ -45,6 +47,8 @@ private:
     CLinuxStartupLog m_startupLog;
     CStdConsole m_console;
     CDbusInstanceChannel m_instance;
+    CLogindSleepEvents m_sleepEvents;
+    CLogindKeepAwake m_keepAwake;
     CServices m_services;
 };
 

@@ -5,12 +5,14 @@
 #include "CWinFileInstaller.h"
 #include "CWinFileOutput.h"
 #include "CWinInetHttpClient.h"
+#include "CWinKeepAwake.h"
 #include "CWinInstanceChannel.h"
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
 #include "CWinProgramLauncher.h"
 #include "CWinRegistryStore.h"
+#include "CWinSleepEvents.h"
 #include "CWinSystemFacts.h"
 #include "DiagnosticLog.h"
 #include "FileSystem.h"
@@ -24,9 +26,11 @@ namespace velquist {
 // Services() through its constructors.
 class CWindowsServices final {
 public:
-    // exitWindows, actionCalls: the actions' last steps; the system's own when empty.
+    // exitWindows, actionCalls: the actions' last steps; the system's own when empty. executionState: the
+    // keep-awake's call; SetThreadExecutionState itself when empty.
     explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {},
-                              CWinPowerOff::ActionCalls actionCalls = {});
+                              CWinPowerOff::ActionCalls actionCalls = {},
+                              CWinKeepAwake::ExecutionStateFunction executionState = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 
@@ -52,6 +56,8 @@ private:
     CWinStartupLog m_startupLog;
     CWinConsole m_console;
     CWinInstanceChannel m_instance;
+    CWinSleepEvents m_sleepEvents;
+    CWinKeepAwake m_keepAwake;
     CServices m_services;
 };
 

@@ -150,14 +150,16 @@ TEST_F(ShutdownE2E, WithoutANotificationServerTheBalloonBesideTheIconIsClickable
     Store(2, "60");
     StartScheduleAFewSecondsAhead();
 
-    // Qt draws the balloon itself beside the XEmbed icon: the program's one visible window besides the icon.
+    // Qt draws the balloon itself beside the XEmbed icon: the program's one visible window besides the icon and
+    // the countdown window.
     std::string balloon;
     ASSERT_TRUE(test::WaitFor(
         [&] {
             std::istringstream ids(m_session->Xdotool("search --onlyvisible --class '^Velquist$'"));
             for (std::string id; std::getline(ids, id);) {
+                const std::string name = m_session->Xdotool("getwindowname " + id);
                 if (m_session->Xdotool("getwindowgeometry " + id).find("Geometry: 22x22") == std::string::npos
-                    && m_session->Xdotool("getwindowname " + id) != "Velquist by Brellik Software\n") {
+                    && name != "Velquist by Brellik Software\n" && name != "Power-off warning\n") {
                     balloon = id;
                     return true;
                 }

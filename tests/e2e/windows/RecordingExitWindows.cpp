@@ -52,4 +52,14 @@ CWinPowerOff::ActionCalls ProgramActionCalls()
             [] { return Record("LockWorkStation"); }};
 }
 
+// Written to the same record, so that its order against the power-off shows.
+CWinKeepAwake::ExecutionStateFunction ProgramExecutionState()
+{
+    return [](unsigned long flags) {
+        char line[64];
+        std::snprintf(line, sizeof line, "SetThreadExecutionState flags=0x%lx", flags);
+        Record(line);
+    };
+}
+
 } // namespace velquist

@@ -6,6 +6,10 @@
 #             the reason "planned"
 #   abort     a click on the balloon aborts: the window is back with "Shutdown aborted as requested" and no
 #             power-off follows; the end of the session then ends the program
+#   countdown the countdown window's Abort, clicked with xdotool, aborts the same way
+#   sleep     WM_POWERBROADCAST reports a sleep during the warning and the wake after it: the countdown window
+#             goes and comes back, and the power-off follows only a whole warning after the wake
+# Throughout, the computer is kept awake (SetThreadExecutionState, recorded too) from Start to the schedule's end.
 #   tests/e2e/windows/schedule-e2e.sh ENDING PREFIX velquist_recording_program.exe "APPLICATION TITLE" velquist_e2e_probe.exe
 # The program is the tests' build, whose power-off writes the request to VELQUIST_POWEROFF_RECORD. Run it
 # under tests/support/windows/with-display.sh. The default moment (a minute after the window opens) is kept, so the
@@ -60,13 +64,43 @@ check "a left click on the tray icon brings the window back" test -n "$(wait_win
 check "at the arrival the status line counts down" wait_status "Shutdown in $warn_seconds seconds..." 100
 balloon="Shutdown will be initiated in $warn_seconds seconds.  Click here to abort"
 check "and the balloon shows \"$balloon\"" wait_tooltip "$balloon" 10
+countdown=$(wait_window "Power-off warning" 10)
+check "the countdown window appears" test -n "$countdown"
+keep_awake="SetThreadExecutionState flags=0x80000001"
+released="SetThreadExecutionState flags=0x80000000"
+power_off="ExitWindowsEx flags=0x15 reason=0x80000000"
+recorded() { tr -d '\r' <"$record" 2>/dev/null | paste -sd '|' -; }
 
 case "$ending" in
     shutdown)
         deadline=$((SECONDS + warn_seconds + 15))
-        until [ -s "$record" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
-        check "with no click the power-off is requested: flags 0x15, reason 0x80000000" \
-            test "$(tr -d '\r' <"$record" 2>/dev/null)" = "ExitWindowsEx flags=0x15 reason=0x80000000"
+        until grep -q ExitWindowsEx "$record" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
+        check "with no click the power-off is requested: flags 0x15, reason 0x80000000, the computer kept awake" \
+            test "$(recorded)" = "$keep_awake|$power_off"
+        ;;
+    countdown)
+        eval "$(xdotool getwindowgeometry --shell "$countdown")"
+        xdotool mousemove --window "$countdown" $((WIDTH * 36 / 200)) $((HEIGHT - 14 * 13 / 8)) click 1
+        check "the countdown window's Abort aborts: \"Shutdown aborted as requested\"" \
+            wait_status "Shutdown aborted as requested" 10
+        check "and the countdown window goes" wait_no_window "Power-off warning" 10
+        sleep $((warn_seconds + 3))
+        check "no power-off follows, and the computer may sleep again" test "$(recorded)" = "$keep_awake|$released"
+        probe post "$title" "$WM_ENDSESSION" 1
+        check "the end of the session ends the program" wait_no_process Velquist.exe 15
+        ;;
+    sleep)
+        probe post "Velquist power events" "$WM_POWERBROADCAST" "$PBT_APMSUSPEND"
+        check "a sleep during the warning takes the countdown window down" wait_no_window "Power-off warning" 10
+        sleep $((warn_seconds + 3))
+        check "and nothing is powered off while asleep" test "$(recorded)" = "$keep_awake"
+        woke=$SECONDS
+        probe post "Velquist power events" "$WM_POWERBROADCAST" "$PBT_APMRESUMEAUTOMATIC"
+        check "after waking the warning starts again" test -n "$(wait_window "Power-off warning" 10)"
+        deadline=$((SECONDS + warn_seconds + 15))
+        until grep -q ExitWindowsEx "$record" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
+        check "and the power-off follows it, a whole warning after the wake" \
+            test "$(recorded)" = "$keep_awake|$power_off" -a $((SECONDS - woke)) -ge "$warn_seconds"
         ;;
     abort)
         # Wine's notification area never reports a click on a balloon: the shell's callback is posted.
@@ -75,7 +109,7 @@ case "$ending" in
             wait_status "Shutdown aborted as requested" 10
         check "with the window on screen" is_on_screen "$title"
         sleep $((warn_seconds + 3))
-        check "and no power-off follows" test ! -e "$record"
+        check "and no power-off follows, and the computer may sleep again" test "$(recorded)" = "$keep_awake|$released"
         # The session ends: the program ends as when its window is closed.
         probe post "$title" "$WM_ENDSESSION" 1
         check "the end of the session ends the program" wait_no_process Velquist.exe 15

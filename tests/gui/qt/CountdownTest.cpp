@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDateTimeEdit>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +145,76 @@ TEST_F(CountdownTest, WithoutTrayOrNoticesTheCountdownShowsInTheWindow)
     Child<QPushButton>("stopButton")->click();
     EXPECT_TRUE(Idle());
     EXPECT_EQ(m_powerOff.Requests(), 0);
+}
+
+} // namespace
+} // namespace velquist
+
+namespace velquist {
+namespace {
+
+// The countdown window as the user meets it: shown without the focus beside a hidden main window, its line
+// following the ticks, and each of its buttons (the postpone menu's too, and Escape) reaching the core.
+class CountdownWindowTest : public CountdownTest {
+protected:
+    QWidget* CountdownWindow()
+    {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("CountdownWindow")) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+    template<typename T> T* Part(const char* name) { return CountdownWindow()->findChild<T*>(QLatin1String(name)); }
+};
+
+TEST_F(CountdownWindowTest, ShowsTheTimeLeftAndItsButtonsActOnTheWarning)
+{
+    StartAndArrive();
+    QWidget* countdown = CountdownWindow();
+    ASSERT_NE(countdown, nullptr);
+    EXPECT_TRUE(countdown->isVisible());
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_TRUE(countdown->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(countdown->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(Part<QLabel>("countdownLine")->text(), QStringLiteral("Power-off in 20 seconds"));
+    m_fakes.clock.Advance(3);
+    Logic().OnTimer(CVelquistDlg::kCountdownTimer);
+    EXPECT_EQ(Part<QLabel>("countdownLine")->text(), QStringLiteral("Power-off in 17 seconds"));
+
+    // Postpone's own click: ten minutes; the main window stays hidden.
+    Part<QToolButton>("countdownPostpone")->click();
+    EXPECT_FALSE(countdown->isVisible());
+    EXPECT_FALSE(Window().isVisible());
+    EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown postponed to 14:11."));
+    EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kScheduleTimer));
+
+    // Its menu: 30 minutes from the next arrival.
+    m_fakes.clock.Advance(10 * 60);
+    Logic().OnTimer(CVelquistDlg::kScheduleTimer);
+    ASSERT_TRUE(countdown->isVisible());
+    countdown->findChild<QAction*>(QStringLiteral("postpone30"))->trigger();
+    EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown postponed to 14:41."));
+
+    // Escape aborts and brings the main window back.
+    m_fakes.clock.Advance(30 * 60);
+    Logic().OnTimer(CVelquistDlg::kScheduleTimer);
+    ASSERT_TRUE(countdown->isVisible());
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(countdown, &escape);
+    EXPECT_FALSE(countdown->isVisible());
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown aborted as requested"));
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(m_powerOff.Requests(), 0);
+
+    // Power off now, in a new schedule.
+    StartAndArrive();
+    ASSERT_TRUE(countdown->isVisible());
+    Part<QPushButton>("countdownPowerNow")->click();
+    EXPECT_FALSE(countdown->isVisible());
+    EXPECT_EQ(m_powerOff.Requests(), 1);
 }
 
 } // namespace

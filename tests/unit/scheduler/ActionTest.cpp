@@ -1,5 +1,5 @@
-#include "LocalMoment.h"
 #include "app/CVelquistApp.h"
+#include "views/IFrontEnd.h"
 #include "platform/fake/CFakeGuiThread.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
@@ -8,7 +8,6 @@
 #include "scheduler/CVelquistDlg.h"
 #include "settings/CSettings.h"
 #include "settings/Registry.h"
-#include "views/IFrontEnd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -21,7 +20,18 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-using test::Local;
+std::time_t Local(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm fields {};
+    fields.tm_year = y - 1900;
+    fields.tm_mon = mo - 1;
+    fields.tm_mday = d;
+    fields.tm_hour = h;
+    fields.tm_min = mi;
+    fields.tm_sec = s;
+    fields.tm_isdst = -1;
+    return std::mktime(&fields);
+}
 
 const std::time_t kNow = Local(2026, 6, 10, 14, 0, 0);
 
@@ -41,7 +51,7 @@ TEST(ActionTextsTest, PowerOffKeepsItsTextsAndTheOthersNameTheAction)
     EXPECT_EQ(InitialStatus(PowerAction::LogOff), "Choose the log off date and time then click 'Start Timer'");
     EXPECT_EQ(StoppedStatus(PowerAction::Sleep), "Sleep timer stopped as requested.");
     EXPECT_EQ(RefusedMessage(PowerAction::Lock), "The system refused to lock the session.");
-    EXPECT_EQ(PostponedStatus(PowerAction::PowerOff, Local(2026, 6, 10, 23, 40, 0)), "Shutdown postponed to 23:40.");
+    EXPECT_EQ(PostponedStatus(PowerAction::PowerOff, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0)), "Shutdown postponed to 23:40.");
     EXPECT_EQ(BlockedText(PowerAction::Restart, "Firefox", "Downloads are in progress"),
               "Firefox is blocking the restart: Downloads are in progress");
     EXPECT_EQ(ActionFromStored(4), PowerAction::LogOff);

@@ -146,3 +146,29 @@ TEST_F(OptionsFlowTest, TextLongerThanTheBoxAllowsKeepsTheDialogOpenUntilShorten
 
 } // namespace
 } // namespace velquist
+
+namespace velquist {
+namespace {
+
+TEST_F(OptionsFlowTest, KeepAwakeAndTheCountdownWindowAreOnUntilTurnedOffAndOnlyOkStoresThem)
+{
+    const auto boxes = [](CFakeOptionsView& view) {
+        return std::pair(view.IsOptionChecked(OptionBox::KeepAwake), view.IsOptionChecked(OptionBox::ShowCountdown));
+    };
+    Open([&](CFakeOptionsView& view) {
+        EXPECT_EQ(boxes(view), std::pair(true, true)); // absent means on
+        view.SetOptionChecked(OptionBox::KeepAwake, false);
+    });
+    EXPECT_FALSE(m_store.Has(kSettingsKey, kKeepAwake)); // cancelled
+
+    Open([&](CFakeOptionsView& view) {
+        view.SetOptionChecked(OptionBox::KeepAwake, false);
+        view.Dialog().OnOK();
+    });
+    EXPECT_FALSE(m_settings.IsOn(Setting::KeepAwake));
+    EXPECT_TRUE(m_settings.IsOn(Setting::ShowCountdown));
+    Open([&](CFakeOptionsView& view) { EXPECT_EQ(boxes(view), std::pair(false, true)); });
+}
+
+} // namespace
+} // namespace velquist

@@ -31,6 +31,8 @@ public:
     void SetStatus(const std::string& text) override { m_journal.push_back("SetStatus " + text); }
     void ShowWindow(bool foreground) override { m_journal.push_back(foreground ? "ShowWindow front" : "ShowWindow"); }
     void StopTimer() override { m_journal.push_back("StopTimer"); }
+    void ShowCountdownWindow() override { m_journal.push_back("ShowCountdownWindow"); }
+    void PostponeCountdown(int minutes) override { m_journal.push_back("Postpone " + std::to_string(minutes)); }
     void ScheduleDone() override { m_journal.push_back("ScheduleDone"); }
 
 private:
@@ -126,11 +128,13 @@ TEST_F(ShutdownWarningTest, WhatEachNotificationDoesBeforeAndAfterTheFirstNotice
         {false, TrayEvent::BalloonClosed, {}},
         {false, TrayEvent::OtherIconClick, {}},
         {false, TrayEvent::BalloonFailed, {}},
+        {false, TrayEvent::BalloonPostpone, {}},
         {true, TrayEvent::IconLeftClick, {"ShowWindow"}},
         {true, TrayEvent::BalloonClick, {"StopTimer", "ShowWindow front", "SetStatus Shutdown aborted as requested"}},
         {true, TrayEvent::BalloonClosed, {}},
         {true, TrayEvent::OtherIconClick, {}},
-        {true, TrayEvent::BalloonFailed, {"ShowWindow front"}}, // the window is the only warning left
+        {true, TrayEvent::BalloonFailed, {"ShowWindow front", "ShowCountdownWindow"}}, // the only warning left
+        {true, TrayEvent::BalloonPostpone, {"Postpone 10"}},
     };
     EXPECT_EQ(m_warning.LiveCallback(), TrayCallback::TrayNotify);
     for (const auto& c : cases) {

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "LocalTime.h"
+#include "ResumePolicy.h"
+#include "views/ICountdownView.h"
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace velquist {
+
+// The texts of the countdown window, the postponement, the missed schedule, the tray tip and the Options check
+// boxes: one copy, for both front ends.
+
+// The moment as the user reads it: "23:30" on the day of now, else "23:30 on 11 June".
+std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zone = SystemLocalTime());
+
+
+CountdownLabels PowerOffCountdownLabels();
+// "Power-off in 17 seconds".
+std::string PowerOffCountdownText(int secondsLeft);
+
+// The notice's action, where the notification server offers actions.
+std::string PostponeActionText(int minutes);
+
+// The schedule ended as missed: the message box, the status line and the line in the run's log.
+std::string MissedMessage(const std::string& momentText, MissCause cause);
+std::string MissedStatus(const std::string& momentText, MissCause cause);
+std::string MissedLogLine(std::time_t moment, std::time_t now, MissCause cause,
+                          const ILocalTime& zone = SystemLocalTime());
+
+// The tray icon's tip while a schedule runs: the moment and the time left (which changes once a minute).
+std::string ScheduledTip(const std::string& appTitle, std::time_t moment, std::time_t now,
+                         const ILocalTime& zone = SystemLocalTime());
+
+// Shown by the system beside the inhibitor that keeps the computer awake.
+std::string KeepAwakeReason(const std::string& momentText);
+
+inline constexpr const char* kKeepAwakeLabel = "Keep the computer awake until the shutdown time";
+inline constexpr const char* kShowCountdownLabel = "Show the countdown window";
+
+} // namespace velquist
