@@ -48,9 +48,14 @@ std::string ActionNoun(PowerAction action)
     return action == PowerAction::PowerOff ? "Shutdown" : std::string(Words(action).label);
 }
 
+std::string_view ActionLowerNoun(PowerAction action)
+{
+    return Words(action).lowerNoun;
+}
+
 std::string InitialStatus(PowerAction action)
 {
-    return "Choose the " + std::string(Words(action).lowerNoun) + " date and time then click 'Start Timer'";
+    return "Choose the " + std::string(ActionLowerNoun(action)) + " date and time then click 'Start Timer'";
 }
 
 std::string ScheduledStatus(PowerAction action)

@@ -13,6 +13,8 @@ std::string_view ActionLabel(PowerAction action);
 // The word that begins the window's texts: "Shutdown" for Power off (its texts stay as they always were),
 // else the label ("Restart", "Log off").
 std::string ActionNoun(PowerAction action);
+// The same inside a sentence: "shutdown", "restart", "log off".
+std::string_view ActionLowerNoun(PowerAction action);
 
 // The texts that speak of the action: for Power off, the program's texts of old byte for byte.
 std::string InitialStatus(PowerAction action); // "Choose the shutdown date and time then click 'Start Timer'"

@@ -361,10 +361,11 @@ void CVelquistDlg::ShowCountdownWindow()
     const std::int64_t leftMs = m_countdownEndMs - m_services.clock.MonotonicMs();
     const int left = leftMs > 0 ? static_cast<int>((leftMs + 999) / 1000) : 0;
     if (m_view.CountdownView().IsCountdownShown()) {
-        m_view.CountdownView().SetCountdownText(PowerOffCountdownText(left));
+        m_view.CountdownView().SetCountdownText(CountdownText(m_shutdown.Action(), left));
         return;
     }
-    m_view.CountdownView().ShowCountdown(PowerOffCountdownLabels(), PowerOffCountdownText(left));
+    m_view.CountdownView().ShowCountdown(CountdownLabelsFor(m_shutdown.Action()),
+                                         CountdownText(m_shutdown.Action(), left));
     m_view.SetTimer(kCountdownTimer, kCountdownTimerMs);
 }
 
@@ -439,13 +440,13 @@ void CVelquistDlg::EndAsMissed(MissCause cause)
     m_bTimerRunning = false;
     EndWatch();
     EnableSchedule(true);
-    SetStatus(MissedStatus(when, cause));
+    SetStatus(MissedStatus(m_shutdown.Action(), when, cause));
     if (std::ostream* log = g_logHolder.Stream()) {
-        *log << MissedLogLine(m_tMoment, now, cause) << '\n';
+        *log << MissedLogLine(m_shutdown.Action(), m_tMoment, now, cause) << '\n';
         log->flush();
     }
     ShowWindow(true);
-    m_boxes.Show(MissedMessage(when, cause), std::string(), MbButtons::Ok, MbIcon::Information);
+    m_boxes.Show(MissedMessage(m_shutdown.Action(), when, cause), std::string(), MbButtons::Ok, MbIcon::Information);
 }
 
 void CVelquistDlg::BeginWatch()
@@ -457,7 +458,7 @@ void CVelquistDlg::BeginWatch()
     }
     m_bWatching = true;
     if (m_settings.IsOn(Setting::KeepAwake)) {
-        m_services.keepAwake.Hold(KeepAwakeReason(MomentText(m_tMoment, m_lastReading.wall)));
+        m_services.keepAwake.Hold(KeepAwakeReason(m_shutdown.Action(), MomentText(m_tMoment, m_lastReading.wall)));
     }
     m_services.sleepEvents.Watch([this](bool sleeping) { OnSleep(sleeping); });
 }
@@ -481,7 +482,8 @@ void CVelquistDlg::UpdateTip()
     if (!m_shutdown.HasTrayIcon()) {
         return;
     }
-    const std::string tip = ScheduledTip(config::kAppTitle, m_tMoment, m_services.clock.Now()).substr(0, 127);
+    const std::string tip
+        = ScheduledTip(config::kAppTitle, m_shutdown.Action(), m_tMoment, m_services.clock.Now()).substr(0, 127);
     if (tip != m_strTip) {
         m_strTip = tip;
         m_view.TrayIcon().SetTip(tip);

@@ -4,8 +4,8 @@
 #include "IUpdateCheck.h"
 #include "ResumePolicy.h"
 #include "ShutdownWarning.h"
-#include "views/IMainWindowView.h"
 #include "ports/IInstanceChannel.h"
+#include "views/IMainWindowView.h"
 
 #include <array>
 #include <functional>

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "LocalTime.h"
-
-#include <compare>
 #include "base/CivilDate.h"
 
+#include <compare>
 #include <ctime>
 
 namespace velquist {

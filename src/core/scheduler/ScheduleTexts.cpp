@@ -1,5 +1,7 @@
 #include "ScheduleTexts.h"
 
+#include "ActionTexts.h"
+
 namespace velquist {
 
 namespace {
@@ -37,18 +39,28 @@ std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zo
     return text;
 }
 
-CountdownLabels PowerOffCountdownLabels()
+namespace {
+
+// "Power-off" (the window's name for it), else the action's label.
+std::string CountdownNoun(PowerAction action)
 {
-    return {"Power-off warning",
+    return action == PowerAction::PowerOff ? "Power-off" : std::string(ActionLabel(action));
+}
+
+} // namespace
+
+CountdownLabels CountdownLabelsFor(PowerAction action)
+{
+    return {CountdownNoun(action) + " warning",
             "Abort",
             "Postpone",
-            "Power off now",
+            std::string(ActionLabel(action)) + " now",
             {{5, "5 minutes"}, {10, "10 minutes"}, {30, "30 minutes"}, {60, "60 minutes"}}};
 }
 
-std::string PowerOffCountdownText(int secondsLeft)
+std::string CountdownText(PowerAction action, int secondsLeft)
 {
-    return "Power-off in " + Plural(secondsLeft, "second", "seconds");
+    return CountdownNoun(action) + " in " + Plural(secondsLeft, "second", "seconds");
 }
 
 std::string PostponeActionText(int minutes)
@@ -56,23 +68,31 @@ std::string PostponeActionText(int minutes)
     return "Postpone " + Plural(minutes, "minute", "minutes");
 }
 
-std::string MissedMessage(const std::string& momentText, MissCause cause)
+namespace {
+
+// "the shutdown time 23:30 passed while the computer was asleep"
+std::string MissedClause(PowerAction action, const std::string& momentText, MissCause cause)
 {
-    if (cause == MissCause::Asleep) {
-        return "The shutdown time " + momentText + " passed while the computer was asleep. Nothing was done.";
-    }
-    return "The shutdown time " + momentText + " passed when the clock was changed. Nothing was done.";
+    return "the " + std::string(ActionLowerNoun(action)) + " time " + momentText
+        + (cause == MissCause::Asleep ? " passed while the computer was asleep" : " passed when the clock was changed");
 }
 
-std::string MissedStatus(const std::string& momentText, MissCause cause)
+} // namespace
+
+std::string MissedMessage(PowerAction action, const std::string& momentText, MissCause cause)
 {
-    if (cause == MissCause::Asleep) {
-        return "Missed: the shutdown time " + momentText + " passed while the computer was asleep.";
-    }
-    return "Missed: the shutdown time " + momentText + " passed when the clock was changed.";
+    std::string text = MissedClause(action, momentText, cause) + ". Nothing was done.";
+    text[0] = 'T';
+    return text;
 }
 
-std::string MissedLogLine(std::time_t moment, std::time_t now, MissCause cause, const ILocalTime& zone)
+std::string MissedStatus(PowerAction action, const std::string& momentText, MissCause cause)
+{
+    return "Missed: " + MissedClause(action, momentText, cause) + ".";
+}
+
+std::string MissedLogLine(PowerAction action, std::time_t moment, std::time_t now, MissCause cause,
+                          const ILocalTime& zone)
 {
     auto stamp = [&zone](std::time_t value) {
         std::tm fields {};
@@ -82,11 +102,13 @@ std::string MissedLogLine(std::time_t moment, std::time_t now, MissCause cause, 
         return std::to_string(fields.tm_year + 1900) + "-" + Pad2(fields.tm_mon + 1) + "-" + Pad2(fields.tm_mday) + " "
             + Pad2(fields.tm_hour) + ":" + Pad2(fields.tm_min) + ":" + Pad2(fields.tm_sec);
     };
-    return "Schedule missed: shutdown time " + stamp(moment) + ", seen at " + stamp(now)
-        + (cause == MissCause::Asleep ? " after a sleep" : " after a clock change") + "; nothing was done.";
+    return "Schedule missed: " + std::string(ActionLowerNoun(action)) + " time " + stamp(moment) + ", seen at "
+        + stamp(now) + (cause == MissCause::Asleep ? " after a sleep" : " after a clock change")
+        + "; nothing was done.";
 }
 
-std::string ScheduledTip(const std::string& appTitle, std::time_t moment, std::time_t now, const ILocalTime& zone)
+std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::time_t moment, std::time_t now,
+                         const ILocalTime& zone)
 {
     const long long minutes = moment > now ? (static_cast<long long>(moment - now) + 59) / 60 : 0;
     std::string left;
@@ -97,12 +119,12 @@ std::string ScheduledTip(const std::string& appTitle, std::time_t moment, std::t
     } else {
         left = "due now";
     }
-    return appTitle + "\nShutdown at " + MomentText(moment, now, zone) + " (" + left + ")";
+    return appTitle + "\n" + ActionNoun(action) + " at " + MomentText(moment, now, zone) + " (" + left + ")";
 }
 
-std::string KeepAwakeReason(const std::string& momentText)
+std::string KeepAwakeReason(PowerAction action, const std::string& momentText)
 {
-    return "A shutdown is scheduled for " + momentText;
+    return "A " + std::string(ActionLowerNoun(action)) + " is scheduled for " + momentText;
 }
 
 } // namespace velquist

@@ -2,6 +2,7 @@
 
 #include "LocalTime.h"
 #include "ResumePolicy.h"
+#include "ports/PowerAction.h"
 #include "views/ICountdownView.h"
 
 #include <ctime>
@@ -16,26 +17,30 @@ namespace velquist {
 // The moment as the user reads it: "23:30" on the day of now, else "23:30 on 11 June".
 std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zone = SystemLocalTime());
 
-
-CountdownLabels PowerOffCountdownLabels();
-// "Power-off in 17 seconds".
-std::string PowerOffCountdownText(int secondsLeft);
+// The countdown window's title and buttons for the action: "Power-off warning", ..., "Power off now" for Power
+// off, "Restart warning", ..., "Restart now" for Restart.
+CountdownLabels CountdownLabelsFor(PowerAction action);
+// "Power-off in 17 seconds", "Restart in 17 seconds".
+std::string CountdownText(PowerAction action, int secondsLeft);
 
 // The notice's action, where the notification server offers actions.
 std::string PostponeActionText(int minutes);
 
 // The schedule ended as missed: the message box, the status line and the line in the run's log.
-std::string MissedMessage(const std::string& momentText, MissCause cause);
-std::string MissedStatus(const std::string& momentText, MissCause cause);
-std::string MissedLogLine(std::time_t moment, std::time_t now, MissCause cause,
+// "The shutdown time 23:30 passed while the computer was asleep. Nothing was done." (the restart time, ...).
+std::string MissedMessage(PowerAction action, const std::string& momentText, MissCause cause);
+std::string MissedStatus(PowerAction action, const std::string& momentText, MissCause cause);
+std::string MissedLogLine(PowerAction action, std::time_t moment, std::time_t now, MissCause cause,
                           const ILocalTime& zone = SystemLocalTime());
 
 // The tray icon's tip while a schedule runs: the moment and the time left (which changes once a minute).
-std::string ScheduledTip(const std::string& appTitle, std::time_t moment, std::time_t now,
+// "Velquist\nShutdown at 23:30 (12 minutes left)".
+std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::time_t moment, std::time_t now,
                          const ILocalTime& zone = SystemLocalTime());
 
 // Shown by the system beside the inhibitor that keeps the computer awake.
-std::string KeepAwakeReason(const std::string& momentText);
+// "A shutdown is scheduled for 23:30".
+std::string KeepAwakeReason(PowerAction action, const std::string& momentText);
 
 inline constexpr const char* kKeepAwakeLabel = "Keep the computer awake until the shutdown time";
 inline constexpr const char* kShowCountdownLabel = "Show the countdown window";

@@ -108,7 +108,7 @@ CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
         m_callback = TrayCallback::BalloonNotify;
         m_tray.SetBalloonAction(PostponeActionText(kDefaultPostponeMinutes));
         shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
-                                     BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+                                       BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
         m_bNoticeShown = shown;
         m_window.SetStatus(CountdownStatus(m_action, plan.seconds));
         if (!shown) {

@@ -20,7 +20,6 @@ struct CountdownLabels {
 
 inline constexpr int kDefaultPostponeMinutes = 10;
 
-
 // The small countdown window of the warning: one changing line, Abort (also Escape), Postpone (a click
 // postpones by kDefaultPostponeMinutes; its menu offers the labels' choices) and Power off now. It appears
 // without taking the focus, on the main window's screen, above other windows where the system lets a program

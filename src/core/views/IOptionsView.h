@@ -13,9 +13,9 @@ inline constexpr const char* kCloseProgramsText = "Close programs without asking
 enum class OptionBox { KeepAwake, ShowCountdown };
 
 // The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most
-// three characters can be typed) with its "Seconds" label, the kCloseProgramsText and OptionBox check boxes, and OK. Escape and the
-// close box cancel. The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK, OnCheckWarn when the
-// box is clicked, OnChangeEditWarn when the text is edited.
+// three characters can be typed) with its "Seconds" label, the kCloseProgramsText and OptionBox check boxes, and OK.
+// Escape and the close box cancel. The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK,
+// OnCheckWarn when the box is clicked, OnChangeEditWarn when the text is edited.
 class IOptionsView {
 public:
     virtual ~IOptionsView() = default;

@@ -1,7 +1,7 @@
 #include "CQtFrontEnd.h"
 #include "app/CVelquistApp.h"
-#include "scheduler/CommandLine.h"
 #include "platform/linux/CLinuxServices.h"
+#include "scheduler/CommandLine.h"
 #include "settings/Profile.h"
 
 #include <QApplication>

@@ -54,8 +54,9 @@ struct CFakeServices {
     CFakeSleepEvents sleepEvents;
     CFakeKeepAwake keepAwake;
 
-    CServices services {store,      files,     clock,     powerOff, networkState, systemFacts, http,    credentials,
-                        fileOutput, installer, processes, launcher, startupLog,   console,     instance, sleepEvents, keepAwake};
+    CServices services {store,      files,       clock,      powerOff,    networkState, systemFacts,
+                        http,       credentials, fileOutput, installer,   processes,    launcher,
+                        startupLog, console,     instance,   sleepEvents, keepAwake};
 };
 
 } // namespace velquist

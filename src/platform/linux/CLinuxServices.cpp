@@ -10,7 +10,8 @@ CLinuxServices::CLinuxServices()
       m_startupLog(m_files, m_systemFacts), m_services {m_store,        m_files,       m_clock,     m_powerOff,
                                                         m_networkState, m_systemFacts, m_http,      m_credentials,
                                                         m_fileOutput,   m_installer,   m_processes, m_launcher,
-                                                        m_startupLog,   m_console,     m_instance, m_sleepEvents, m_keepAwake}
+                                                        m_startupLog,   m_console,     m_instance,  m_sleepEvents,
+                                                        m_keepAwake}
 {
 }
 

@@ -45,7 +45,7 @@ TEST(SettingsTable, EveryValueRoundTripsThroughTheIniStore)
     const std::string quoted = "\"/home/a/b c=d;e\\\\f\"";
     EXPECT_EQ(test::ReadFile(config / "Brellik/Velquist.conf"),
               "[General]\nAction=2\nCheckWarn=2\nClosePrograms=2\nDownloadLocation=" + quoted
-                  + "\nEditWarn=45\nRunLocation=" + quoted + "\n");
+                  + "\nEditWarn=45\nKeepAwake=2\nRunLocation=" + quoted + "\nShowCountdown=2\n");
     EXPECT_EQ(test::ReadFile(config / "Brellik/Proxy.conf"),
               "[General]\nProxyPassword=" + quoted + "\nProxyServer=" + quoted + "\nProxyUsername=" + quoted + "\n");
     EXPECT_EQ(test::ReadFile(config / "Velquist/Velquist.conf"), "[Velquist]\nLast%20Directory=" + quoted + "\n");

@@ -1,13 +1,14 @@
 #include "app/CVelquistApp.h"
-#include "views/IFrontEnd.h"
 #include "platform/fake/CFakeGuiThread.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
 #include "scheduler/ActionTexts.h"
 #include "scheduler/CVelquistDlg.h"
+#include "scheduler/ScheduleTexts.h"
 #include "settings/CSettings.h"
 #include "settings/Registry.h"
+#include "views/IFrontEnd.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -51,9 +52,24 @@ TEST(ActionTextsTest, PowerOffKeepsItsTextsAndTheOthersNameTheAction)
     EXPECT_EQ(InitialStatus(PowerAction::LogOff), "Choose the log off date and time then click 'Start Timer'");
     EXPECT_EQ(StoppedStatus(PowerAction::Sleep), "Sleep timer stopped as requested.");
     EXPECT_EQ(RefusedMessage(PowerAction::Lock), "The system refused to lock the session.");
-    EXPECT_EQ(PostponedStatus(PowerAction::PowerOff, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0)), "Shutdown postponed to 23:40.");
+    EXPECT_EQ(PostponedStatus(PowerAction::PowerOff, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0)),
+              "Shutdown postponed to 23:40.");
     EXPECT_EQ(BlockedText(PowerAction::Restart, "Firefox", "Downloads are in progress"),
               "Firefox is blocking the restart: Downloads are in progress");
+    // The warning window, the missed schedule and the tray tip name the action too.
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 17), "Power-off in 17 seconds");
+    EXPECT_EQ(CountdownText(PowerAction::Restart, 1), "Restart in 1 second");
+    EXPECT_EQ(CountdownLabelsFor(PowerAction::PowerOff).title, "Power-off warning");
+    EXPECT_EQ(CountdownLabelsFor(PowerAction::PowerOff).powerNow, "Power off now");
+    EXPECT_EQ(CountdownLabelsFor(PowerAction::LogOff).title, "Log off warning");
+    EXPECT_EQ(CountdownLabelsFor(PowerAction::LogOff).powerNow, "Log off now");
+    EXPECT_EQ(MissedMessage(PowerAction::Hibernate, "23:30", MissCause::Asleep),
+              "The hibernate time 23:30 passed while the computer was asleep. Nothing was done.");
+    EXPECT_EQ(MissedStatus(PowerAction::PowerOff, "23:30", MissCause::ClockChanged),
+              "Missed: the shutdown time 23:30 passed when the clock was changed.");
+    EXPECT_EQ(ScheduledTip("Velquist", PowerAction::Lock, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0)),
+              "Velquist\nLock at 23:40 (10 minutes left)");
+    EXPECT_EQ(KeepAwakeReason(PowerAction::Restart, "23:40"), "A restart is scheduled for 23:40");
     EXPECT_EQ(ActionFromStored(4), PowerAction::LogOff);
     EXPECT_EQ(ActionFromStored(6), PowerAction::PowerOff); // a value this build does not know
 }

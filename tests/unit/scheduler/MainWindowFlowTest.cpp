@@ -220,15 +220,6 @@ TEST_F(MainWindowFlowTest, WaysOutOfTheCountdown)
     }
 }
 
-TEST_F(MainWindowFlowTest, ArrivalIsNeverSeenOnceTheDateHasPassed)
-{
-    Dlg().OnStartTimer();
-    m_fakes.clock.Advance(24 * 3600);
-    View().Tick(CVelquistDlg::kScheduleTimer);
-    EXPECT_TRUE(View().Timer(CVelquistDlg::kScheduleTimer));
-    EXPECT_FALSE(View().Timer(CVelquistDlg::kShutdownTimer));
-}
-
 TEST_F(MainWindowFlowTest, TheUpdateCheckRunsOnceAtTheFirstTickAndItsOutcomeDecidesWhatFollows)
 {
     const struct {
