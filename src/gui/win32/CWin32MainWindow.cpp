@@ -116,6 +116,7 @@ BOOL CWin32MainWindow::OnInitDialog()
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_tray.Attach(window);
+    m_actions.Attach(window);
     CenterOver(nullptr); // the work area of its screen, as the other dialogs open over their owner
     m_bInInit = true;
     Forward(&CVelquistDlg::OnInitDialog);
@@ -162,6 +163,12 @@ INT_PTR CWin32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSCOMMAND:
         if (OnSysCommand(wParam)) {
             SetResult(0);
+            return TRUE;
+        }
+        return FALSE;
+    case WM_DRAWITEM:
+        if (m_actions.DrawItem(*reinterpret_cast<const DRAWITEMSTRUCT*>(lParam))) {
+            SetResult(TRUE);
             return TRUE;
         }
         return FALSE;
@@ -216,6 +223,11 @@ void CWin32MainWindow::OnCommand(int id, int code, HWND control)
     case IDC_STOP_TIMER:
         if (code == BN_CLICKED) {
             Forward(&CVelquistDlg::OnStopTimer);
+        }
+        break;
+    case IDC_ACTION:
+        if (m_actions.OnNotify(code)) {
+            Forward(&CVelquistDlg::OnActionChanged);
         }
         break;
     case ID_HELP_DOCUMENT:

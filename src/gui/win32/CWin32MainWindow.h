@@ -1,10 +1,10 @@
 #pragma once
 
 #include "CDialog.h"
+#include "CWin32ActionBox.h"
 #include "CWin32CountdownDlg.h"
 #include "CWin32OptionsDlg.h"
 #include "CWin32TrayIcon.h"
-#include "views/IActionView.h"
 #include "views/IMainWindowView.h"
 
 #include <functional>
@@ -12,18 +12,9 @@
 
 namespace velquist {
 
-// The action choice while template 102 has no box for it: Power off, always.
-class CWin32FixedAction final : public IActionView {
-public:
-    PowerAction SelectedAction() const override { return PowerAction::PowerOff; }
-    void SelectAction(PowerAction) override { }
-    void SetActionAvailable(PowerAction, bool, const std::string&) override { }
-    void EnableActionBox(bool) override { }
-};
-
-// The main window (template 102): the two pickers, Start and Stop, the status line, the Help and Tools menus,
-// the About item of the system menu, the three window timers and the notification-area icon. It shows what
-// the core's CVelquistDlg tells it and forwards every command, tick and icon event to it.
+// The main window (template 102): the action box, the two pickers, Start and Stop, the status line, the Help and Tools
+// menus, the About item of the system menu, the three window timers and the notification-area icon. It shows what the
+// core's CVelquistDlg tells it and forwards every command, tick and icon event to it.
 class CWin32MainWindow final : public CDialog, public IMainWindowView {
 public:
     // onEnd: what the close box, a WM_CLOSE from another program and the end of the session do: the program
@@ -77,7 +68,7 @@ private:
     CWin32TrayIcon m_tray;
     CWin32OptionsDlg m_options;
     CWin32CountdownDlg m_countdown;
-    CWin32FixedAction m_actions;
+    CWin32ActionBox m_actions;
 };
 
 } // namespace velquist

@@ -24,6 +24,7 @@ BOOL CWin32OptionsDlg::OnInitDialog()
     ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, COptions::kMaxEditWarn, 0);
     SetItemText(IDC_CHECK_KEEP_AWAKE, kKeepAwakeLabel);
     SetItemText(IDC_CHECK_SHOW_COUNTDOWN, kShowCountdownLabel);
+    SetItemText(IDC_CHECK_CLOSE_PROGRAMS, kCloseProgramsText);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     if (m_pDialog != nullptr) {
         m_pDialog->OnInitDialog();
@@ -106,6 +107,16 @@ bool CWin32OptionsDlg::IsOptionChecked(OptionBox box) const
 void CWin32OptionsDlg::SetOptionChecked(OptionBox box, bool checked)
 {
     ::CheckDlgButton(GetHwnd(), OptionId(box), checked ? BST_CHECKED : BST_UNCHECKED);
+}
+
+bool CWin32OptionsDlg::IsCloseProgramsChecked() const
+{
+    return ::IsDlgButtonChecked(GetHwnd(), IDC_CHECK_CLOSE_PROGRAMS) == BST_CHECKED;
+}
+
+void CWin32OptionsDlg::SetCloseProgramsChecked(bool checked)
+{
+    ::CheckDlgButton(GetHwnd(), IDC_CHECK_CLOSE_PROGRAMS, checked ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CWin32OptionsDlg::FocusOk()

@@ -19,9 +19,8 @@ public:
     void SetEditText(const std::string& text) override;
     bool IsChecked() const override;
     void SetChecked(bool checked) override;
-    // Template 136 has no box for it yet: the stored choice is kept as it is.
-    bool IsCloseProgramsChecked() const override { return m_bClosePrograms; }
-    void SetCloseProgramsChecked(bool checked) override { m_bClosePrograms = checked; }
+    bool IsCloseProgramsChecked() const override;
+    void SetCloseProgramsChecked(bool checked) override;
     void EnableSeconds(bool enabled) override;
     void FocusEditText() override;
     void FocusOk() override;
@@ -36,7 +35,6 @@ private:
     std::function<HWND()> m_owner;
     COptions* m_pDialog = nullptr;
     bool m_bSettingText = false;
-    bool m_bClosePrograms = true;
 };
 
 } // namespace velquist

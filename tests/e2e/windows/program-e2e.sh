@@ -39,10 +39,10 @@ sleep 2 # the first keys after Wine starts can be lost
 check "its status line reads the initial text" \
     wait_status "Choose the shutdown date and time then click 'Start Timer'" 10
 
-# The date picker's first field lies 12 dialog units from the left and 28 above the bottom edge
+# The date picker's first field lies 72 dialog units from the left and 28 above the bottom edge
 # (MS Shell Dlg 8: about 1.75 pixels a unit across and 1.63 down at 96 dots per inch).
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH * 12 / 316)) $((HEIGHT - 28 * 13 / 8)) click 1
+xdotool mousemove --window "$window" $((WIDTH * 72 / 376)) $((HEIGHT - 28 * 13 / 8)) click 1
 sleep 0.5
 xdotool key Right Right Right # to the year
 xdotool key Down              # a year ago
@@ -58,7 +58,7 @@ fi
 
 # Tools > Options: the box starts checked with 20 seconds. Unchecked and confirmed: CheckWarn 1. Checked
 # again with 7 seconds: CheckWarn 2, EditWarn "7". The tab order is OK, the check box, the seconds box.
-tools_x=$((WIDTH * 33 / 316))
+tools_x=$((WIDTH * 33 / 376))
 menu_item "$window" "$tools_x" 1
 options=$(wait_window "Velquist Options" 30)
 check "Tools > Options opens the Options dialog" test -n "$options"
@@ -85,7 +85,7 @@ if [ -f "$log" ]; then
 fi
 
 # Help > Help Document: the help viewer opens Velquist.chm, whose contents tree Wine shows.
-menu_item "$window" $((WIDTH * 12 / 316)) 1
+menu_item "$window" $((WIDTH * 12 / 376)) 1
 help=$(wait_window "Velquist Help" 60)
 check "Help > Help Document opens the help viewer on Velquist.chm" test -n "$help"
 # The contents file lists the four topics.
@@ -96,7 +96,7 @@ wait_no_window "Velquist Help" 10 || true
 
 # Closed from outside while a dialog is open (as the update's installer or another program closes it): the
 # dialog goes with the window, and the program ends.
-menu_item "$window" $((WIDTH * 12 / 316)) 5 # Help > About Velquist
+menu_item "$window" $((WIDTH * 12 / 376)) 5 # Help > About Velquist
 about=$(wait_window "About Velquist" 30)
 check "Help > About Velquist opens the About box" test -n "$about"
 probe post "$title" "$WM_CLOSE"

@@ -44,7 +44,7 @@ sleep 2 # the first clicks after Wine starts can be lost
 
 # Start Timer with the mouse: the button lies 205 to 255 dialog units from the left, on the pickers' row.
 eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove --window "$window" $((WIDTH * 230 / 316)) $((HEIGHT - 28 * 13 / 8)) click 1
+xdotool mousemove --window "$window" $((WIDTH * 290 / 376)) $((HEIGHT - 28 * 13 / 8)) click 1
 check "a valid Start hides the window" wait_no_window "$title" 15
 check "with \"Shutdown scheduled for specified time.\"" wait_status "Shutdown scheduled for specified time." 10
 

@@ -121,8 +121,10 @@ void CheckTemplate(const Template& expected)
         ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&place), 2);
         const RECT want
             = DialogUnits(dialog, control.place.left, control.place.top, control.place.right, control.place.bottom);
+        // A drop-down list's height in the template is its open list's; closed, it is one line.
+        const bool dropDown = _stricmp(control.className, "ComboBox") == 0;
         Check(Near(place.left, want.left) && Near(place.top, want.top) && Near(place.right, want.right)
-                  && Near(place.bottom, want.bottom),
+                  && (dropDown || Near(place.bottom, want.bottom)),
               what + " place");
         const auto itemStyle = static_cast<DWORD>(::GetWindowLongPtrW(item, GWL_STYLE));
         Check((itemStyle & control.styles) == control.styles, what + " styles");
@@ -256,28 +258,34 @@ int wmain()
     const std::vector<Template> templates = {
         {IDD_VELQUIST_DIALOG,
          "Velquist",
-         {316, 42},
+         {376, 42},
          WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME,
          kNone,
          WS_EX_APPWINDOW,
          {
-             {IDC_START_TIMER, "Button", "&Start Timer", {205, 7, 50, 14}, kNone, WS_TABSTOP},
+             {IDC_ACTION,
+              "ComboBox",
+              nullptr,
+              {7, 7, 56, 100},
+              CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED | CBS_HASSTRINGS | WS_TABSTOP,
+              kNone},
+             {IDC_START_TIMER, "Button", "&Start Timer", {265, 7, 50, 14}, kNone, WS_TABSTOP},
              {IDC_TIME_PICKER,
               "SysDateTimePick32",
               nullptr,
-              {139, 7, 64, 14},
+              {199, 7, 64, 14},
               WS_TABSTOP | DTS_TIMEFORMAT | DTS_RIGHTALIGN,
               kNone},
-             {IDC_STATUS, "Static", "Static", {7, 25, 302, 10}, WS_GROUP, WS_TABSTOP},
-             {IDC_STOP_TIMER, "Button", "Stop Timer", {259, 7, 50, 14}, WS_TABSTOP, kNone},
+             {IDC_STATUS, "Static", "Static", {7, 25, 362, 10}, WS_GROUP, WS_TABSTOP},
+             {IDC_STOP_TIMER, "Button", "Stop Timer", {319, 7, 50, 14}, WS_TABSTOP, kNone},
              {IDC_DATE_PICKER,
               "SysDateTimePick32",
               nullptr,
-              {7, 7, 129, 14},
+              {67, 7, 129, 14},
               WS_TABSTOP | DTS_LONGDATEFORMAT | DTS_RIGHTALIGN,
               kNone},
          },
-         {IDC_TIME_PICKER, IDC_STOP_TIMER, IDC_DATE_PICKER}},
+         {IDC_ACTION, IDC_TIME_PICKER, IDC_STOP_TIMER, IDC_DATE_PICKER}},
         {IDD_ABOUTBOX,
          "About Velquist",
          {206, 62},
@@ -330,17 +338,18 @@ int wmain()
          {IDC_PROXY_USERNAME, IDC_PROXY_PASSWORD, IDOK, IDC_PROXY_CANCEL}},
         {IDD_OPTIONS,
          "Velquist Options",
-         {250, 110},
+         {250, 124},
          WS_CAPTION | WS_SYSMENU | DS_MODALFRAME,
          WS_MINIMIZEBOX,
          kNone,
          {
-             {IDOK, "Button", "OK", {100, 91, 50, 14}, BS_DEFPUSHBUTTON, kNone},
+             {IDOK, "Button", "OK", {100, 105, 50, 14}, BS_DEFPUSHBUTTON, kNone},
              {IDC_CHECK_WARN, "Button", "Warn before shutdown", {14, 22, 86, 13}, BS_AUTOCHECKBOX, kNone},
              {IDC_EDIT_WARN, "Edit", "", {14, 36, 23, 15}, ES_CENTER | ES_AUTOHSCROLL | WS_DISABLED, kNone},
              {IDC_SECONDS_LABEL, "Static", "Seconds", {40, 40, 36, 8}, WS_DISABLED, kNone},
              {IDC_CHECK_KEEP_AWAKE, "Button", "", {14, 56, 222, 12}, BS_AUTOCHECKBOX | WS_TABSTOP, kNone},
              {IDC_CHECK_SHOW_COUNTDOWN, "Button", "", {14, 70, 222, 12}, BS_AUTOCHECKBOX | WS_TABSTOP, kNone},
+             {IDC_CHECK_CLOSE_PROGRAMS, "Button", "", {14, 84, 222, 12}, BS_AUTOCHECKBOX | WS_TABSTOP, kNone},
          },
          {}},
         {IDD_COUNTDOWN,
