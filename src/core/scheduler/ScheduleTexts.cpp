@@ -2,6 +2,9 @@
 
 #include "ActionTexts.h"
 
+#include <initializer_list>
+#include <string_view>
+
 namespace velquist {
 
 namespace {
@@ -11,7 +14,19 @@ constexpr const char* kMonths[] = {"January", "February", "March",     "April", 
 
 std::string Pad2(long long value)
 {
-    return (value < 10 ? "0" : "") + std::to_string(value);
+    std::string text = value < 10 ? "0" : "";
+    text += std::to_string(value);
+    return text;
+}
+
+// The parts one after the other (a literal put before a temporary string trips GCC 12's -Wrestrict at -O3).
+std::string Join(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (const std::string_view part : parts) {
+        text += part;
+    }
+    return text;
 }
 
 std::string Plural(long long count, const char* one, const char* many)
@@ -34,7 +49,8 @@ std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zo
     }
     std::string text = clock + " on " + std::to_string(at.tm_mday) + " " + kMonths[at.tm_mon];
     if (at.tm_year != today.tm_year) {
-        text += " " + std::to_string(at.tm_year + 1900);
+        text += ' ';
+        text += std::to_string(at.tm_year + 1900);
     }
     return text;
 }
@@ -54,13 +70,13 @@ CountdownLabels CountdownLabelsFor(PowerAction action)
     return {CountdownNoun(action) + " warning",
             "Abort",
             "Postpone",
-            std::string(ActionLabel(action)) + " now",
+            Join({ActionLabel(action), " now"}),
             {{5, "5 minutes"}, {10, "10 minutes"}, {30, "30 minutes"}, {60, "60 minutes"}}};
 }
 
 std::string CountdownText(PowerAction action, int secondsLeft)
 {
-    return CountdownNoun(action) + " in " + Plural(secondsLeft, "second", "seconds");
+    return Join({CountdownNoun(action), " in ", Plural(secondsLeft, "second", "seconds")});
 }
 
 std::string PostponeActionText(int minutes)
@@ -73,8 +89,9 @@ namespace {
 // "the shutdown time 23:30 passed while the computer was asleep"
 std::string MissedClause(PowerAction action, const std::string& momentText, MissCause cause)
 {
-    return "the " + std::string(ActionLowerNoun(action)) + " time " + momentText
-        + (cause == MissCause::Asleep ? " passed while the computer was asleep" : " passed when the clock was changed");
+    return Join(
+        {"the ", ActionLowerNoun(action), " time ", momentText,
+         cause == MissCause::Asleep ? " passed while the computer was asleep" : " passed when the clock was changed"});
 }
 
 } // namespace
@@ -102,9 +119,8 @@ std::string MissedLogLine(PowerAction action, std::time_t moment, std::time_t no
         return std::to_string(fields.tm_year + 1900) + "-" + Pad2(fields.tm_mon + 1) + "-" + Pad2(fields.tm_mday) + " "
             + Pad2(fields.tm_hour) + ":" + Pad2(fields.tm_min) + ":" + Pad2(fields.tm_sec);
     };
-    return "Schedule missed: " + std::string(ActionLowerNoun(action)) + " time " + stamp(moment) + ", seen at "
-        + stamp(now) + (cause == MissCause::Asleep ? " after a sleep" : " after a clock change")
-        + "; nothing was done.";
+    return Join({"Schedule missed: ", ActionLowerNoun(action), " time ", stamp(moment), ", seen at ", stamp(now),
+                 cause == MissCause::Asleep ? " after a sleep" : " after a clock change", "; nothing was done."});
 }
 
 std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::time_t moment, std::time_t now,
@@ -124,7 +140,7 @@ std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::t
 
 std::string KeepAwakeReason(PowerAction action, const std::string& momentText)
 {
-    return "A " + std::string(ActionLowerNoun(action)) + " is scheduled for " + momentText;
+    return Join({"A ", ActionLowerNoun(action), " is scheduled for ", momentText});
 }
 
 } // namespace velquist
