@@ -92,6 +92,8 @@ template<class Call> IoResult Overlapped(HANDLE pipe, HANDLE event, DWORD timeou
     ::ResetEvent(event);
     IoResult result;
     if (call(&overlapped, &result.bytes)) {
+        // Done at once; the count the call wrote may be wrong for an overlapped handle.
+        ::GetOverlappedResult(pipe, &overlapped, &result.bytes, FALSE);
         return result;
     }
     result.error = ::GetLastError();
@@ -245,13 +247,13 @@ private:
         if (::PostMessageW(m_window, kCommandMessage, sequence, 0)) {
             waited = ::WaitForMultipleObjects(2, waits, FALSE, m_timeoutMs);
         }
-        std::lock_guard lock(m_mutex);
+        std::unique_lock lock(m_mutex);
         if (waited == WAIT_TIMEOUT && m_state == State::Running) {
-            m_mutex.unlock();
-            waited = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-            m_mutex.lock();
+            lock.unlock();
+            ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
+            lock.lock();
         }
-        const bool answered = waited == WAIT_OBJECT_0 && m_state == State::Answered;
+        const bool answered = m_state == State::Answered;
         m_state = State::Idle;
         return answered ? std::optional<InstanceReply>(m_reply) : std::nullopt;
     }
