@@ -21,6 +21,8 @@ cp "$build" "$program"
 record="$prefix/poweroff-record.txt"
 export VELQUIST_POWEROFF_RECORD="Z:$record"
 reg_set CheckWarn REG_DWORD 1
+# A prefix kept from an earlier run keeps its settings: closing programs starts at its default again.
+wine_run reg delete 'HKCU\Software\Brellik\Velquist' /v ClosePrograms /f >/dev/null 2>&1 || true
 
 # Each action: started from the command line, the first tick asks the system. (Whether the window goes to its
 # icon depends here on Wine's notification area being up yet; the Linux end-to-end tests check it.)
@@ -32,7 +34,8 @@ for case in "restart|ExitWindowsEx flags=0x16 reason=0x80000000" "lock|LockWorkS
     start_program "$program" --in 0s --action "$action"
     deadline=$((SECONDS + 90))
     until [ -s "$record" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
-    check "--action $action ends in: $expected" test "$(tr -d '\r' <"$record" 2>/dev/null)" = "$expected"
+    got=$(tr -d '\r' <"$record" 2>/dev/null | paste -sd '|' || true)
+    check "--action $action ends in: $expected [$got]" test "$got" = "$expected"
     probe post "$title" "$WM_ENDSESSION" 1 || true
     wait_no_process Velquist.exe 15 || true
 done
