@@ -92,7 +92,7 @@ is_on_screen "$title" && hidden=no
 rc=0
 wine_run "$program" >/dev/null 2>&1 || rc=$?
 check "a plain second start ends at once with exit code 0 [$rc]" test "$rc" = 0
-check "and brings the running copy's window forward (hidden before: $hidden)" test -n "$(wait_window "$title" 15)"
+check "and the running copy's window is on screen (hidden before: $hidden)" test -n "$(wait_window "$title" 15)"
 check "one copy runs" test "$(probe processes Velquist.exe)" = 1
 rc=0
 out=$(console --cancel) || rc=$?
