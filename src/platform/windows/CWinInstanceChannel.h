@@ -2,18 +2,44 @@
 
 #include "ports/IInstanceChannel.h"
 
+#include <chrono>
+#include <memory>
+#include <string>
+
 namespace velquist {
 
-// Every copy runs alone for now: the per-user, per-session named pipe is not built yet, so a later start
-// keeps its own schedule.
+// The named pipe \\.\pipe\Velquist-<session id>-<user SID>: the running copy holds its only instance, made
+// with FILE_FLAG_FIRST_PIPE_INSTANCE, an access list for the user alone and PIPE_REJECT_REMOTE_CLIENTS. A later
+// start writes one command frame and reads one reply frame (PipeMessages.h), and talks only to a server whose
+// process belongs to its own user. The running copy waits for callers on a thread of its own, blocked in an
+// overlapped ConnectNamedPipe; each command is carried out on the GUI thread through a message-only window
+// made there by Serve, and its answer written back.
 class CWinInstanceChannel final : public IInstanceChannel {
 public:
-    bool Claim() override { return true; }
-    void Serve(Handler handler) override { m_handler = std::move(handler); }
-    std::optional<InstanceReply> Send(const InstanceCommand&) override { return std::nullopt; }
+    // The channel of this process's user and session.
+    CWinInstanceChannel();
+    // pipeName: the pipe's full name. timeout: how long a later start waits for the running copy to take, carry
+    // out and answer its command, and how long the running copy waits for a caller's frames.
+    explicit CWinInstanceChannel(std::wstring pipeName,
+                                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    ~CWinInstanceChannel() override;
+    CWinInstanceChannel(const CWinInstanceChannel&) = delete;
+    CWinInstanceChannel& operator=(const CWinInstanceChannel&) = delete;
+
+    bool Claim() override;
+    // On the GUI thread, after Claim.
+    void Serve(Handler handler) override;
+    std::optional<InstanceReply> Send(const InstanceCommand& command) override;
+
+    // "\\.\pipe\Velquist-<session id>-<SID of the user>"; empty when the user's SID cannot be read.
+    static std::wstring PipeNameOfThisUser();
+
+    class CServer;
 
 private:
-    Handler m_handler;
+    std::wstring m_strPipeName;
+    std::chrono::milliseconds m_timeout;
+    std::unique_ptr<CServer> m_pServer;
 };
 
 } // namespace velquist

@@ -2,7 +2,8 @@
 # The actions and the command line of the Windows program under Wine, with the tests' build that records each
 # last step in VELQUIST_POWEROFF_RECORD instead of making it: a schedule from the command line with the warning
 # off ends in ExitWindowsEx with EWX_REBOOT, in SetSuspendState, in LockWorkStation; --help and wrong input
-# answer on the console that started the program.
+# answer on the console that started the program; a later start run from Wine's console hands --status and
+# --cancel to the running copy, and a plain one brings its window forward.
 #   tests/e2e/windows/action-e2e.sh PREFIX velquist_recording_program.exe "APPLICATION TITLE" velquist_e2e_probe.exe
 set -euo pipefail
 
@@ -20,6 +21,8 @@ cp "$build" "$program"
 record="$prefix/poweroff-record.txt"
 export VELQUIST_POWEROFF_RECORD="Z:$record"
 reg_set CheckWarn REG_DWORD 1
+# A prefix kept from an earlier run keeps its settings: closing programs starts at its default again.
+wine_run reg delete 'HKCU\Software\Brellik\Velquist' /v ClosePrograms /f >/dev/null 2>&1 || true
 
 # Each action: started from the command line, the first tick asks the system. (Whether the window goes to its
 # icon depends here on Wine's notification area being up yet; the Linux end-to-end tests check it.)
@@ -31,7 +34,8 @@ for case in "restart|ExitWindowsEx flags=0x16 reason=0x80000000" "lock|LockWorkS
     start_program "$program" --in 0s --action "$action"
     deadline=$((SECONDS + 90))
     until [ -s "$record" ] || [ "$SECONDS" -ge "$deadline" ]; do sleep 0.5; done
-    check "--action $action ends in: $expected" test "$(tr -d '\r' <"$record" 2>/dev/null)" = "$expected"
+    got=$(tr -d '\r' <"$record" 2>/dev/null | paste -sd '|' || true)
+    check "--action $action ends in: $expected [$got]" test "$got" = "$expected"
     probe post "$title" "$WM_ENDSESSION" 1 || true
     wait_no_process Velquist.exe 15 || true
 done
@@ -71,5 +75,35 @@ check "--help prints the usage" test "$help" = "Usage: Velquist [option...]"
 wrong=$(wine_run "$program" --in soon 2>&1 >/dev/null | tr -d '\r' | grep Velquist || true)
 check "wrong input gets one line on standard error" \
     test "$wrong" = "Velquist: --in 'soon' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"
+
+# One copy per user: a later start, run from Wine's console (cmd), hands its command to the running copy.
+console() { wine_run cmd /c 'C:\velquist-e2e\Velquist.exe' "$@" </dev/null 2>&1 | tr -d '\r'; }
+rm -f "$record"
+start_program "$program" --in 1m --action restart
+started=$SECONDS
+check "the running copy's schedule starts" wait_status "Restart scheduled for specified time." 60
+rc=0
+out=$(console --status) || rc=$?
+check "--status prints the action, the moment and the time left, exit code 0 [$out, $rc]" \
+    eval '[ "$rc" = 0 ] && [[ "$out" =~ ^Restart\ at\ [0-9]{4}-[0-9]{2}-[0-9]{2}\ [0-9]{2}:[0-9]{2}:[0-9]{2},\ in\ ([0-9]+m)?[0-9]+s\.$ ]]'
+# (The window is on screen already when Wine's notification area was not up for the icon.)
+hidden=yes
+is_on_screen "$title" && hidden=no
+rc=0
+wine_run "$program" >/dev/null 2>&1 || rc=$?
+check "a plain second start ends at once with exit code 0 [$rc]" test "$rc" = 0
+check "and the running copy's window is on screen (hidden before: $hidden)" test -n "$(wait_window "$title" 15)"
+check "one copy runs" test "$(probe processes Velquist.exe)" = 1
+rc=0
+out=$(console --cancel) || rc=$?
+check "--cancel stops the schedule [$out, $rc]" test "$rc/$out" = "0/Restart timer stopped as requested."
+rc=0
+out=$(console --status) || rc=$?
+check "then --status prints \"No schedule.\" with exit code 1 [$out, $rc]" test "$rc/$out" = "1/No schedule."
+# Past the moment and the first tick after it: nothing was asked of the system.
+sleep $((started + 75 - SECONDS > 0 ? started + 75 - SECONDS : 0))
+check "no action follows the cancel" test ! -s "$record"
+probe post "$title" "$WM_ENDSESSION" 1 || true
+wait_no_process Velquist.exe 15 || true
 
 finish
