@@ -211,7 +211,8 @@ InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
 
 InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
 {
-    const PowerAction action = command.action.value_or(m_view.ActionView().SelectedAction());
+    // A script that names no action powers off, whatever the window shows: the same line does the same thing.
+    const PowerAction action = command.action.value_or(PowerAction::PowerOff);
     const ActionAvailability& availability = m_availability[static_cast<std::size_t>(action)];
     if (!availability.available) {
         return ReplyLine(2, std::string(ActionLabel(action)) + " is not available: " + availability.reason);

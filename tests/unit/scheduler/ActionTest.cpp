@@ -242,6 +242,13 @@ TEST_F(ActionFlowTest, CommandsStartReportPostponeAndCancelTheSchedule)
     EXPECT_FALSE(m_view->Timer(CVelquistDlg::kScheduleTimer));
     EXPECT_EQ(m_fakes.powerOff.Requests(), 0);
     EXPECT_EQ(m_dlg->OnCommand({InstanceCommand::Kind::Postpone, {}, 0, 600}).exitCode, 1);
+
+    // A start that names no action powers off, though the window shows another one.
+    m_view->m_actions.SelectAction(PowerAction::Lock);
+    reply = m_dlg->OnCommand({InstanceCommand::Kind::Start, {}, m_fakes.clock.Now() + 1800, 0});
+    EXPECT_THAT(reply.text, ::testing::StartsWith("Power off at "));
+    EXPECT_THAT(reply.text, ::testing::EndsWith(", in 30m0s."));
+    EXPECT_EQ(m_view->m_status, "Shutdown scheduled for specified time.");
 }
 
 TEST_F(ActionFlowTest, OptionsShowAndStoreTheCloseProgramsChoice)
