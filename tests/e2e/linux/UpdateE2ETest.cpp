@@ -155,6 +155,9 @@ protected:
         std::filesystem::copy_file(VELQUIST_E2E_INSTALLED_PROGRAM, Installed());
         ASSERT_EQ(::chmod(m_install.c_str(), 0555), 0);
         m_readOnlyInstall = true;
+        if (!root && ::access(m_install.c_str(), W_OK) == 0) {
+            GTEST_SKIP() << "this user may change a folder without write permission; such a folder is no test";
+        }
         if (root) {
             m_session->Start({"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
                               "--clear-groups", "--pdeathsig", "SIGKILL", "--", Installed()},
@@ -175,15 +178,20 @@ protected:
     std::string Installed() const { return m_install + "/Velquist"; }
     std::string Download() const { return m_session->TempFolder() + "VelquistDownload"; }
 
-    // The older build is still installed, unchanged, and running with its window; nothing was left behind.
-    void ExpectOlderBuildIntactAndRunning()
+    std::vector<std::string> InstallFolder() const
     {
-        EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_install)) {
             names.push_back(entry.path().filename().string());
         }
-        EXPECT_EQ(names, std::vector<std::string> {"Velquist"});
+        return names;
+    }
+
+    // The older build is still installed, unchanged, and running with its window; nothing was left behind.
+    void ExpectOlderBuildIntactAndRunning()
+    {
+        EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
+        EXPECT_EQ(InstallFolder(), std::vector<std::string> {"Velquist"});
         EXPECT_EQ(m_namespace.ProcessesOf(Installed()).size(), 1U);
         EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 5s));
         EXPECT_FALSE(std::filesystem::exists(Download()));
@@ -360,11 +368,7 @@ TEST_F(UpdateE2E, ProgramInAFolderItsUserCannotChangeIsOfferedSaveAsOnlyAndNothi
     EXPECT_EQ(ProcessesRunning(Installed()), running);
     EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 5s));
     EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(m_install)) {
-        names.push_back(entry.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string> {"Velquist"});
+    EXPECT_EQ(InstallFolder(), std::vector<std::string> {"Velquist"});
     EXPECT_TRUE(ProcessesRunning(Download()).empty());
     const std::string config = ReadFile(m_session->ConfigDir() + "/Brellik/Velquist.conf");
     EXPECT_EQ(config.find("RunLocation"), std::string::npos) << config;
