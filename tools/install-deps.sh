@@ -23,7 +23,7 @@ windows=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix gcc-mingw-w64-x86-6
          icoutils libsodium-dev libgtest-dev libgmock-dev googletest nginx-light squid apache2-utils python3 osslsigncode
          openssl minisign)
 # The Debian package (tools/package.sh) and its checks.
-package=(dpkg-dev fakeroot lintian xvfb xdotool dbus)
+package=(dpkg-dev fakeroot lintian man-db xvfb xdotool dbus)
 
 want=()
 [ $# -eq 0 ] && set -- build

@@ -2,6 +2,7 @@
 # Installs Velquist from this source tree for the user who runs it, the Linux way to get its own updates:
 #   ~/.local/bin/Velquist and its help file Velquist.chm beside it
 #   ~/.local/share/applications/velquist.desktop and ~/.local/share/icons/hicolor/<size>/apps/velquist.png
+#   ~/.local/share/man/man1/Velquist.1 (man finds it beside ~/.local/bin once that is on the PATH)
 # The folder is the user's own, so the program can replace itself when an update is installed. (A package or a
 # system-wide install under /usr/local belongs to root: the program then offers updates only to save.)
 #   tools/install.sh --user [--build-dir DIR]     build the release preset (or take DIR, built) and install it
@@ -10,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 usage() {
-    sed -n '2,8p' "$0" | sed 's/^# \{0,1\}//' >&2
+    sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//' >&2
     exit 2
 }
 user=0 uninstall=0 build_dir=
@@ -29,9 +30,12 @@ done
 bin=$HOME/.local/bin
 share=${XDG_DATA_HOME:-$HOME/.local/share}
 sizes=(16 20 24 32 40 48 64 96 128 256)
+# man looks for pages in ../share/man of each folder on the PATH, whatever XDG_DATA_HOME says.
+man1=$HOME/.local/share/man/man1
 
 if [ $uninstall -eq 1 ]; then
-    rm -f -- "$bin/Velquist" "$bin/Velquist.chm" "$bin/.Velquist.previous" "$share/applications/velquist.desktop"
+    rm -f -- "$bin/Velquist" "$bin/Velquist.chm" "$bin/.Velquist.previous" "$share/applications/velquist.desktop" \
+        "$man1/Velquist.1"
     for size in "${sizes[@]}"; do
         rm -f -- "$share/icons/hicolor/${size}x${size}/apps/velquist.png"
     done
@@ -44,8 +48,8 @@ if [ -z "$build_dir" ]; then
     cmake --preset release >/dev/null
     cmake --build "$build_dir" --target Velquist velquist_help
 fi
-for file in Velquist Velquist.chm; do
-    [ -f "$build_dir/bin/$file" ] || { echo "install: no $file in $build_dir/bin" >&2; exit 1; }
+for file in bin/Velquist bin/Velquist.chm res/Velquist.1; do
+    [ -f "$build_dir/$file" ] || { echo "install: no $file in $build_dir" >&2; exit 1; }
 done
 
 mkdir -p "$bin" "$share/applications"
@@ -53,6 +57,7 @@ mkdir -p "$bin" "$share/applications"
 install -m 0755 "$build_dir/bin/Velquist" "$bin/.Velquist.installing"
 mv -f -- "$bin/.Velquist.installing" "$bin/Velquist"
 install -m 0644 "$build_dir/bin/Velquist.chm" "$bin/Velquist.chm"
+install -D -m 0644 "$build_dir/res/Velquist.1" "$man1/Velquist.1"
 for size in "${sizes[@]}"; do
     install -D -m 0644 "res/icons/velquist-$size.png" "$share/icons/hicolor/${size}x${size}/apps/velquist.png"
 done

@@ -3,6 +3,7 @@
 #   /usr/lib/velquist/Velquist      the program, with its help file Velquist.chm beside it (the Help menu looks
 #                                   for it there); /usr/bin/Velquist links to it
 #   /usr/share/applications/velquist.desktop and the hicolor icons
+#   /usr/share/man/man1/Velquist.1.gz  the command line's manual page (man Velquist, or man velquist)
 #   /usr/share/doc/velquist/        copyright and changelog
 # Depends comes from dpkg-shlibdeps; the libraries the program opens only when it needs them (libcurl for
 # updates, libsecret for stored credentials, chmlib for help without a CHM viewer) are recommended, and so is
@@ -19,7 +20,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --build-dir) build_dir=${2-}; shift 2 ;;
         --out) out=${2-}; shift 2 ;;
-        -h|--help) sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
         *) echo "package: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
@@ -45,6 +46,7 @@ mkdir -p "$root/usr/lib/velquist"
 mv "$root/usr/bin/Velquist" "$root/usr/bin/Velquist.chm" "$root/usr/lib/velquist/"
 chmod 0644 "$root/usr/lib/velquist/Velquist.chm"
 ln -s ../lib/velquist/Velquist "$root/usr/bin/Velquist"
+gzip -9n "$root/usr/share/man/man1/Velquist.1"
 
 doc=$root/usr/share/doc/velquist
 mkdir -p "$doc"

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: lintian finds no error in it; apt-get installs it with its
-# dependencies; the menu entry, the icons, the help file and the command are in place; the installed program
+# dependencies; the menu entry, the icons, the help file, the command and its manual page are in place (man
+# finds the page by the command's name, in either case); the installed program
 # starts to its window under a private X server, as a user who cannot change its folder; apt-get removes it
 # and nothing of it is left.
 #   tests/package/deb-test.sh velquist_<version>_<arch>.deb "APPLICATION TITLE"
@@ -41,7 +42,13 @@ check() { # description, command...
     fi
 }
 
-check "lintian finds no error" lintian --fail-on error --suppress-tags no-manual-page "$deb"
+lintian_status=0
+lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+sed 's/^/  /' "$work/lintian.log"
+check "lintian finds no error" test "$lintian_status" -eq 0
+# Nor a warning about the manual page: one that man cannot format, a wrong NAME section, a missing page.
+check "lintian has nothing to say about the manual page" \
+    test -z "$(grep -E '^[EW]: .*(manual-page|manpage|man1)' "$work/lintian.log")"
 
 export DEBIAN_FRONTEND=noninteractive
 apt() { apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@" >"$work/apt.log" 2>&1 || { sed 's/^/  /' "$work/apt.log"; return 1; }; }
@@ -50,6 +57,9 @@ check "the command is on the path" test -x /usr/bin/Velquist
 check "the help file lies beside the program" test -f /usr/lib/velquist/Velquist.chm
 check "the menu entry" test -f /usr/share/applications/velquist.desktop
 check "the icons" test -f /usr/share/icons/hicolor/48x48/apps/velquist.png -a -f /usr/share/icons/hicolor/256x256/apps/velquist.png
+check "the manual page" test -f /usr/share/man/man1/Velquist.1.gz
+check "man finds it as Velquist and as velquist" \
+    test "$(man -w Velquist 2>/dev/null):$(man -w velquist 2>/dev/null)" = /usr/share/man/man1/Velquist.1.gz:/usr/share/man/man1/Velquist.1.gz
 check "the program's folder belongs to root" test "$(stat -c %U:%a /usr/lib/velquist)" = root:755
 
 # The program runs as nobody under the private X server, with a home of its own, and checks no real update server.
@@ -73,7 +83,7 @@ fi
 
 check "apt-get removes it" apt remove velquist
 check "and nothing of it is left" test ! -e /usr/bin/Velquist -a ! -e /usr/lib/velquist \
-    -a ! -e /usr/share/applications/velquist.desktop -a ! -e /usr/share/icons/hicolor/48x48/apps/velquist.png
+    -a ! -e /usr/share/applications/velquist.desktop -a ! -e /usr/share/man/man1/Velquist.1.gz -a ! -e /usr/share/icons/hicolor/48x48/apps/velquist.png
 
 [ "$failures" -eq 0 ] && echo PASS || echo "FAIL: $failures check(s)"
 exit "$((failures > 0))"

@@ -11,9 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <pwd.h>
 #include <regex>
 #include <sstream>
+#include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace velquist {
 namespace {
@@ -120,18 +123,75 @@ protected:
         }
     }
 
+    // Starts the server and the older build installed as a package installs it: in a folder that the user who
+    // runs it cannot change. Root can change any folder, so a root test runs the program as nobody, with the
+    // session's home given to nobody (and without a session bus, which would be root's).
+    void StartInstalledInAFolderItsUserCannotChange()
+    {
+        m_nginx.emplace(m_www.Path());
+        ASSERT_TRUE(m_nginx->Ok()) << m_nginx->ErrorLog();
+        const bool root = ::geteuid() == 0;
+        const passwd* nobody = root ? ::getpwnam("nobody") : nullptr;
+        if (root && nobody == nullptr) {
+            GTEST_SKIP() << "running as root, and there is no user nobody to run the program as";
+        }
+        test::CProgramSession::Options options;
+        options.env["VELQUIST_UPDATE_HOST"] = m_nginx->HostPort();
+        if (root) {
+            options.sessionBus = false;
+            options.env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=/nonexistent";
+        }
+        m_session.emplace(options);
+        ASSERT_TRUE(m_session->Ok());
+        if (root) {
+            int status = -1;
+            test::RunCommand("chown -R " + std::to_string(nobody->pw_uid) + ":" + std::to_string(nobody->pw_gid) + " '"
+                                 + m_session->Home() + "'",
+                             &status);
+            ASSERT_EQ(status, 0);
+        }
+        m_install = m_session->Home() + "/opt/velquist";
+        std::filesystem::create_directories(m_install);
+        std::filesystem::copy_file(VELQUIST_E2E_INSTALLED_PROGRAM, Installed());
+        ASSERT_EQ(::chmod(m_install.c_str(), 0555), 0);
+        m_readOnlyInstall = true;
+        if (!root && ::access(m_install.c_str(), W_OK) == 0) {
+            GTEST_SKIP() << "this user may change a folder without write permission; such a folder is no test";
+        }
+        if (root) {
+            m_session->Start({"--reuid=" + std::to_string(nobody->pw_uid), "--regid=" + std::to_string(nobody->pw_gid),
+                              "--clear-groups", "--pdeathsig", "SIGKILL", "--", Installed()},
+                             "setpriv");
+        } else {
+            m_session->Start({}, Installed());
+        }
+        ASSERT_TRUE(m_session->WaitForWindow(kMainTitle)) << m_session->Output();
+    }
+
+    void TearDown() override
+    {
+        if (m_readOnlyInstall) {
+            ::chmod(m_install.c_str(), 0755); // so that the test's own user can remove it
+        }
+    }
+
     std::string Installed() const { return m_install + "/Velquist"; }
     std::string Download() const { return m_session->TempFolder() + "VelquistDownload"; }
+
+    std::vector<std::string> InstallFolder() const
+    {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_install)) {
+            names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
 
     // The older build is still installed, unchanged, and running with its window; nothing was left behind.
     void ExpectOlderBuildIntactAndRunning()
     {
         EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(m_install)) {
-            names.push_back(entry.path().filename().string());
-        }
-        EXPECT_EQ(names, std::vector<std::string> {"Velquist"});
+        EXPECT_EQ(InstallFolder(), std::vector<std::string> {"Velquist"});
         EXPECT_EQ(m_namespace.ProcessesOf(Installed()).size(), 1U);
         EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 5s));
         EXPECT_FALSE(std::filesystem::exists(Download()));
@@ -156,7 +216,23 @@ protected:
     std::optional<test::CProgramSession> m_session;
     test::CPidNamespace m_namespace;
     std::string m_install;
+    bool m_readOnlyInstall = false;
 };
+
+// Every process, seen from here, that runs the program file at path.
+std::vector<pid_t> ProcessesRunning(const std::string& path)
+{
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        std::error_code error;
+        if (name.find_first_not_of("0123456789") == std::string::npos
+            && std::filesystem::read_symlink(entry.path() / "exe", error).string() == path) {
+            found.push_back(static_cast<pid_t>(std::stoi(name)));
+        }
+    }
+    return found;
+}
 
 TEST_F(UpdateE2E, YesAndInstallReplaceTheRunningBuildWithTheNewerOne)
 {
@@ -254,6 +330,48 @@ TEST_F(UpdateE2E, ProxyCredentialsOnTheWayThenSaveAs)
     EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
     EXPECT_EQ(m_namespace.ProcessesOf(Installed()).size(), 1U);
     EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 5s));
+}
+
+TEST_F(UpdateE2E, ProgramInAFolderItsUserCannotChangeIsOfferedSaveAsOnlyAndNothingCloses)
+{
+    PublishNewer();
+    StartInstalledInAFolderItsUserCannotChange();
+    if (IsSkipped()) {
+        return;
+    }
+    const std::vector<pid_t> running = ProcessesRunning(Installed());
+    ASSERT_EQ(running.size(), 1U);
+
+    Answer("^Velquist$", "Return"); // "A new Velquist (V...) is available": Yes
+    // Instead of Install or Save As, a message that says why, with OK alone.
+    const auto message = WaitForDialog("^Velquist$");
+    ASSERT_TRUE(message) << m_session->Output();
+    const std::string text = m_session->DialogText(*message);
+    EXPECT_NE(text.find("\nVelquist was installed by the system's package manager; update it there, or save the new "
+                        "build.\n\nYou cannot change the files in "
+                        + m_install + "/, so Velquist cannot replace itself.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(std::regex_search(text, std::regex("\n-+\nOK *\n-+\n*$"))) << text;
+    EXPECT_EQ(text.find("Install"), std::string::npos) << text;
+    Answer("^Velquist$", "Return");
+
+    // Then Save As, where the user can write.
+    const std::string saved = m_session->Home() + "/Velquist-new";
+    Answer("^Select a save path$", "ctrl+a", false);
+    m_session->Xdotool("type --delay 20 '" + saved + "'");
+    m_session->Keys("Return");
+    EXPECT_TRUE(test::WaitFor([&] { return ReadFile(saved) == ReadFile(VELQUIST_E2E_NEWER_PROGRAM); }, 20s))
+        << m_session->Output();
+
+    // The same process still runs the unchanged program, with its window; no updater was started.
+    EXPECT_EQ(ProcessesRunning(Installed()), running);
+    EXPECT_TRUE(m_session->WaitForWindow(kMainTitle, 5s));
+    EXPECT_EQ(ReadFile(Installed()), ReadFile(VELQUIST_E2E_INSTALLED_PROGRAM));
+    EXPECT_EQ(InstallFolder(), std::vector<std::string> {"Velquist"});
+    EXPECT_TRUE(ProcessesRunning(Download()).empty());
+    const std::string config = ReadFile(m_session->ConfigDir() + "/Brellik/Velquist.conf");
+    EXPECT_EQ(config.find("RunLocation"), std::string::npos) << config;
 }
 
 TEST_F(UpdateE2E, NothingIsRequestedWhileTheSystemIsOffline)

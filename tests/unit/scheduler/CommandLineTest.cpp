@@ -1,11 +1,14 @@
 #include "scheduler/CommandLine.h"
 
 #include "LocalMoment.h"
+#include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,39 @@ TEST(CommandLineTest, StatusLineNamesTheActionTheMomentAndTheTimeLeft)
     EXPECT_EQ(StatusLine(PowerAction::Restart, kNow + 5380, kNow), "Restart at 2026-06-10 15:29:40, in 1h29m40s.");
     EXPECT_EQ(StatusLine(PowerAction::PowerOff, kNow + 45, kNow), "Power off at 2026-06-10 14:00:45, in 45s.");
     EXPECT_EQ(StatusLine(PowerAction::Lock, kNow - 5, kNow), "Lock at 2026-06-10 13:59:55, in 0s.");
+}
+
+// The manual page lists the options that --help lists, with the same arguments, in the same order.
+TEST(CommandLineTest, ManualPageListsTheOptionsOfTheHelp)
+{
+    std::vector<std::string> help;
+    std::istringstream helpLines(CommandLineHelp());
+    const std::regex helpOption(R"(^  (--[a-z]+)( [A-Z]+)?( .*)?$)");
+    for (std::string line; std::getline(helpLines, line);) {
+        std::smatch match;
+        if (std::regex_match(line, match, helpOption)) {
+            help.push_back(match[1].str() + match[2].str());
+        }
+    }
+
+    // In the OPTIONS section each option is the line after .TP: ".B \-\-cancel" or ".BI \-\-at " TIME"".
+    std::vector<std::string> manual;
+    std::istringstream page(test::ReadFile(VELQUIST_SOURCE_DIR "/res/Velquist.1.in"));
+    const std::regex manualOption(R"re(^\.BI? \\-\\-([a-z]+)(?: " ([A-Z]+)")?$)re");
+    bool inOptions = false;
+    bool afterTp = false;
+    for (std::string line; std::getline(page, line);) {
+        if (line.rfind(".SH", 0) == 0) {
+            inOptions = line == ".SH OPTIONS";
+        }
+        std::smatch match;
+        if (inOptions && afterTp && std::regex_match(line, match, manualOption)) {
+            manual.push_back("--" + match[1].str() + (match[2].matched ? " " + match[2].str() : ""));
+        }
+        afterTp = line == ".TP";
+    }
+    EXPECT_GE(help.size(), 8U);
+    EXPECT_EQ(manual, help);
 }
 
 } // namespace
