@@ -137,8 +137,14 @@ void CWin32ActionBox::UpdateTooltip()
     std::string text;
     for (std::size_t i = 0; i < kAllActions.size(); ++i) {
         if (!m_available[i]) {
-            text += (text.empty() ? "" : "\n") + std::string(ActionLabel(kAllActions[i]))
-                + (m_reasons[i].empty() ? std::string() : ": " + m_reasons[i]);
+            if (!text.empty()) {
+                text += '\n';
+            }
+            text += ActionLabel(kAllActions[i]);
+            if (!m_reasons[i].empty()) {
+                text += ": ";
+                text += m_reasons[i];
+            }
         }
     }
     m_tooltipText = Widen(text);
