@@ -44,6 +44,10 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
              COMMAND sh -c "strings -el \"$1\" | grep -q VELQUIST_POWEROFF_RECORD && ! strings -el \"$0\" | grep -q VELQUIST_POWEROFF_RECORD"
                      $<TARGET_FILE:Velquist> $<TARGET_FILE:velquist_recording_program>)
     set_tests_properties(ShippedProgramHasNoPowerOffRecorder PROPERTIES LABELS e2e/windows)
+    # No DLL but the system's own is taken at start, wherever the program lies.
+    add_test(NAME ProgramImportsKnownDllsOnly
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/known-dlls.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:Velquist>)
+    set_tests_properties(ProgramImportsKnownDllsOnly PROPERTIES LABELS e2e/windows)
 
     find_program(VELQUIST_XDOTOOL xdotool DOC "X input driver of the end-to-end checks (Debian xdotool)")
     if(VELQUIST_XDOTOOL)
