@@ -62,6 +62,10 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                              ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>
                              ${VELQUIST_APP_TITLE} ${_probe})
         endforeach()
+        # Closed, or at the session's end, while the update check waits on a server that never ends its headers.
+        add_test(NAME CloseWhileTricklingUnderWine
+                 COMMAND ${_with_display} ${_e2e}/close-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-close
+                         $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
         add_test(NAME ActionsUnderWine
                  COMMAND ${_with_display} ${_e2e}/action-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-actions
                          $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
@@ -73,7 +77,7 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                          ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_newer_SETUP} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
         set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort ActionsUnderWine
-                             PROPERTIES LABELS e2e/windows TIMEOUT 300)
+                             CloseWhileTricklingUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 300)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 600)
     endif()
 endif()
