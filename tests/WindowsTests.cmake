@@ -66,6 +66,12 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
         add_test(NAME CloseWhileTricklingUnderWine
                  COMMAND ${_with_display} ${_e2e}/close-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-close
                          $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
+        # DLLs planted beside the program under the names of the system DLLs it delay-loads stay unloaded.
+        add_library(velquist_e2e_planted_dll SHARED e2e/windows/PlantedDll.cpp)
+        target_link_libraries(velquist_e2e_planted_dll PRIVATE velquist_options)
+        add_test(NAME PlantedDllsUnderWine
+                 COMMAND ${_with_display} ${_e2e}/planted-dlls-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-planted
+                         $<TARGET_FILE:Velquist> ${VELQUIST_APP_TITLE} ${_probe} $<TARGET_FILE:velquist_e2e_planted_dll>)
         add_test(NAME ActionsUnderWine
                  COMMAND ${_with_display} ${_e2e}/action-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-actions
                          $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
@@ -77,7 +83,7 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                          ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_newer_SETUP} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
         set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort ActionsUnderWine
-                             CloseWhileTricklingUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 300)
+                             CloseWhileTricklingUnderWine PlantedDllsUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 300)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 600)
     endif()
 endif()
