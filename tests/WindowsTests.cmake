@@ -44,6 +44,10 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
              COMMAND sh -c "strings -el \"$1\" | grep -q VELQUIST_POWEROFF_RECORD && ! strings -el \"$0\" | grep -q VELQUIST_POWEROFF_RECORD"
                      $<TARGET_FILE:Velquist> $<TARGET_FILE:velquist_recording_program>)
     set_tests_properties(ShippedProgramHasNoPowerOffRecorder PROPERTIES LABELS e2e/windows)
+    # No DLL but the system's own is taken at start, wherever the program lies.
+    add_test(NAME ProgramImportsKnownDllsOnly
+             COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/e2e/windows/known-dlls.sh ${CMAKE_OBJDUMP} $<TARGET_FILE:Velquist>)
+    set_tests_properties(ProgramImportsKnownDllsOnly PROPERTIES LABELS e2e/windows)
 
     find_program(VELQUIST_XDOTOOL xdotool DOC "X input driver of the end-to-end checks (Debian xdotool)")
     if(VELQUIST_XDOTOOL)
@@ -58,6 +62,16 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                              ${CMAKE_BINARY_DIR}/wineprefix-e2e-${_ending} $<TARGET_FILE:velquist_recording_program>
                              ${VELQUIST_APP_TITLE} ${_probe})
         endforeach()
+        # Closed, or at the session's end, while the update check waits on a server that never ends its headers.
+        add_test(NAME CloseWhileTricklingUnderWine
+                 COMMAND ${_with_display} ${_e2e}/close-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-close
+                         $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
+        # DLLs planted beside the program under the names of the system DLLs it delay-loads stay unloaded.
+        add_library(velquist_e2e_planted_dll SHARED e2e/windows/PlantedDll.cpp)
+        target_link_libraries(velquist_e2e_planted_dll PRIVATE velquist_options)
+        add_test(NAME PlantedDllsUnderWine
+                 COMMAND ${_with_display} ${_e2e}/planted-dlls-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-planted
+                         $<TARGET_FILE:Velquist> ${VELQUIST_APP_TITLE} ${_probe} $<TARGET_FILE:velquist_e2e_planted_dll>)
         add_test(NAME ActionsUnderWine
                  COMMAND ${_with_display} ${_e2e}/action-e2e.sh ${CMAKE_BINARY_DIR}/wineprefix-e2e-actions
                          $<TARGET_FILE:velquist_recording_program> ${VELQUIST_APP_TITLE} ${_probe})
@@ -69,7 +83,7 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                          ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_newer_SETUP} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
         set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
-                             PROPERTIES LABELS e2e/windows TIMEOUT 300)
+                             CloseWhileTricklingUnderWine PlantedDllsUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 300)
         # Its hand-over to the running copy waits out a one-minute schedule after cancelling it.
         set_tests_properties(ActionsUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 420)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 600)

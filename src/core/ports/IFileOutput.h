@@ -17,6 +17,11 @@ public:
     virtual bool Flush() = 0;
     // Closes the file; false when the last writes failed.
     virtual bool Close() = 0;
+    // Ends the writing: the file stays open for reading only, so that it can be started, and until Close no
+    // one can change, rename or remove it where the system allows such a hold (Windows); elsewhere it lies in
+    // a folder that only this user can change. False, with the file closed, when what is open is no longer
+    // the file that was written.
+    virtual bool Seal() = 0;
 
     // Hands the file's bytes, from the first, to sink; false when they could not all be read.
     virtual bool ReadAll(const std::function<void(const char*, std::size_t)>& sink) = 0;

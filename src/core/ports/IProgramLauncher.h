@@ -1,5 +1,7 @@
 #pragma once
 
+#include "IFileOutput.h"
+
 #include <chrono>
 #include <string>
 
@@ -19,6 +21,14 @@ public:
 
     // Starts program with no arguments in workingFolder (this process's folder when empty). True when it runs.
     virtual bool Start(const std::string& program, const std::string& workingFolder) = 0;
+
+    // Starts program as Start does, but only from the very file that held (sealed) has open: a process made
+    // from any other file is ended before it runs a line, and false is returned. A platform that cannot tell
+    // the file a process was made from checks the name just before the start.
+    virtual bool StartHeld(const std::string& program, const std::string& workingFolder, IOutputFile& held)
+    {
+        return held.StillAt(program) && Start(program, workingFolder);
+    }
 
     // Starts program as Start does and watches it for up to watch. A platform that cannot watch a program
     // takes one that started for one that runs.

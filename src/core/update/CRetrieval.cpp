@@ -138,6 +138,14 @@ UpdateResult CRetrieval::Run()
         m_job.boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
+    // Read only from here, and held so where the system allows: what is checked is what is saved or started.
+    if (!download->Seal()) {
+        discard();
+        m_job.boxes.Show("The downloaded update could not be kept unchanged for its signature check, so nothing was "
+                         "installed or saved.",
+                         "Error", MbButtons::Ok, MbIcon::Error);
+        return UpdateResult::Failed;
+    }
 
     // Nothing is offered that the release key has not signed, as this very version, newer than this program.
     const VersionRule rule = VersionRule::NewerThan(m_job.remoteVersion, m_job.runningVersion, url.m_updateFile);
@@ -203,10 +211,11 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
                          "Error", MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
-    // A program still open for writing cannot be started; in the private folder only this user can change it.
-    download.Close();
     CSettings(m_job.store).WriteText(Setting::RunLocation, FolderOf(m_job.settings.programPath));
-    if (!m_job.launcher.Start(downloadPath, std::string())) {
+    // Held until the new process has it: it is started from this very file or not at all.
+    const bool started = m_job.launcher.StartHeld(downloadPath, std::string(), download);
+    download.Close();
+    if (!started) {
         RemoveFile(signaturePath);
         m_job.boxes.Show("The downloaded update could not be started, so nothing was installed.", "Error",
                          MbButtons::Ok, MbIcon::Error);

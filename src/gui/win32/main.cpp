@@ -1,6 +1,7 @@
 // The Windows program: assembles the Windows services and the Win32 front end, then runs the application object.
 #include "CWin32FrontEnd.h"
 #include "ExitWindows.h"
+#include "SystemLibraries.h"
 #include "app/CVelquistApp.h"
 #include "app/RunMode.h"
 #include "platform/windows/CWindowsServices.h"
@@ -56,23 +57,11 @@ bool StartSockets()
     return true;
 }
 
-// DLLs loaded at run time come from System32 only, never from the program's folder or the current folder (the
-// downloaded copy runs from the temporary folder). Looked up by name: Vista has no SetDefaultDllDirectories.
-void SearchSystemDllsOnly()
-{
-    using SetDefaultDllDirectoriesFunction = BOOL(WINAPI*)(DWORD);
-    const auto setDefault = reinterpret_cast<SetDefaultDllDirectoriesFunction>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
-    if (setDefault == nullptr || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) {
-        ::SetDllDirectoryW(L""); // at least not the current folder
-    }
-}
-
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 {
-    SearchSystemDllsOnly();
+    velquist::SearchSystemDllsOnly();
     INITCOMMONCONTROLSEX controls {};
     controls.dwSize = sizeof controls;
     controls.dwICC = ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;

@@ -13,9 +13,12 @@
 namespace velquist {
 
 // Plain files through the C library, for tests that look at what was written. Files are made new (an existing
-// one is refused, as on the platforms); a file's place is checked by its path only.
+// one is refused, as on the platforms); a file's place is checked by its path only. With m_sealFails a seal
+// finds the file changed.
 class CFakeFileOutput final : public IFileOutput {
 public:
+    bool m_sealFails = false;
+
     std::unique_ptr<IOutputFile> Create(const std::string& path) override
     {
         std::FILE* file = std::fopen(path.c_str(), "wb+x");
@@ -27,13 +30,16 @@ public:
             }
             file = std::fopen(path.c_str(), "wb+");
         }
-        return file != nullptr ? std::make_unique<CFile>(file, path) : nullptr;
+        return file != nullptr ? std::make_unique<CFile>(file, path, m_sealFails) : nullptr;
     }
 
 private:
     class CFile final : public IOutputFile {
     public:
-        CFile(std::FILE* file, std::string path) : m_file(file), m_path(std::move(path)) { }
+        CFile(std::FILE* file, std::string path, bool sealFails)
+            : m_file(file), m_path(std::move(path)), m_sealFails(sealFails)
+        {
+        }
         CFile(const CFile&) = delete;
         CFile& operator=(const CFile&) = delete;
         ~CFile() override { Close(); }
@@ -79,10 +85,19 @@ private:
             return read && written && closed ? std::string() : std::string("The file could not be written.");
         }
         bool StillAt(const std::string& path) override { return path == m_path && m_file != nullptr; }
+        bool Seal() override
+        {
+            if (m_sealFails || !Flush()) {
+                Close();
+                return false;
+            }
+            return true;
+        }
 
     private:
         std::FILE* m_file;
         std::string m_path;
+        bool m_sealFails;
     };
 };
 

@@ -35,7 +35,7 @@ public:
 
     bool Write(const char* data, std::size_t size) override
     {
-        if (m_fd < 0 || m_failed) {
+        if (m_fd < 0 || m_failed || m_sealed) {
             return false;
         }
         if (m_pending.size() + size > kGather && !Flush()) {
@@ -136,6 +136,22 @@ public:
         return error == 0 ? std::string() : ErrorText(error);
     }
 
+    bool Seal() override
+    {
+        if (m_fd < 0) {
+            return false;
+        }
+        // Reopened through the descriptor, not the name: the very file, now for reading only, which a
+        // program can be started from (a file open for writing cannot be).
+        const bool flushed = Flush() && !m_failed;
+        const int reader
+            = flushed ? ::open(("/proc/self/fd/" + std::to_string(m_fd)).c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        ::close(m_fd);
+        m_fd = reader;
+        m_sealed = true;
+        return reader >= 0;
+    }
+
     bool StillAt(const std::string& path) override
     {
         struct stat open { };
@@ -169,6 +185,7 @@ private:
 
     int m_fd;
     bool m_failed = false;
+    bool m_sealed = false;
     std::vector<char> m_pending;
 };
 

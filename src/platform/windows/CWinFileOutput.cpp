@@ -4,33 +4,43 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace velquist {
 
 namespace {
 
-// The file's identity: its volume and its index there.
+// A file's identity: its volume and its index there.
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& first, const BY_HANDLE_FILE_INFORMATION& second)
+{
+    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh
+        && first.nFileIndexLow == second.nFileIndexLow;
+}
+
 bool SameFile(HANDLE a, HANDLE b)
 {
     BY_HANDLE_FILE_INFORMATION first {};
     BY_HANDLE_FILE_INFORMATION second {};
     return ::GetFileInformationByHandle(a, &first) && ::GetFileInformationByHandle(b, &second)
-        && first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh
-        && first.nFileIndexLow == second.nFileIndexLow;
+        && SameIdentity(first, second);
 }
 
 // Small writes are gathered into 64 KiB before they reach the system.
 class CWinOutputFile final : public IOutputFile {
 public:
-    explicit CWinOutputFile(HANDLE file) : m_file(file) { m_pending.reserve(kGather); }
+    CWinOutputFile(HANDLE file, std::wstring path) : m_file(file), m_path(std::move(path))
+    {
+        m_pending.reserve(kGather);
+    }
     CWinOutputFile(const CWinOutputFile&) = delete;
     CWinOutputFile& operator=(const CWinOutputFile&) = delete;
     ~CWinOutputFile() override { Close(); }
 
     bool Write(const char* data, std::size_t size) override
     {
-        if (m_file == INVALID_HANDLE_VALUE || m_failed) {
+        if (m_file == INVALID_HANDLE_VALUE || m_failed || m_sealed) {
             return false;
         }
         if (m_pending.size() + size > kGather && !Flush()) {
@@ -135,6 +145,37 @@ public:
         return same;
     }
 
+    bool Seal() override
+    {
+        if (m_file == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION written {};
+        const bool flushed = Flush() && ::GetFileInformationByHandle(m_file, &written);
+        ::CloseHandle(m_file);
+        m_file = INVALID_HANDLE_VALUE;
+        if (!flushed) {
+            return false;
+        }
+        // Read and run only: sharing reading alone keeps every writer, renamer and remover out while it is
+        // open, yet CreateProcessW can map it. The file that was written, or nothing: a name swapped in the
+        // moment between is refused by its identity.
+        HANDLE reader = ::CreateFileW(m_path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (reader == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        BY_HANDLE_FILE_INFORMATION opened {};
+        if (!::GetFileInformationByHandle(reader, &opened) || !SameIdentity(written, opened)
+            || (opened.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) {
+            ::CloseHandle(reader);
+            return false;
+        }
+        m_file = reader;
+        m_sealed = true;
+        return true;
+    }
+
     bool Close() override
     {
         if (m_file == INVALID_HANDLE_VALUE) {
@@ -165,7 +206,9 @@ private:
     }
 
     HANDLE m_file;
+    std::wstring m_path;
     bool m_failed = false;
+    bool m_sealed = false;
     std::vector<char> m_pending;
 };
 
@@ -175,12 +218,13 @@ std::unique_ptr<IOutputFile> CWinFileOutput::Create(const std::string& path)
 {
     // Made new and held without sharing: a file someone else put there first is never written into or taken
     // for ours.
-    HANDLE file = ::CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    std::wstring wide = Widen(path);
+    HANDLE file = ::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return nullptr;
     }
-    return std::make_unique<CWinOutputFile>(file);
+    return std::make_unique<CWinOutputFile>(file, std::move(wide));
 }
 
 } // namespace velquist

@@ -7,6 +7,8 @@
 //   velquist_e2e_probe post TITLE MESSAGE WPARAM  posts a message to the window TITLE (lParam 0), as another
 //                                                 program or the system does
 //   velquist_e2e_probe processes NAME.exe         the number of running processes of that file name
+//   velquist_e2e_probe endtime TITLE MESSAGE WPARAM posts as post does, then waits up to 10 s for the window's
+//                                                 process to end: the milliseconds that took, or "running"
 // Exit status 1 when the window is not found.
 #include "resource.h"
 
@@ -101,7 +103,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 4) {
         std::fprintf(stderr,
                      "usage: velquist_e2e_probe text TITLE ID | notify TITLE MESSAGE EVENT | tooltips | treeitems "
-                     "TITLE | post TITLE MESSAGE [WPARAM] | processes NAME\n");
+                     "TITLE | post TITLE MESSAGE [WPARAM] | endtime TITLE MESSAGE [WPARAM] | processes NAME\n");
         return 2;
     }
     HWND window = ::FindWindowW(nullptr, argv[2]);
@@ -112,10 +114,27 @@ int wmain(int argc, wchar_t** argv)
         Print(WindowText(::GetDlgItem(window, std::wcstol(argv[3], nullptr, 0))));
         return 0;
     }
-    if (command == L"post") {
+    if (command == L"post" || command == L"endtime") {
         const auto message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));
         const auto wParam = static_cast<WPARAM>(argc > 4 ? std::wcstoul(argv[4], nullptr, 0) : 0);
-        return ::PostMessageW(window, message, wParam, 0) ? 0 : 1;
+        if (command == L"post") {
+            return ::PostMessageW(window, message, wParam, 0) ? 0 : 1;
+        }
+        // Measured here, where the process's end is seen at once, not by a script that polls.
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, processId);
+        if (process == nullptr || !::PostMessageW(window, message, wParam, 0)) {
+            return 1;
+        }
+        const ULONGLONG posted = ::GetTickCount64();
+        if (::WaitForSingleObject(process, 10000) == WAIT_OBJECT_0) {
+            std::printf("%llu\n", ::GetTickCount64() - posted);
+        } else {
+            std::printf("running\n");
+        }
+        ::CloseHandle(process);
+        return 0;
     }
     if (command == L"notify" && argc > 4) {
         const auto message = static_cast<UINT>(std::wcstoul(argv[3], nullptr, 0));

@@ -208,6 +208,13 @@ TEST(LinuxFileOutputTest, CreatesOnlyANewFileAndReadsItBack)
     EXPECT_EQ(ReadFile(dir / "new"), "abc");
     EXPECT_TRUE(file->StillAt(dir / "new"));
     EXPECT_FALSE(file->StillAt(dir / "there"));
+    // Sealed, it is the same file, open for reading only (a program open for writing cannot be started).
+    ASSERT_TRUE(file->Seal());
+    EXPECT_FALSE(file->Write("d", 1));
+    back.clear();
+    ASSERT_TRUE(file->ReadAll([&](const char* data, std::size_t size) { back.append(data, size); }));
+    EXPECT_EQ(back, "abc");
+    EXPECT_TRUE(file->StillAt(dir / "new"));
     ::chmod(dir.Path().c_str(), 0755);
     EXPECT_FALSE(file->StillAt(dir / "new")) << "a folder others can open is no private folder";
 }

@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
 #include <sddl.h>
 #include <thread>
 #include <tlhelp32.h>
@@ -135,6 +136,105 @@ TEST(WinFileOutputTest, CreatesExclusivelyAndReadsBackTheVeryFile)
     EXPECT_TRUE(file->Close());
     EXPECT_EQ(test::ReadFile(path), "new " + big + "!");
     EXPECT_EQ(output.Create(dir / "no such folder\\file.exe"), nullptr);
+}
+
+TEST(WinFileOutputTest, ASealedFileCannotBeChangedRenamedOrRemovedUntilClosed)
+{
+    test::CTempDir dir;
+    const std::string path = dir / (kFolderName + ".exe");
+    const std::string other = dir / "other.exe";
+    test::WriteFile(other, "planted");
+    CWinFileOutput output;
+    auto file = output.Create(path);
+    ASSERT_NE(file, nullptr);
+    ASSERT_TRUE(file->Write("checked", 7));
+    ASSERT_TRUE(file->Seal());
+    EXPECT_FALSE(file->Write("more", 4)) << "read only once sealed";
+
+    const std::wstring wide = Widen(path);
+    const std::wstring otherWide = Widen(other);
+    const auto opens = [&wide](DWORD access) {
+        HANDLE handle = ::CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return false;
+        }
+        ::CloseHandle(handle);
+        return true;
+    };
+    struct Attempt {
+        const char* what;
+        std::function<bool()> succeeds;
+    };
+    const Attempt attempts[] = {
+        {"open for writing", [&] { return opens(GENERIC_WRITE); }},
+        {"open for removal", [&] { return opens(DELETE); }},
+        {"remove", [&] { return ::DeleteFileW(wide.c_str()) != FALSE; }},
+        {"rename away", [&] { return ::MoveFileExW(wide.c_str(), (wide + L".old").c_str(), 0) != FALSE; }},
+        {"replace by a move",
+         [&] { return ::MoveFileExW(otherWide.c_str(), wide.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE; }},
+        {"replace by a copy", [&] { return ::CopyFileW(otherWide.c_str(), wide.c_str(), FALSE) != FALSE; }},
+    };
+    for (const Attempt& attempt : attempts) {
+        EXPECT_FALSE(attempt.succeeds()) << attempt.what << " while the file is held";
+    }
+    // Reading, which starting a program needs, is shared.
+    EXPECT_TRUE(opens(GENERIC_READ));
+    std::string readBack;
+    EXPECT_TRUE(file->ReadAll([&](const char* data, std::size_t size) { readBack.append(data, size); }));
+    EXPECT_EQ(readBack, "checked");
+    EXPECT_TRUE(file->StillAt(path));
+
+    EXPECT_TRUE(file->Close());
+    EXPECT_TRUE(::DeleteFileW(wide.c_str())) << "a closed file is let go";
+}
+
+namespace {
+
+// The launcher's test program, copied to path.
+void CopySleeperTo(const std::string& path)
+{
+    const std::string self = ProgramPath();
+    const std::string helper = self.substr(0, self.find_last_of('\\') + 1) + VELQUIST_TEST_SLEEPER;
+    ASSERT_TRUE(::CopyFileW(Widen(helper).c_str(), Widen(path).c_str(), FALSE));
+}
+
+} // namespace
+
+TEST(WinProgramLauncherTest, AHeldProgramStartsOnlyFromTheVeryFileHeld)
+{
+    test::CTempDir dir;
+    const std::string source = dir / "source.exe";
+    CopySleeperTo(source);
+    const std::string folder = dir / kFolderName;
+    const std::string elsewhere = dir / "elsewhere";
+    ASSERT_TRUE(::CreateDirectoryW(Widen(folder).c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(Widen(elsewhere).c_str(), nullptr));
+    const std::string download = folder + "\\VelquistDownload.exe";
+    CWinFileOutput output;
+    auto held = output.Create(download);
+    ASSERT_NE(held, nullptr);
+    const std::string bytes = test::ReadFile(source);
+    ASSERT_TRUE(held->Write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(held->Seal());
+
+    CWinProgramLauncher launcher;
+    // The same bytes in another file: its identity differs, so the process made from it never runs.
+    const std::string copy = elsewhere + "\\VelquistDownload.exe";
+    CopySleeperTo(copy);
+    EXPECT_FALSE(launcher.StartHeld(copy, elsewhere, *held));
+    EXPECT_EQ(test::ReadFile(elsewhere + "\\started.txt"), "") << "a refused program ran";
+    EXPECT_FALSE(launcher.StartHeld(dir / "missing.exe", elsewhere, *held));
+
+    // Started from the held file, it runs; the file is held until this process lets it go.
+    ASSERT_TRUE(launcher.StartHeld(download, folder, *held));
+    const std::string mark = folder + "\\started.txt";
+    for (int i = 0; i < 250 && test::ReadFile(mark).empty(); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_EQ(test::ReadFile(mark), "started");
+    EXPECT_FALSE(::DeleteFileW(Widen(download).c_str()));
+    EXPECT_TRUE(held->Close());
 }
 
 TEST(WinProgramLauncherTest, StartsProgramsByFullPathOnlyInTheirFolder)

@@ -336,6 +336,20 @@ TEST_F(UpdateEngineTest, ACancelIsNoMissingFile)
     EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
 }
 
+// What is checked must be what is started: a download that cannot be held unchanged is not checked at all.
+TEST_F(UpdateEngineTest, ADownloadThatCannotBeHeldUnchangedIsRemovedAndNotOffered)
+{
+    m_fakes.fileOutput.m_sealFails = true;
+    ASSERT_TRUE(Retrieve(GoodSignature(), Body(kBuild)));
+    EXPECT_EQ(Texts(),
+              std::vector<std::string> {"The downloaded update could not be kept unchanged for its signature "
+                                        "check, so nothing was installed or saved."});
+    EXPECT_EQ(ResultCode(m_engine->Result()), -1);
+    EXPECT_FALSE(Exists(Download()));
+    EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
+    EXPECT_TRUE(m_launcher.m_starts.empty());
+}
+
 TEST_F(UpdateEngineTest, ADownloadThatCannotStartIsNoInstall)
 {
     m_launcher.m_succeeds = false;
