@@ -220,7 +220,8 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
 {
     std::string fileBuffer = m_job.settings.tempFolder + m_job.descriptors.m_updateFile;
     std::string titleBuffer;
-    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, fileBuffer, titleBuffer)) {
+    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, m_job.fileSystem, m_job.utility, fileBuffer,
+                        titleBuffer)) {
         return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
     }
     for (;;) {
@@ -232,7 +233,8 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
         m_job.boxes.Show("Error saving the file.  The error returned was:\n\n" + error
                              + "\n\nPlease choose another location to save the file.",
                          "Error", MbButtons::Ok, MbIcon::Error);
-        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, fileBuffer, titleBuffer)) {
+        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, m_job.fileSystem, m_job.utility, fileBuffer,
+                            titleBuffer)) {
             return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
         }
     }

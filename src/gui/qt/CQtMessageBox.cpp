@@ -1,7 +1,6 @@
 #include "CQtMessageBox.h"
 
 #include "GuiThread.h"
-#include "settings/Profile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,7 +42,7 @@ int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, 
         owner = nullptr;
     }
     QMessageBox box(owner);
-    box.setWindowTitle(QString::fromStdString(caption.empty() ? ApplicationName() : caption));
+    box.setWindowTitle(QString::fromStdString(caption.empty() ? m_applicationName : caption));
     box.setText(QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {

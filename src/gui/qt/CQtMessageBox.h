@@ -5,11 +5,17 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <string>
+#include <utility>
+
 namespace velquist {
 
 // Message boxes as QMessageBox. A call from another thread is shown on the GUI thread while the caller waits.
 class CQtMessageBox final : public IMessageBox {
 public:
+    // applicationName: the caption of a box given none.
+    explicit CQtMessageBox(std::string applicationName) : m_applicationName(std::move(applicationName)) { }
+
     // The window that owns window-owned boxes; the active window when none is set.
     void SetOwner(QWidget* owner) { m_owner = owner; }
 
@@ -19,6 +25,7 @@ private:
     int ShowNow(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon);
 
     QPointer<QWidget> m_owner;
+    std::string m_applicationName;
 };
 
 } // namespace velquist

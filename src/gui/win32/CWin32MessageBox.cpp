@@ -3,7 +3,6 @@
 #include "CDialog.h"
 #include "GuiThread.h"
 #include "platform/windows/WinText.h"
-#include "settings/Profile.h"
 
 namespace velquist {
 
@@ -54,7 +53,7 @@ int CWin32MessageBox::Show(const std::string& text, const std::string& caption, 
             // A box with no window of ours on screen comes to the front by itself.
             const UINT placement = owner == nullptr ? MB_SETFOREGROUND | MB_TASKMODAL : 0;
             return ::MessageBoxW(owner, Widen(text).c_str(),
-                                 Widen(caption.empty() ? ApplicationName() : caption).c_str(), flags | placement);
+                                 Widen(caption.empty() ? m_applicationName : caption).c_str(), flags | placement);
         },
         unanswered);
 }

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <utility>
+
 namespace velquist {
 
 class IGuiThread;
@@ -13,11 +16,16 @@ class IGuiThread;
 // dismissed with Escape.
 class CWin32MessageBox final : public IMessageBox {
 public:
-    explicit CWin32MessageBox(IGuiThread& gui) : m_gui(gui) { }
+    // applicationName: the caption of a box given none.
+    CWin32MessageBox(IGuiThread& gui, std::string applicationName)
+        : m_gui(gui), m_applicationName(std::move(applicationName))
+    {
+    }
     int Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override;
 
 private:
     IGuiThread& m_gui;
+    std::string m_applicationName;
 };
 
 // The window that owns a dialog opened now: the GUI thread's active window when it is visible, else none.

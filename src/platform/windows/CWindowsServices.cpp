@@ -4,7 +4,6 @@
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
 #include "ports/IRegistryStore.h"
-#include "settings/CSettings.h"
 #include "update/SelfInstall.h"
 
 #include <utility>
@@ -13,19 +12,11 @@ namespace velquist {
 
 CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows, CWinPowerOff::ActionCalls actionCalls)
     : m_powerOff(std::move(exitWindows), std::move(actionCalls)),
-      m_processes([this] { return InstalledProgramPath(); }),
-      m_startupLog(m_files, m_systemFacts), m_services {m_store,        m_files,       m_clock,     m_powerOff,
-                                                        m_networkState, m_systemFacts, m_http,      m_credentials,
-                                                        m_fileOutput,   m_installer,   m_processes, m_launcher,
-                                                        m_startupLog,   m_console,     m_instance}
+      m_processes([this] { return InstalledProgramPath(m_store, m_files); }),
+      m_services {m_store,       m_files,    m_clock,       m_powerOff,   m_networkState,
+                  m_systemFacts, m_http,     m_credentials, m_fileOutput, m_installer,
+                  m_processes,   m_launcher, m_startupLog,  m_console,    m_instance}
 {
-}
-
-std::string CWindowsServices::InstalledProgramPath()
-{
-    // Nothing recorded names no program: never the root folder's.
-    const std::string runLocation = CSettings(m_store).ReadText(Setting::RunLocation);
-    return runLocation.empty() ? std::string() : InstallFolderFrom(runLocation) + kProgramFileName;
 }
 
 } // namespace velquist

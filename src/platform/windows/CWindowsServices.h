@@ -32,10 +32,6 @@ public:
 
     const CServices& Services() const { return m_services; }
 
-    // The installed program's full path: the RunLocation folder and the program file name; empty while no
-    // RunLocation is recorded.
-    std::string InstalledProgramPath();
-
 private:
     CWinRegistryStore m_store;
     CWinFileSystem m_files;

@@ -130,7 +130,7 @@ void CALLBACK EndTheProgram(HWND, UINT, UINT_PTR id, DWORD)
 TEST(Win32FrontEndEndTest, TheEndClosesAnOpenMessageBoxAndNoneOpensAfterIt)
 {
     CWin32GuiThread gui;
-    CWin32MessageBox boxes(gui);
+    CWin32MessageBox boxes(gui, "Velquist");
     // The end arrives while the box is up, as a WM_CLOSE or the session's end does.
     ::SetTimer(nullptr, 0, 1500, &EndTheProgram);
     const auto started = std::chrono::steady_clock::now();
