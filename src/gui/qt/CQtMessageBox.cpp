@@ -1,7 +1,5 @@
 #include "CQtMessageBox.h"
 
-#include "GuiThread.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -28,11 +26,6 @@ void CopyMessage(const QMessageBox& box)
 } // namespace
 
 int CQtMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
-{
-    return CallOnGuiThread([&] { return ShowNow(text, caption, buttons, icon); }, IDCANCEL);
-}
-
-int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
     QWidget* owner = QApplication::activeModalWidget();
     if (owner == nullptr) {
@@ -81,7 +74,7 @@ int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, 
     case QMessageBox::No:
         return IDNO;
     default:
-        return buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
+        return DismissedAnswer(buttons);
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace velquist {
 
-// Message boxes as QMessageBox. A call from another thread is shown on the GUI thread while the caller waits.
+// Message boxes as QMessageBox.
 class CQtMessageBox final : public IMessageBox {
 public:
     // applicationName: the caption of a box given none.
@@ -22,8 +22,6 @@ public:
     int Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override;
 
 private:
-    int ShowNow(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon);
-
     QPointer<QWidget> m_owner;
     std::string m_applicationName;
 };

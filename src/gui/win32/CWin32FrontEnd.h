@@ -16,7 +16,7 @@ namespace velquist {
 class CWin32FrontEnd final : public IFrontEnd {
 public:
     // applicationName: the caption of a message box given none.
-    explicit CWin32FrontEnd(std::string applicationName) : m_boxes(m_guiThread, std::move(applicationName)) { }
+    explicit CWin32FrontEnd(std::string applicationName) : m_boxes(std::move(applicationName)) { }
 
     // What the main window's close box, a WM_CLOSE from outside and the session's end run: the program's end.
     void SetEndHandler(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
