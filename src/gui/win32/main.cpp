@@ -91,7 +91,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     int exitCode = 0;
     {
-        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramActionCalls());
+        velquist::CWindowsServices platform(frontEnd.GuiThread(), velquist::ProgramExitWindows(),
+                                            velquist::ProgramActionCalls());
         velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, CommandLine(), Arguments());
         frontEnd.SetEndHandler([&app] { app.OnTerminate(); });
         app.InitInstance();

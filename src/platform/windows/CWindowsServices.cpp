@@ -10,8 +10,9 @@
 
 namespace velquist {
 
-CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows, CWinPowerOff::ActionCalls actionCalls)
-    : m_powerOff(std::move(exitWindows), std::move(actionCalls)),
+CWindowsServices::CWindowsServices(IGuiThread& gui, CWinPowerOff::ExitWindowsFunction exitWindows,
+                                   CWinPowerOff::ActionCalls actionCalls)
+    : m_powerOff(gui, std::move(exitWindows), std::move(actionCalls)),
       m_processes([this] { return InstalledProgramPath(m_store, m_files); }),
       m_services {m_store,       m_files,    m_clock,       m_powerOff,   m_networkState,
                   m_systemFacts, m_http,     m_credentials, m_fileOutput, m_installer,

@@ -20,12 +20,13 @@
 namespace velquist {
 
 // The one place where the Windows program's services are made. It lives as long as the program and is made
-// on the GUI thread (the power-off answers arrive through that thread's message loop); the core gets
-// Services() through its constructors.
+// and ended on the GUI thread, to which the power-off posts its answers; the core gets Services() through its
+// constructors.
 class CWindowsServices final {
 public:
     // exitWindows, actionCalls: the actions' last steps; the system's own when empty.
-    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {},
+    // gui: the front end's GUI thread.
+    explicit CWindowsServices(IGuiThread& gui, CWinPowerOff::ExitWindowsFunction exitWindows = {},
                               CWinPowerOff::ActionCalls actionCalls = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;

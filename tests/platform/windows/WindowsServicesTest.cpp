@@ -1,3 +1,4 @@
+#include "platform/fake/CFakeGuiThread.h"
 #include "platform/windows/CWindowsServices.h"
 #include "settings/CSettings.h"
 #include "update/SelfInstall.h"
@@ -10,7 +11,8 @@ namespace {
 // The assembly hands out its own pieces, and the process finder looks for the program in RunLocation.
 TEST(WindowsServicesTest, TheInstalledProgramIsTheOneInRunLocation)
 {
-    CWindowsServices services;
+    CFakeGuiThread gui;
+    CWindowsServices services(gui);
     CSettings settings(services.Services().store);
     const std::string saved = settings.ReadText(Setting::RunLocation);
 
