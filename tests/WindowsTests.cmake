@@ -82,7 +82,8 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
                          ${VELQUIST_E2E_installed_PROGRAM} ${VELQUIST_E2E_installed_SETUP}
                          ${VELQUIST_E2E_newer_PROGRAM} ${VELQUIST_E2E_newer_SETUP} ${VELQUIST_E2E_NEWER_VERSION}
                          ${VELQUIST_APP_TITLE} ${_probe})
-        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort
+        set_tests_properties(ProgramUnderWine ScheduleUnderWine.shutdown ScheduleUnderWine.abort ScheduleUnderWine.countdown
+                             ScheduleUnderWine.sleep
                              CloseWhileTricklingUnderWine PlantedDllsUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 300)
         # Its hand-over to the running copy waits out a one-minute schedule after cancelling it.
         set_tests_properties(ActionsUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 420)

@@ -1,10 +1,10 @@
 #include "CVelquistApp.h"
 
 #include "VelquistConfig.h"
+#include "diagnostics/StartupLog.h"
 #include "ports/IClock.h"
 #include "ports/IConsole.h"
 #include "ports/IFileSystem.h"
-#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 #include "scheduler/CUpdateHandOver.h"
 #include "scheduler/CVelquistDlg.h"
@@ -30,9 +30,8 @@ CVelquistApp::CVelquistApp(const CServices& services, IFrontEnd& frontEnd, std::
 
 bool CVelquistApp::InitInstance()
 {
-    SetApplicationName(m_strAppName);
-    SetProfileLocation("Velquist", m_strAppName);
-    UtilityObject().m_strRegistryName = "Brellik";
+    m_utility.m_profile = ProfileLocation {"Velquist", m_strAppName};
+    m_utility.m_strRegistryName = "Brellik";
 
     m_runMode = DecideRunMode(m_strAppName, m_strCommandLine);
     if (m_runMode == RunMode::Updater) {
@@ -49,6 +48,7 @@ int CVelquistApp::InstallDownloadedCopy()
     GetProgramVersionText(versionText);
     SelfInstallContext context {m_services.processes,
                                 m_services.installer,
+                                m_services.files,
                                 m_services.launcher,
                                 m_services.store,
                                 m_frontEnd.MessageBoxes(),
@@ -129,9 +129,12 @@ void CVelquistApp::RunNormalMode()
         return;
     }
     m_services.instance.Serve([this](const InstanceCommand& command) { return OnInstanceCommand(command); });
-    g_logHolder.Reset();
     // A log that does not open changes nothing.
-    m_services.startupLog.StartDiagnosticLog(m_services.files.PrivateTempFolder());
+    std::string versionText;
+    GetProgramVersionText(versionText);
+    StartDiagnosticLog(m_services.files.PrivateTempFolder(), m_logHolder,
+                       StartupLogSources {m_services.startupLog, m_services.clock, m_services.systemFacts,
+                                          m_services.files.ProgramPath(), versionText});
     // A copy left over from an earlier update; the value stays, and names a missing file at the next start.
     const std::string stale = m_settings.ReadText(Setting::DownloadLocation);
     if (!stale.empty() && m_services.files.FileExists(stale)) {
@@ -156,7 +159,7 @@ void CVelquistApp::RunNormalMode()
                      std::make_unique<CUpdateHandOver>(
                          m_services, *view,
                          UpdateViews {m_frontEnd.GuiThread(), m_frontEnd.MessageBoxes(), m_frontEnd.UpdateDialogs()},
-                         config::kUpdatePublicKey));
+                         config::kUpdatePublicKey, m_utility));
     if (m_initialCommand) {
         dlg.SetInitialCommand(*m_initialCommand, [this](const InstanceReply& reply) { Print(reply); });
     }

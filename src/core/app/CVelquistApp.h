@@ -1,8 +1,10 @@
 #pragma once
 
 #include "RunMode.h"
+#include "diagnostics/StartupLog.h"
 #include "ports/IInstanceChannel.h"
 #include "settings/CSettings.h"
+#include "settings/CUtilityClass.h"
 
 #include <optional>
 #include <string>
@@ -47,11 +49,13 @@ private:
 
     const CServices& m_services;
     IFrontEnd& m_frontEnd;
+    CUtilityClass m_utility; // the one utility object, handed to whoever reads or writes it
     CSettings m_settings;
     std::string m_strAppName;
     std::string m_strCommandLine;
     std::vector<std::string> m_arguments;
     std::optional<InstanceCommand> m_initialCommand;
+    CLogHolder m_logHolder; // the start-up log's stream, open until the process ends
     int m_exitCode = 0;
     RunMode m_runMode = RunMode::Normal;
     CVelquistDlg* m_pMainWnd = nullptr;

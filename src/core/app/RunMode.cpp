@@ -12,8 +12,13 @@ RunMode DecideRunMode(std::string_view applicationName, std::string_view command
 
 std::string JoinCommandLine(int argc, const char* const* argv)
 {
+    return JoinCommandLine(std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0)));
+}
+
+std::string JoinCommandLine(const std::vector<std::string>& argv)
+{
     std::string line;
-    for (int i = 1; i < argc; ++i) {
+    for (std::size_t i = 1; i < argv.size(); ++i) {
         if (i > 1) {
             line += ' ';
         }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velquist {
 
@@ -13,5 +14,7 @@ RunMode DecideRunMode(std::string_view applicationName, std::string_view command
 
 // The command line as the process received it after the program's path: the arguments joined by blanks.
 std::string JoinCommandLine(int argc, const char* const* argv);
+// The same of a process's arguments, the program's path first.
+std::string JoinCommandLine(const std::vector<std::string>& argv);
 
 } // namespace velquist

@@ -49,6 +49,27 @@ std::string FileNameOf(std::string_view path)
     return std::string(separator == std::string_view::npos ? path : path.substr(separator + 1));
 }
 
+std::string ParentFolderOf(std::string_view path)
+{
+    std::string folder = FolderOf(path);
+    std::size_t keep = folder.size();
+    while (keep > 1 && IsPathSeparator(folder[keep - 1])) {
+        --keep;
+    }
+    if (kWindowsPaths && keep == 2 && folder[1] == ':' && folder.size() > 2) {
+        keep = 3; // "C:\" is a root
+    }
+    folder.resize(keep);
+    return folder;
+}
+
+std::string ExtensionOf(std::string_view path)
+{
+    const std::string name = FileNameOf(path);
+    const std::size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+}
+
 std::string WithClosingSeparator(std::string_view folder)
 {
     std::string out(folder);

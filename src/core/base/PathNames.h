@@ -17,6 +17,14 @@ std::string FolderOf(std::string_view path);
 // The part of path after its last separator.
 std::string FileNameOf(std::string_view path);
 
+// The folder that holds path, without a closing separator unless it is a root ("/", "C:\\"); empty when path
+// has no folder part.
+std::string ParentFolderOf(std::string_view path);
+
+// The extension of path's file name with its dot (".exe"); empty when the name has none or only begins
+// with a dot.
+std::string ExtensionOf(std::string_view path);
+
 // folder with one closing separator (the native one added when it has none).
 std::string WithClosingSeparator(std::string_view folder);
 

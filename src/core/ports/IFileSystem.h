@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace velquist {
@@ -14,6 +16,15 @@ public:
 
     // Removes a file; false when it could not be removed.
     virtual bool DeleteFileAt(const std::string& path) = 0;
+
+    // True when path names a folder (or a link to one).
+    virtual bool IsFolder(const std::string& path) = 0;
+
+    // The size in bytes of the file at path; none when it cannot be had.
+    virtual std::optional<std::uintmax_t> FileSize(const std::string& path) = 0;
+
+    // The process's current folder; empty when it cannot be read.
+    virtual std::string CurrentFolder() = 0;
 
     // The private per-user temporary folder, ending in the path separator; empty when none can be had.
     virtual std::string PrivateTempFolder() = 0;

@@ -1,32 +1,24 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
 namespace velquist {
 
-// Holds the start-up log's stream until the process ends; nothing writes to it after the header.
-class CLogHolder {
-public:
-    void Reset(std::unique_ptr<std::ostream> stream = nullptr) { m_pStream = std::move(stream); }
-    std::ostream* Stream() const { return m_pStream.get(); }
-
-private:
-    std::unique_ptr<std::ostream> m_pStream;
-};
-
-inline CLogHolder g_logHolder;
-
-// The start-up log, written by the platform into its temporary folder.
+// The start-up log's files, as the platform opens them: regular files only, never through a link planted at
+// the name; a folder, FIFO or device there is refused as well, without blocking.
 class IStartupLog {
 public:
     virtual ~IStartupLog() = default;
-    // Writes the start-up log into tempFolder: keeps the previous run's log as Velquistold.log and writes this
-    // run's header into Velquist.log, and leaves the stream in g_logHolder. Links planted at either name are not
-    // followed. Returns the open stream, or nullptr when the log could not be opened (the holder then holds a
-    // stream that failed).
-    virtual std::ostream* StartDiagnosticLog(const std::string& tempFolder) = 0;
+
+    // The whole content of the file at path; none when there is no such file or it cannot be read.
+    virtual std::optional<std::string> ReadLogFile(const std::string& path) = 0;
+
+    // The file at path, made new or emptied, for writing: every write goes straight to the file, and others
+    // may read and write it meanwhile. A stream in a failed state when the file cannot be opened.
+    virtual std::unique_ptr<std::ostream> CreateLogFile(const std::string& path) = 0;
 };
 
 } // namespace velquist

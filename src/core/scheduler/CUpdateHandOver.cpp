@@ -11,10 +11,10 @@
 namespace velquist {
 
 CUpdateHandOver::CUpdateHandOver(const CServices& services, IMainWindowView& view, UpdateViews views,
-                                 std::string publicKey)
+                                 std::string publicKey, CUtilityClass& utility)
     : m_services(services), m_view(view),
       m_update(std::make_unique<CInternetUpdate>(
-          UpdatePorts::From(services), views,
+          UpdatePorts::From(services), utility, views,
           RetrievalSettings {services.files.PrivateTempFolder(), services.files.ProgramPath(), std::move(publicKey)}))
 {
 }

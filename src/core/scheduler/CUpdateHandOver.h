@@ -8,6 +8,7 @@
 
 namespace velquist {
 
+class CUtilityClass;
 class IMainWindowView;
 struct CServices;
 
@@ -15,8 +16,10 @@ struct CServices;
 // check on the engine's worker, the progress dialog and what its outcome means for the window.
 class CUpdateHandOver final : public IUpdateCheck {
 public:
-    // views: the front end's windows of the update; publicKey: the key releases are signed with.
-    CUpdateHandOver(const CServices& services, IMainWindowView& view, UpdateViews views, std::string publicKey);
+    // views: the front end's windows of the update; publicKey: the key releases are signed with; utility: the
+    // one utility object, whose profile section the update names and its save-path chooser reads.
+    CUpdateHandOver(const CServices& services, IMainWindowView& view, UpdateViews views, std::string publicKey,
+                    CUtilityClass& utility);
     // The engine ends and joins its worker at once, whatever the server does.
     ~CUpdateHandOver() override = default;
 

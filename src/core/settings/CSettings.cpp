@@ -1,6 +1,5 @@
 #include "CSettings.h"
 
-#include "Profile.h"
 #include "base/Atoi.h"
 #include "ports/IRegistryStore.h"
 
@@ -54,7 +53,7 @@ std::string WithDefault(std::string text, std::string_view defaultText)
 
 CSettings::CSettings(IRegistryStore& store) : m_store(store) { }
 
-std::string CSettings::Subkey(const SettingInfo& info, std::string_view section) const
+std::string CSettings::Subkey(const SettingInfo& info, std::string_view profileKey) const
 {
     switch (info.key) {
     case SettingKey::Settings:
@@ -62,7 +61,7 @@ std::string CSettings::Subkey(const SettingInfo& info, std::string_view section)
     case SettingKey::Proxy:
         return std::string(kProxyKey);
     case SettingKey::Profile:
-        return ProfileSubkey(section);
+        return std::string(profileKey);
     }
     return {};
 }
@@ -76,11 +75,11 @@ long CSettings::ReadRegistryValue(std::string_view subkey, std::string_view valu
     return m_store.QueryValue(subkey, valueName, buffer, size);
 }
 
-std::string CSettings::ReadText(Setting setting, std::string_view section)
+std::string CSettings::ReadText(Setting setting, std::string_view profileKey)
 {
     const SettingInfo& info = Info(setting);
     std::vector<char> buffer(info.readSize + 1, '\0');
-    ReadRegistryValue(Subkey(info, section), info.name, buffer.data(), info.readSize);
+    ReadRegistryValue(Subkey(info, profileKey), info.name, buffer.data(), info.readSize);
     return std::string(buffer.data()); // the extra byte keeps a text that fills the buffer terminated
 }
 
@@ -96,10 +95,10 @@ std::string CSettings::ReadWholeText(Setting setting)
     return std::string(buffer.data(), length);
 }
 
-void CSettings::WriteText(Setting setting, std::string_view text, std::string_view section)
+void CSettings::WriteText(Setting setting, std::string_view text, std::string_view profileKey)
 {
     const SettingInfo& info = Info(setting);
-    m_store.SetString(Subkey(info, section), info.name, text);
+    m_store.SetString(Subkey(info, profileKey), info.name, text);
 }
 
 std::uint32_t CSettings::ReadDword(Setting setting)

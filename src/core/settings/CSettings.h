@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Profile.h"
 #include "Registry.h"
 #include "ports/PowerAction.h"
 
@@ -60,10 +61,10 @@ public:
     // The raw read: zero-fills size bytes of buffer and queries the value into it; the store's result code.
     long ReadRegistryValue(std::string_view subkey, std::string_view valueName, char* buffer, std::size_t size);
 
-    // A text value as stored (empty when absent); a profile value lives in section of the application
-    // profile (Profile.h).
-    std::string ReadText(Setting setting, std::string_view section = {});
-    void WriteText(Setting setting, std::string_view text, std::string_view section = {});
+    // A text value as stored (empty when absent); a profile value lives under profileKey, the key of its
+    // section of the application profile (ProfileLocation::Subkey).
+    std::string ReadText(Setting setting, std::string_view profileKey = {});
+    void WriteText(Setting setting, std::string_view text, std::string_view profileKey = {});
     // A text value read whole into its buffer: only trailing zero bytes are dropped, so a value of the earlier
     // credential form keeps the zero bytes it holds.
     std::string ReadWholeText(Setting setting);
@@ -92,16 +93,19 @@ public:
     bool ClosePrograms() { return ReadDword(Setting::ClosePrograms) != kCheckWarnOff; }
     void WriteClosePrograms(bool on) { WriteDword(Setting::ClosePrograms, on ? kCheckWarnOn : kCheckWarnOff); }
 
-    std::string LastDirectory(std::string_view section) { return ReadText(Setting::LastDirectory, section); }
-    void WriteLastDirectory(std::string_view section, std::string_view folder)
+    std::string LastDirectory(const ProfileLocation& profile, std::string_view section)
     {
-        WriteText(Setting::LastDirectory, folder, section);
+        return ReadText(Setting::LastDirectory, profile.Subkey(section));
+    }
+    void WriteLastDirectory(const ProfileLocation& profile, std::string_view section, std::string_view folder)
+    {
+        WriteText(Setting::LastDirectory, folder, profile.Subkey(section));
     }
 
     IRegistryStore& Store() { return m_store; }
 
 private:
-    std::string Subkey(const SettingInfo& info, std::string_view section) const;
+    std::string Subkey(const SettingInfo& info, std::string_view profileKey) const;
 
     IRegistryStore& m_store;
 };

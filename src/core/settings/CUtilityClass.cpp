@@ -34,19 +34,13 @@ std::string CUtilityClass::GetLastDirectory(CSettings& settings, IMessageBox& bo
         boxes.AppMessage("Error, registry name is null");
         return {};
     }
-    return settings.LastDirectory(m_strRegistryName);
+    return settings.LastDirectory(m_profile, m_strRegistryName);
 }
 
 int CUtilityClass::GetOSVersionCode() const
 {
     // Only Windows reports a platform of the table; everything else is "any other platform".
     return ClassifyOsVersion(OsVersionInfo {});
-}
-
-CUtilityClass& UtilityObject()
-{
-    static CUtilityClass utility;
-    return utility;
 }
 
 } // namespace velquist

@@ -1,39 +1,13 @@
 #include "Profile.h"
 
-#include <mutex>
-
 namespace velquist {
 
-namespace {
-
-struct ProfileLocation {
-    std::mutex mutex;
-    std::string registryKeyName;
-    std::string applicationName = "Velquist";
-};
-
-ProfileLocation& Location()
+std::string ProfileLocation::Subkey(std::string_view section) const
 {
-    static ProfileLocation location;
-    return location;
-}
-
-} // namespace
-
-void SetProfileLocation(std::string registryKeyName, std::string applicationName)
-{
-    std::lock_guard lock(Location().mutex);
-    Location().registryKeyName = std::move(registryKeyName);
-    Location().applicationName = std::move(applicationName);
-}
-
-std::string ProfileSubkey(std::string_view section)
-{
-    std::lock_guard lock(Location().mutex);
     std::string key = "Software\\";
-    key += Location().registryKeyName;
+    key += registryKeyName;
     key += '\\';
-    key += Location().applicationName;
+    key += applicationName;
     key += '\\';
     key += section;
     return key;
@@ -48,17 +22,6 @@ std::string ApplicationNameFromPath(std::string_view path)
         name = name.substr(0, dot);
     }
     return std::string(name);
-}
-
-const std::string& ApplicationName()
-{
-    return Location().applicationName; // set once at start-up, before any other thread exists
-}
-
-void SetApplicationName(std::string name)
-{
-    std::lock_guard lock(Location().mutex);
-    Location().applicationName = std::move(name);
 }
 
 } // namespace velquist

@@ -5,14 +5,17 @@
 
 namespace velquist {
 
-// The application profile: Software\<registry key name>\<application name>\<section>, in the per-user store.
-// Its values are read and written through CSettings.
-void SetProfileLocation(std::string registryKeyName, std::string applicationName);
-std::string ProfileSubkey(std::string_view section);
+// Where the application profile lives in the per-user store: Software\<registry key name>\<application
+// name>\<section>. Its values are read and written through CSettings.
+struct ProfileLocation {
+    std::string registryKeyName;
+    std::string applicationName;
+
+    // The store's key of section.
+    std::string Subkey(std::string_view section) const;
+};
 
 // The application name: the program's file name without folder and extension.
 std::string ApplicationNameFromPath(std::string_view path);
-const std::string& ApplicationName();
-void SetApplicationName(std::string name);
 
 } // namespace velquist

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <condition_variable>
+#include "CCancellation.h"
+
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace velquist {
@@ -24,44 +23,54 @@ public:
     virtual bool IsGuiThread() const = 0;
 };
 
-// Runs call on the GUI thread and hands back its result while the calling thread waits: the way a worker
-// shows a modal dialog. On the GUI thread it runs at once. When the queue goes away before the call ran, the
-// caller gets fallback. The GUI thread must never wait for the caller, or both wait for ever.
-template<class F, class R = std::invoke_result_t<F&>> R CallOnGuiThread(IGuiThread& gui, F&& call, R fallback)
+// The one road from a worker to a view: runs call on the GUI thread and hands back its result while the
+// calling thread waits (the way a worker shows a modal dialog). On the GUI thread it runs at once. The caller
+// gets fallback instead when cancel is set, before the call or while it waits (a call not begun by then never
+// runs; one that runs is the front end's to end), and when the queue goes away with the call unrun. The GUI
+// thread must never wait for a caller.
+template<class F, class R>
+R CallOnGuiThread(IGuiThread& gui, const std::shared_ptr<CCancellation>& cancel, F call, R fallback)
 {
+    if (cancel->IsCancelled()) {
+        return fallback;
+    }
     if (gui.IsGuiThread()) {
         return call();
     }
     struct State {
-        std::mutex mutex;
-        std::condition_variable finished;
         bool done = false;
         std::optional<R> result;
     };
-    // Releases the caller once the queued call is gone: after it ran, or dropped unrun with the queue.
+    // Marks the call done when the task goes, run or dropped unrun with the queue. It holds the cancellation,
+    // which a task that outlives its caller still signals.
     struct Release {
+        std::shared_ptr<CCancellation> cancel;
         std::shared_ptr<State> state;
-        explicit Release(std::shared_ptr<State> s) : state(std::move(s)) { }
+        Release(std::shared_ptr<CCancellation> c, std::shared_ptr<State> s) : cancel(std::move(c)), state(std::move(s))
+        {
+        }
         Release(const Release&) = delete;
         Release& operator=(const Release&) = delete;
         ~Release()
         {
-            std::lock_guard lock(state->mutex);
-            state->done = true;
-            state->finished.notify_all();
+            cancel->Notify([this] { state->done = true; });
         }
     };
     auto state = std::make_shared<State>();
-    auto release = std::make_shared<Release>(state);
-    gui.Post([state, release, &call] {
+    auto release = std::make_shared<Release>(cancel, state);
+    gui.Post([release, call = std::move(call)]() mutable {
+        if (release->cancel->IsCancelled()) {
+            return;
+        }
         R result = call();
-        std::lock_guard lock(state->mutex);
-        state->result = std::move(result);
+        release->cancel->Notify([&] { release->state->result = std::move(result); });
     });
     release.reset();
-    std::unique_lock lock(state->mutex);
-    state->finished.wait(lock, [&state] { return state->done; });
-    return state->result ? std::move(*state->result) : std::move(fallback);
+    std::optional<R> result;
+    if (cancel->Wait([&] { return state->done; }) && !cancel->IsCancelled()) {
+        cancel->Notify([&] { result = std::move(state->result); });
+    }
+    return result ? std::move(*result) : std::move(fallback);
 }
 
 } // namespace velquist

@@ -12,78 +12,40 @@ CGuiThreadViews::CGuiThreadViews(UpdateViews views, std::shared_ptr<CCancellatio
 {
 }
 
-template<class R, class F> R CGuiThreadViews::Call(F call, R dismissed)
-{
-    if (m_cancel->IsCancelled()) {
-        return dismissed;
-    }
-    if (m_views.gui.IsGuiThread()) {
-        return call();
-    }
-    struct State {
-        bool done = false;
-        std::optional<R> result;
-    };
-    // Marks the call done when the task goes, run or dropped unrun with the front end.
-    struct Release {
-        std::shared_ptr<CCancellation> cancel;
-        std::shared_ptr<State> state;
-        Release(std::shared_ptr<CCancellation> c, std::shared_ptr<State> s) : cancel(std::move(c)), state(std::move(s))
-        {
-        }
-        Release(const Release&) = delete;
-        Release& operator=(const Release&) = delete;
-        ~Release()
-        {
-            cancel->Notify([this] { state->done = true; });
-        }
-    };
-    auto state = std::make_shared<State>();
-    auto release = std::make_shared<Release>(m_cancel, state);
-    m_views.gui.Post([release, call = std::move(call)]() mutable {
-        if (release->cancel->IsCancelled()) {
-            return;
-        }
-        R result = call();
-        release->cancel->Notify([&] { release->state->result = std::move(result); });
-    });
-    release.reset();
-    std::optional<R> result;
-    if (m_cancel->Wait([&] { return state->done; }) && !m_cancel->IsCancelled()) {
-        m_cancel->Notify([&] { result = std::move(state->result); });
-    }
-    return result ? std::move(*result) : std::move(dismissed);
-}
-
 int CGuiThreadViews::RunInstallSave(const InstallSaveTexts& texts)
 {
-    return Call([&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
+    return CallOnGuiThread(
+        m_views.gui, m_cancel, [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
 }
 
 std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequest& request,
                                                               const std::string& startPath)
 {
-    return Call(
+    return CallOnGuiThread(
+        m_views.gui, m_cancel,
         [&dialogs = m_views.dialogs, request, startPath] { return dialogs.RunSaveFileDialog(request, startPath); },
         std::optional<std::string>());
 }
 
 ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
 {
-    return Call([&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); }, ProxyCredentialsAnswer {});
+    return CallOnGuiThread(
+        m_views.gui, m_cancel, [&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); },
+        ProxyCredentialsAnswer {});
 }
 
 bool CGuiThreadViews::CloseApplicationWindows()
 {
-    return Call([&dialogs = m_views.dialogs] { return dialogs.CloseApplicationWindows(); }, false);
+    return CallOnGuiThread(
+        m_views.gui, m_cancel, [&dialogs = m_views.dialogs] { return dialogs.CloseApplicationWindows(); }, false);
 }
 
 int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
-    const int dismissed = buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
-    return Call(
+    return CallOnGuiThread(
+        m_views.gui, m_cancel,
         [&boxes = m_views.boxes, text, caption, buttons, icon] { return boxes.Show(text, caption, buttons, icon); },
-        dismissed);
+        DismissedAnswer(buttons));
 }
 
 CProgressRelay::CProgressRelay(IGuiThread& gui, IProgressView& view) : m_gui(gui), m_view(&view) { }

@@ -11,10 +11,9 @@
 
 namespace velquist {
 
-// The update's views as a worker uses them: each call is posted to the GUI thread and the worker waits for
-// the answer. A cancel releases a waiting worker at once with the answer of a dismissed dialog (and a call
-// made after the cancel shows nothing); the dialog itself is the front end's to close. On the GUI thread
-// the views are called directly.
+// The update's views as a worker uses them: each call goes to the GUI thread through CallOnGuiThread and the
+// worker waits for the answer. A cancel releases a waiting worker at once with the answer of a dismissed
+// dialog (and a call made after the cancel shows nothing); the dialog itself is the front end's to close.
 class CGuiThreadViews final : public IUpdateDialogs, public IMessageBox {
 public:
     CGuiThreadViews(UpdateViews views, std::shared_ptr<CCancellation> cancel);
@@ -26,8 +25,6 @@ public:
     int Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override;
 
 private:
-    template<class R, class F> R Call(F call, R dismissed);
-
     UpdateViews m_views;
     std::shared_ptr<CCancellation> m_cancel;
 };

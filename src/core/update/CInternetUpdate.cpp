@@ -15,13 +15,14 @@ namespace velquist {
 
 UpdatePorts UpdatePorts::From(const CServices& services)
 {
-    return {services.store,     services.http,     services.credentials, services.fileOutput,
-            services.installer, services.launcher, services.networkState};
+    return {services.store,     services.http,     services.credentials,  services.fileOutput,
+            services.installer, services.launcher, services.networkState, services.files};
 }
 
-CInternetUpdate::CInternetUpdate(UpdatePorts ports, UpdateViews views, RetrievalSettings settings)
-    : m_ports(ports), m_views(views), m_settings(std::move(settings)), m_cancel(std::make_shared<CCancellation>()),
-      m_life(std::make_shared<int>(0)), m_workerViews(views, m_cancel),
+CInternetUpdate::CInternetUpdate(UpdatePorts ports, CUtilityClass& utility, UpdateViews views,
+                                 RetrievalSettings settings)
+    : m_ports(ports), m_utility(utility), m_views(views), m_settings(std::move(settings)),
+      m_cancel(std::make_shared<CCancellation>()), m_life(std::make_shared<int>(0)), m_workerViews(views, m_cancel),
       m_proxyAuth(ports.store, ports.credentials, m_workerViews),
       m_requests(ports.http, ports.fileOutput, m_proxyAuth, m_workerViews),
       m_check(m_requests, ports.networkState, m_workerViews, m_workerViews)
@@ -52,7 +53,7 @@ void CInternetUpdate::SetUrlDescriptors(const std::string& versionText)
     m_url.m_updateFile = kProgramFileName;
     m_url.m_productName = config::kProductName;
     m_requests.SetProductName(m_url.m_productName);
-    UtilityObject().m_strRegistryName = config::kProductName;
+    m_utility.m_strRegistryName = config::kProductName;
     m_programVersion = Atoi(versionText);
 }
 
@@ -118,10 +119,14 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
     m_progress = std::make_shared<CProgressRelay>(m_views.gui, view);
     ++m_generation;
     m_worker = CWorkerThread::Start(m_cancel, [this, progress = m_progress] {
-        const RetrievalJob job {
-            m_requests,       m_workerViews,           m_workerViews,    *progress, m_ports.installer,
-            m_ports.launcher, m_ports.fileOutput,      m_ports.store,    *m_cancel, m_url,
-            m_programVersion, m_check.RemoteVersion(), m_runningVersion, m_settings};
+        const RetrievalJob job {m_requests,         m_workerViews,
+                                m_workerViews,      *progress,
+                                m_ports.installer,  m_ports.launcher,
+                                m_ports.fileOutput, m_ports.fileSystem,
+                                m_ports.store,      m_utility,
+                                *m_cancel,          m_url,
+                                m_programVersion,   m_check.RemoteVersion(),
+                                m_runningVersion,   m_settings};
         const UpdateResult result = CRetrieval(job).Run();
         m_result = result;
         // After a cancel the dialog has ended already.

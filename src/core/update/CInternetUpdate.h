@@ -20,9 +20,11 @@
 namespace velquist {
 
 struct CServices;
+class CUtilityClass;
 class ICredentialProtector;
 class IFileInstaller;
 class IFileOutput;
+class IFileSystem;
 class IHttpClient;
 class INetworkState;
 class IProgramLauncher;
@@ -37,6 +39,7 @@ struct UpdatePorts {
     IFileInstaller& installer;
     IProgramLauncher& launcher;
     INetworkState& networkState;
+    IFileSystem& fileSystem;
 
     static UpdatePorts From(const CServices& services);
 };
@@ -52,7 +55,9 @@ struct UpdatePorts {
 // Destroying the engine (or Cancel) ends the worker promptly, whatever the server does.
 class CInternetUpdate {
 public:
-    CInternetUpdate(UpdatePorts ports, UpdateViews views, RetrievalSettings settings);
+    // utility: the one utility object, whose profile section SetUrlDescriptors names and the retrieval's
+    // save-path chooser reads.
+    CInternetUpdate(UpdatePorts ports, CUtilityClass& utility, UpdateViews views, RetrievalSettings settings);
     CInternetUpdate(const CInternetUpdate&) = delete;
     CInternetUpdate& operator=(const CInternetUpdate&) = delete;
     ~CInternetUpdate();
@@ -95,6 +100,7 @@ private:
     void Finish(std::function<void()> onGuiThread);
 
     UpdatePorts m_ports;
+    CUtilityClass& m_utility;
     UpdateViews m_views;
     RetrievalSettings m_settings;
     std::shared_ptr<CCancellation> m_cancel;

@@ -11,32 +11,25 @@
 #include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileOutput.h"
+#include "ports/IFileSystem.h"
 #include "ports/IProgramLauncher.h"
 #include "settings/CSettings.h"
 #include "threading/CCancellation.h"
 #include "views/IMessageBox.h"
 
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <new>
-#include <system_error>
 #include <vector>
 
 namespace velquist {
 
 namespace {
 
-void RemoveFile(const std::string& path)
-{
-    std::error_code ignored;
-    std::filesystem::remove(FsPath(path), ignored);
-}
-
 // Writes text into a file made new at path (one left there before is removed first).
-bool WriteWholeFile(IFileOutput& files, const std::string& path, const std::string& text)
+bool WriteWholeFile(IFileOutput& files, IFileSystem& fileSystem, const std::string& path, const std::string& text)
 {
-    RemoveFile(path);
+    fileSystem.DeleteFileAt(path);
     std::unique_ptr<IOutputFile> output = files.Create(path);
     if (!output) {
         return false;
@@ -112,7 +105,7 @@ UpdateResult CRetrieval::Run()
     }
 
     // A copy left from an earlier update goes first: the download is always a file made new by this run.
-    RemoveFile(downloadPath);
+    m_job.fileSystem.DeleteFileAt(downloadPath);
     const int total
         = m_job.requests.DownloadFile(downloadPath, url.m_downloadHost, url.m_downloadDir, url.m_updateFile,
                                       buffer.data(), static_cast<int>(buffer.size()), expectedSize, m_job.progress);
@@ -120,11 +113,11 @@ UpdateResult CRetrieval::Run()
     // Everything from here on reads this open file, not whatever the path names by then.
     const std::unique_ptr<IOutputFile> download = m_job.requests.TakeDownloadedFile();
     // Closed before its name goes: an open file cannot be removed on every system.
-    const auto discard = [&download, &downloadPath] {
+    const auto discard = [this, &download, &downloadPath] {
         if (download) {
             download->Close();
         }
-        RemoveFile(downloadPath);
+        m_job.fileSystem.DeleteFileAt(downloadPath);
     };
     if (verdict == DownloadVerdict::Cancelled || cancel.IsCancelled()) {
         discard();
@@ -199,13 +192,13 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
 {
     // The downloaded copy checks its signature again before it replaces this program.
     const std::string signaturePath = downloadPath + kSignatureSuffix;
-    if (!WriteWholeFile(m_job.output, signaturePath, signature)) {
+    if (!WriteWholeFile(m_job.output, m_job.fileSystem, signaturePath, signature)) {
         m_job.boxes.AppMessage("Error opening file for write, check disk space and permissions");
         return UpdateResult::Failed;
     }
     // The copy started is the one checked: still this very file, in a folder no one else can change.
     if (!download.StillAt(downloadPath)) {
-        RemoveFile(signaturePath);
+        m_job.fileSystem.DeleteFileAt(signaturePath);
         m_job.boxes.Show("The downloaded update was changed after its signature was checked, so nothing was "
                          "installed.",
                          "Error", MbButtons::Ok, MbIcon::Error);
@@ -216,7 +209,7 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
     const bool started = m_job.launcher.StartHeld(downloadPath, std::string(), download);
     download.Close();
     if (!started) {
-        RemoveFile(signaturePath);
+        m_job.fileSystem.DeleteFileAt(signaturePath);
         m_job.boxes.Show("The downloaded update could not be started, so nothing was installed.", "Error",
                          MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
@@ -229,7 +222,8 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
 {
     std::string fileBuffer = m_job.settings.tempFolder + m_job.descriptors.m_updateFile;
     std::string titleBuffer;
-    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, fileBuffer, titleBuffer)) {
+    if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, m_job.fileSystem, m_job.utility, fileBuffer,
+                        titleBuffer)) {
         return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
     }
     for (;;) {
@@ -241,7 +235,8 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
         m_job.boxes.Show("Error saving the file.  The error returned was:\n\n" + error
                              + "\n\nPlease choose another location to save the file.",
                          "Error", MbButtons::Ok, MbIcon::Error);
-        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, fileBuffer, titleBuffer)) {
+        if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, m_job.fileSystem, m_job.utility, fileBuffer,
+                            titleBuffer)) {
             return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
         }
     }

@@ -10,9 +10,11 @@
 namespace velquist {
 
 class CCancellation;
+class CUtilityClass;
 class CUpdateRequests;
 class IFileInstaller;
 class IFileOutput;
+class IFileSystem;
 class IOutputFile;
 class IMessageBox;
 class IProgramLauncher;
@@ -38,7 +40,9 @@ struct RetrievalJob {
     IFileInstaller& files;
     IProgramLauncher& launcher;
     IFileOutput& output;
+    IFileSystem& fileSystem;
     IRegistryStore& store; // RunLocation is recorded in it, and the save-path chooser's folder
+    const CUtilityClass& utility; // names the save-path chooser's profile section
     const CCancellation& cancel;
     const UrlDescriptors& descriptors;
     int programVersion;

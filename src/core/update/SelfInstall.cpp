@@ -3,6 +3,7 @@
 #include "UpdateSignature.h"
 #include "base/PathNames.h"
 #include "ports/IFileInstaller.h"
+#include "ports/IFileSystem.h"
 #include "ports/IProcessFinder.h"
 #include "ports/IProgramLauncher.h"
 #include "ports/IRegistryStore.h"
@@ -11,9 +12,7 @@
 #include "views/IMessageBox.h"
 
 #include <cstdint>
-#include <filesystem>
 #include <optional>
-#include <system_error>
 #include <vector>
 
 namespace velquist {
@@ -57,11 +56,10 @@ void StartPreviousCopy(SelfInstallContext& context, const std::string& target, c
     }
 }
 
-std::uintmax_t FileSizeKiB(const std::string& path)
+std::uintmax_t FileSizeKiB(IFileSystem& files, const std::string& path)
 {
-    std::error_code ec;
-    const std::uintmax_t bytes = std::filesystem::file_size(FsPath(path), ec);
-    return ec ? 0 : (bytes + 1023) / 1024;
+    const std::optional<std::uintmax_t> bytes = files.FileSize(path);
+    return bytes ? (*bytes + 1023) / 1024 : 0;
 }
 
 bool SameFolder(const std::string& a, const std::string& b)
@@ -143,9 +141,17 @@ std::string InstallFolderFrom(const std::string& runLocation)
     return WithClosingSeparator(runLocation);
 }
 
-std::string InstalledProgramPath(IRegistryStore& store)
+std::string InstalledProgramPath(std::string_view runLocation, std::string_view runningProgram)
 {
-    return InstallFolderFrom(CSettings(store).ReadText(Setting::RunLocation)) + kProgramFileName;
+    if (!IsAbsolutePath(runLocation)) {
+        return std::string(runningProgram);
+    }
+    return InstallFolderFrom(std::string(runLocation)) + kProgramFileName;
+}
+
+std::string InstalledProgramPath(IRegistryStore& store, IFileSystem& files)
+{
+    return InstalledProgramPath(CSettings(store).ReadText(Setting::RunLocation), files.ProgramPath());
 }
 
 int InstallDownloadedCopy(SelfInstallContext& context)
@@ -206,8 +212,8 @@ int InstallDownloadedCopy(SelfInstallContext& context)
                            source);
         return 0;
     }
-    const std::intmax_t sizeChangeKiB
-        = static_cast<std::intmax_t>(FileSizeKiB(staged)) - static_cast<std::intmax_t>(FileSizeKiB(target));
+    const std::intmax_t sizeChangeKiB = static_cast<std::intmax_t>(FileSizeKiB(context.fileSystem, staged))
+        - static_cast<std::intmax_t>(FileSizeKiB(context.fileSystem, target));
     if (!context.files.SwapIn(staged, target, error)) {
         context.files.Discard(staged);
         StartPreviousCopy(context, target, installFolder);

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace velquist {
 
 class IFileInstaller;
+class IFileSystem;
 class IMessageBox;
 class IProcessFinder;
 class IProgramLauncher;
@@ -40,13 +42,19 @@ bool WaitForRunningCopy(IProcessFinder& finder, const SleepFunction& sleep, cons
 // The install folder made of a RunLocation value: with one closing slash.
 std::string InstallFolderFrom(const std::string& runLocation);
 
-// The installed program that the updater replaces: kProgramFileName in the RunLocation folder of store.
-std::string InstalledProgramPath(IRegistryStore& store);
+// The installed program whose running copies the updater waits for and ends: kProgramFileName in the
+// RunLocation folder. Without a full RunLocation path (none recorded, or a relative one, which would name a
+// file wherever the process happens to run) it is the running program itself, never a file in the root
+// folder or the working folder.
+std::string InstalledProgramPath(std::string_view runLocation, std::string_view runningProgram);
+// The same for the RunLocation recorded in store and the running program that files names.
+std::string InstalledProgramPath(IRegistryStore& store, IFileSystem& files);
 
 // What the self-install works with.
 struct SelfInstallContext {
     IProcessFinder& finder;
     IFileInstaller& files;
+    IFileSystem& fileSystem; // the sizes of the old and the new build
     IProgramLauncher& launcher;
     IRegistryStore& store; // RunLocation is read from it, DownloadLocation written to it
     IMessageBox& boxes; // every outcome is reported through these

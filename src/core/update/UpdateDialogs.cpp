@@ -2,71 +2,60 @@
 
 #include "UpdateViews.h"
 #include "base/PathNames.h"
+#include "ports/IFileSystem.h"
 #include "settings/CSettings.h"
 #include "settings/CUtilityClass.h"
 #include "views/IMessageBox.h"
 
-#include <filesystem>
 #include <optional>
-#include <system_error>
 
 namespace velquist {
 
 namespace {
 
-bool HasExeExtension(const std::filesystem::path& path)
+bool HasExeExtension(const std::string& path)
 {
-    std::string extension = Utf8Path(path.extension());
+    std::string extension = ExtensionOf(path);
     for (char& c : extension) {
         c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     }
     return extension == ".exe";
 }
 
-bool IsFolder(const std::string& path)
-{
-    std::error_code error;
-    return !path.empty() && std::filesystem::is_directory(FsPath(path), error);
-}
-
 } // namespace
 
-bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, IRegistryStore& store, std::string& fileBuffer,
-                    std::string& titleBuffer)
+bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, IRegistryStore& store, IFileSystem& files,
+                    const CUtilityClass& utility, std::string& fileBuffer, std::string& titleBuffer)
 {
     CSettings settings(store);
-    const std::string lastDirectory = UtilityObject().GetLastDirectory(settings, boxes);
-    std::string currentFolder = lastDirectory;
-    if (!IsFolder(currentFolder)) {
-        std::error_code error;
-        currentFolder = Utf8Path(std::filesystem::current_path(error));
-    }
+    const std::string lastDirectory = utility.GetLastDirectory(settings, boxes);
+    const bool haveLastDirectory = !lastDirectory.empty() && files.IsFolder(lastDirectory);
+    std::string currentFolder = haveLastDirectory ? lastDirectory : files.CurrentFolder();
 
-    const std::filesystem::path suggested = FsPath(fileBuffer);
     // Program files have the extension .exe on Windows and none on Linux.
-    const SaveFileRequest request = HasExeExtension(suggested)
+    const SaveFileRequest request = HasExeExtension(fileBuffer)
         ? SaveFileRequest {"Select a save path", "All Files (*.exe)", "*.exe", "exe"}
         : SaveFileRequest {"Select a save path", "All Files (*)", "*", ""};
     std::string start = fileBuffer;
-    if (IsFolder(lastDirectory) && suggested.has_filename()) {
-        start = Utf8Path(FsPath(lastDirectory) / suggested.filename());
+    const std::string suggestedName = FileNameOf(fileBuffer);
+    if (haveLastDirectory && !suggestedName.empty()) {
+        start = WithClosingSeparator(lastDirectory) + suggestedName;
     }
 
     const std::optional<std::string> path = view.RunSaveFileDialog(request, start);
     const bool chosen = path.has_value();
     if (chosen && !path->empty()) {
         fileBuffer = *path;
-        const std::filesystem::path chosenPath = FsPath(*path);
-        titleBuffer = Utf8Path(chosenPath.filename());
-        currentFolder = Utf8Path(chosenPath.parent_path());
+        titleBuffer = FileNameOf(*path);
+        currentFolder = ParentFolderOf(*path);
     }
     if (fileBuffer.empty()) {
         return false;
     }
-    if (UtilityObject().m_strRegistryName.empty()) {
+    if (utility.m_strRegistryName.empty()) {
         boxes.AppMessage("Error, registry name is null");
     } else {
-        settings.WriteLastDirectory(UtilityObject().m_strRegistryName, currentFolder);
+        settings.WriteLastDirectory(utility.m_profile, utility.m_strRegistryName, currentFolder);
     }
     return chosen;
 }

@@ -22,8 +22,23 @@ inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
 #endif
 
-// Shows message boxes. Safe to call from any thread: an implementation shows the box on the GUI thread
-// and blocks the caller until the user answers.
+// The answer of a box dismissed without a button (Escape, its close box, or the program's end): OK for a box
+// with OK alone, No for Yes and No, Cancel for OK and Cancel.
+inline int DismissedAnswer(MbButtons buttons)
+{
+    switch (buttons) {
+    case MbButtons::Ok:
+        return IDOK;
+    case MbButtons::YesNo:
+        return IDNO;
+    case MbButtons::OkCancel:
+        break;
+    }
+    return IDCANCEL;
+}
+
+// Shows message boxes, modal, and returns the user's answer. Called on the GUI thread only, like every view:
+// a worker asks through CallOnGuiThread.
 class IMessageBox {
 public:
     virtual ~IMessageBox() = default;

@@ -5,11 +5,17 @@
 #include "GuiThread.h"
 #include "views/IFrontEnd.h"
 
+#include <string>
+#include <utility>
+
 namespace velquist {
 
 // The Qt Widgets front end: its message boxes, the update's dialogs and the main window.
 class CQtFrontEnd final : public IFrontEnd {
 public:
+    // applicationName: the caption of a message box given none.
+    explicit CQtFrontEnd(std::string applicationName) : m_boxes(std::move(applicationName)) { }
+
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_updateDialogs; }
     IGuiThread& GuiThread() override { return m_guiThread; }

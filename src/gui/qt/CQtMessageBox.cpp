@@ -1,8 +1,5 @@
 #include "CQtMessageBox.h"
 
-#include "GuiThread.h"
-#include "settings/Profile.h"
-
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -30,11 +27,6 @@ void CopyMessage(const QMessageBox& box)
 
 int CQtMessageBox::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
-    return CallOnGuiThread([&] { return ShowNow(text, caption, buttons, icon); }, IDCANCEL);
-}
-
-int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
-{
     QWidget* owner = QApplication::activeModalWidget();
     if (owner == nullptr) {
         owner = m_owner;
@@ -43,7 +35,7 @@ int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, 
         owner = nullptr;
     }
     QMessageBox box(owner);
-    box.setWindowTitle(QString::fromStdString(caption.empty() ? ApplicationName() : caption));
+    box.setWindowTitle(QString::fromStdString(caption.empty() ? m_applicationName : caption));
     box.setText(QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {
@@ -82,7 +74,7 @@ int CQtMessageBox::ShowNow(const std::string& text, const std::string& caption, 
     case QMessageBox::No:
         return IDNO;
     default:
-        return buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
+        return DismissedAnswer(buttons);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
 #include "VelquistConfig.h"
+#include "app/RunMode.h"
 #include "platform/linux/FileSystem.h"
 #include "platform/linux/ProcessList.h"
 
@@ -78,7 +79,10 @@ bool CQtUpdateDialogs::CloseApplicationWindows()
             asked = true;
         }
     }
-    if (!m_programPath.empty() && TerminateOtherCopies(m_programPath) > 0) {
+    const auto inUpdaterMode = [](const std::string& applicationName, const std::vector<std::string>& argv) {
+        return DecideRunMode(applicationName, JoinCommandLine(argv)) == RunMode::Updater;
+    };
+    if (!m_programPath.empty() && TerminateOtherCopies(m_programPath, inUpdaterMode) > 0) {
         asked = true;
     }
     return asked;

@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <functional>
-#include <type_traits>
 #include <utility>
 
 namespace velquist {
@@ -31,14 +30,6 @@ public:
     }
     bool IsGuiThread() const override { return OnGuiThread(); }
 };
-
-// CallOnGuiThread on the Qt event loop: when the application goes away before the call ran, the caller gets
-// fallback.
-template<class F, class R = std::invoke_result_t<F&>> R CallOnGuiThread(F&& call, R fallback)
-{
-    CQtGuiThread gui;
-    return CallOnGuiThread(gui, std::forward<F>(call), std::move(fallback));
-}
 
 // Queues call to run on the GUI thread, while context lives; returns at once.
 template<class F> void PostToGuiThread(QObject* context, F&& call)

@@ -78,7 +78,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Velquist"));
 
     velquist::CLinuxServices platform;
-    velquist::CQtFrontEnd frontEnd;
+    velquist::CQtFrontEnd frontEnd(applicationName);
 
     // Qt has taken its own options out of argv.
     velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, velquist::JoinCommandLine(argc, argv),

@@ -6,6 +6,8 @@
 #include "views/IFrontEnd.h"
 
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace velquist {
 
@@ -13,7 +15,8 @@ namespace velquist {
 // window. Made on the GUI thread.
 class CWin32FrontEnd final : public IFrontEnd {
 public:
-    CWin32FrontEnd() : m_boxes(m_guiThread) { }
+    // applicationName: the caption of a message box given none.
+    explicit CWin32FrontEnd(std::string applicationName) : m_boxes(std::move(applicationName)) { }
 
     // What the main window's close box, a WM_CLOSE from outside and the session's end run: the program's end.
     void SetEndHandler(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }

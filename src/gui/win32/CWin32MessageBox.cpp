@@ -1,9 +1,7 @@
 #include "CWin32MessageBox.h"
 
 #include "CDialog.h"
-#include "GuiThread.h"
 #include "platform/windows/WinText.h"
-#include "settings/Profile.h"
 
 namespace velquist {
 
@@ -43,20 +41,14 @@ int CWin32MessageBox::Show(const std::string& text, const std::string& caption, 
     case MbIcon::None:
         break;
     }
-    const int unanswered = buttons == MbButtons::Ok ? IDOK : (buttons == MbButtons::YesNo ? IDNO : IDCANCEL);
-    return CallOnGuiThread(
-        m_gui,
-        [&] {
-            if (CDialog::IsEnding()) {
-                return unanswered;
-            }
-            HWND owner = CurrentOwnerWindow();
-            // A box with no window of ours on screen comes to the front by itself.
-            const UINT placement = owner == nullptr ? MB_SETFOREGROUND | MB_TASKMODAL : 0;
-            return ::MessageBoxW(owner, Widen(text).c_str(),
-                                 Widen(caption.empty() ? ApplicationName() : caption).c_str(), flags | placement);
-        },
-        unanswered);
+    if (CDialog::IsEnding()) {
+        return DismissedAnswer(buttons);
+    }
+    HWND owner = CurrentOwnerWindow();
+    // A box with no window of ours on screen comes to the front by itself.
+    const UINT placement = owner == nullptr ? MB_SETFOREGROUND | MB_TASKMODAL : 0;
+    return ::MessageBoxW(owner, Widen(text).c_str(), Widen(caption.empty() ? m_applicationName : caption).c_str(),
+                         flags | placement);
 }
 
 } // namespace velquist

@@ -67,9 +67,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     controls.dwICC = ICC_WIN95_CLASSES | ICC_DATE_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES;
     ::InitCommonControlsEx(&controls);
 
-    velquist::CWin32FrontEnd frontEnd;
-    const std::string programPath = velquist::ProgramPath();
-    velquist::SetApplicationName(velquist::ApplicationNameFromPath(programPath));
+    const std::string applicationName = velquist::ApplicationNameFromPath(velquist::ProgramPath());
+    velquist::CWin32FrontEnd frontEnd(applicationName);
 
     if (!StartSockets()) {
         wchar_t text[256] = {};
@@ -81,10 +80,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
 
     int exitCode = 0;
     {
-        velquist::CWindowsServices platform(velquist::ProgramExitWindows(), velquist::ProgramActionCalls(),
-                                            velquist::ProgramExecutionState());
-        velquist::CVelquistApp app(platform.Services(), frontEnd, velquist::ApplicationNameFromPath(programPath),
-                                   CommandLine(), Arguments());
+        velquist::CWindowsServices platform(frontEnd.GuiThread(), velquist::ProgramExitWindows(),
+                                            velquist::ProgramActionCalls(), velquist::ProgramExecutionState());
+        velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, CommandLine(), Arguments());
         frontEnd.SetEndHandler([&app] { app.OnTerminate(); });
         app.InitInstance();
         exitCode = app.ExitCode();

@@ -57,6 +57,22 @@ public:
         }
     }
 
+    // True while a task waits to be run.
+    bool HasQueued()
+    {
+        std::lock_guard lock(m_mutex);
+        return !m_tasks.empty();
+    }
+    // Destroys the queued tasks without running them, as a front end that goes away does.
+    void Drop()
+    {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard lock(m_mutex);
+            dropped.swap(m_tasks);
+        }
+    }
+
 private:
     std::thread::id m_owner = std::this_thread::get_id();
     std::mutex m_mutex;

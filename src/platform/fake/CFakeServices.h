@@ -12,26 +12,15 @@
 #include "CFakeProcessFinder.h"
 #include "CFakeProgramLauncher.h"
 #include "CFakeRegistryStore.h"
+#include "CFakeStartupLog.h"
 #include "CFakeSystemFacts.h"
 #include "CFakeUpdateDialogs.h"
-#include "ports/IStartupLog.h"
 #include "ports/Services.h"
 
 #include <string>
 #include <vector>
 
 namespace velquist {
-
-// Records the folders the start-up log was asked to go to; writes nothing.
-class CFakeStartupLog final : public IStartupLog {
-public:
-    std::ostream* StartDiagnosticLog(const std::string& tempFolder) override
-    {
-        m_folders.push_back(tempFolder);
-        return nullptr;
-    }
-    std::vector<std::string> m_folders;
-};
 
 // The one set of fakes the tests build the core's services from; every member is public for the test to
 // script and inspect. Services() names each of them, so no code under test can reach anything real.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CFakeDiskFileSystem.h"
 #include "CFakeFileInstaller.h"
 #include "CFakeFileOutput.h"
 #include "CFakeGuiThread.h"
@@ -9,6 +10,7 @@
 #include "CFakeProgramLauncher.h"
 #include "CFakeRegistryStore.h"
 #include "CFakeUpdateDialogs.h"
+#include "settings/CUtilityClass.h"
 #include "update/CInternetUpdate.h"
 
 namespace velquist {
@@ -23,11 +25,13 @@ struct CFakeUpdateServices {
     CFakeHttpClient http;
     CFakeFileOutput fileOutput;
     CFakeFileInstaller installer;
+    CFakeDiskFileSystem fileSystem;
     CFakeProgramLauncher launcher;
     CFakeNetworkState network;
     CFakeGuiThread gui;
+    CUtilityClass utility;
 
-    UpdatePorts Ports() { return {store, http, protector, fileOutput, installer, launcher, network}; }
+    UpdatePorts Ports() { return {store, http, protector, fileOutput, installer, launcher, network, fileSystem}; }
     UpdateViews Views() { return {gui, boxes, dialogs}; }
 };
 

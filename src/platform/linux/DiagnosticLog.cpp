@@ -1,11 +1,6 @@
 #include "DiagnosticLog.h"
 
-#include "diagnostics/LogLines.h"
-#include "platform/linux/FileSystem.h"
-#include "settings/Version.h"
-
 #include <cerrno>
-#include <ctime>
 #include <fcntl.h>
 #include <streambuf>
 #include <sys/stat.h>
@@ -92,51 +87,29 @@ private:
     CFileDescriptorBuf m_buf;
 };
 
-// Copies the current log over the old one; without a current log the old one stays as it is.
-void CopyLog(const std::string& from, const std::string& to)
-{
-    const int in = OpenRegular(from, O_RDONLY);
-    if (in < 0) {
-        return;
-    }
-    const int out = OpenRegular(to, O_WRONLY | O_CREAT | O_TRUNC);
-    if (out >= 0) {
-        char buffer[8192];
-        ssize_t got = 0;
-        while ((got = ::read(in, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
-            if (got > 0 && !WriteAll(out, buffer, static_cast<std::size_t>(got))) {
-                break;
-            }
-        }
-        ::close(out);
-    }
-    ::close(in);
-}
-
 } // namespace
 
-std::ostream* StartDiagnosticLog(const std::string& tempFolder, const std::string& programPath,
-                                 const ISystemFacts& facts)
+std::optional<std::string> CLinuxStartupLog::ReadLogFile(const std::string& path)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm start {};
-    ::localtime_r(&now, &start);
+    const int fd = OpenRegular(path, O_RDONLY);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR)) {
+        if (got > 0) {
+            text.append(buffer, static_cast<std::size_t>(got));
+        }
+    }
+    ::close(fd);
+    return got == 0 ? std::optional<std::string>(std::move(text)) : std::nullopt;
+}
 
-    const auto paths = LogPathsIn(tempFolder);
-    if (paths) {
-        CopyLog(paths->current, paths->old);
-    }
-    g_logHolder.Reset();
-    g_logHolder.Reset(
-        std::make_unique<CLogStream>(paths ? OpenRegular(paths->current, O_WRONLY | O_CREAT | O_TRUNC) : -1));
-    std::ostream& log = *g_logHolder.Stream();
-    if (!log) {
-        return nullptr;
-    }
-    std::string versionText;
-    GetProgramVersionText(versionText);
-    WriteLogHeader(log, start, programPath, versionText, facts);
-    return &log;
+std::unique_ptr<std::ostream> CLinuxStartupLog::CreateLogFile(const std::string& path)
+{
+    return std::make_unique<CLogStream>(OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC));
 }
 
 } // namespace velquist

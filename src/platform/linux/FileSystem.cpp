@@ -80,6 +80,31 @@ bool DeleteFileAt(const std::string& path)
     return !path.empty() && ::unlink(path.c_str()) == 0;
 }
 
+bool IsFolder(const std::string& path)
+{
+    struct stat info { };
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<std::uintmax_t> FileSize(const std::string& path)
+{
+    struct stat info { };
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        return std::nullopt;
+    }
+    return static_cast<std::uintmax_t>(info.st_size);
+}
+
+std::string CurrentFolder()
+{
+    std::string buffer(PATH_MAX + 1, '\0');
+    if (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        return {};
+    }
+    buffer.resize(std::char_traits<char>::length(buffer.c_str()));
+    return buffer;
+}
+
 namespace {
 
 // Makes dir (0700) when it is missing. Accepts only a real folder of this user that no one else can open; a
@@ -92,12 +117,6 @@ bool UsablePrivateFolder(const std::string& dir)
     struct stat info { };
     return ::lstat(dir.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
         && (info.st_mode & 077) == 0 && ::access(dir.c_str(), W_OK | X_OK) == 0;
-}
-
-bool IsFolder(const char* path)
-{
-    struct stat info { };
-    return ::stat(path, &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "ProcessList.h"
 
+#include "settings/Profile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -82,18 +84,13 @@ bool RunsProgram(pid_t pid, const std::string& programPath)
     return length > 0 && std::string(target, static_cast<std::size_t>(length)) == programPath + " (deleted)";
 }
 
-int TerminateOtherCopies(const std::string& programPath)
+int TerminateOtherCopies(const std::string& programPath, const UpdaterModeTest& inUpdaterMode)
 {
     int signalled = 0;
     for (const ProcessEntry& process : ListOwnUserProcesses()) {
-        if (!RunsProgram(process.pid, programPath)) {
-            continue;
-        }
         // A copy in updater mode has no window that bears the title.
-        const bool updater
-            = std::any_of(process.args.begin() + (process.args.empty() ? 0 : 1), process.args.end(),
-                          [](const std::string& arg) { return arg.find("-download") != std::string::npos; });
-        if (updater) {
+        if (!RunsProgram(process.pid, programPath)
+            || inUpdaterMode(ApplicationNameFromPath(process.exeName), process.args)) {
             continue;
         }
         // Held by a pidfd and looked at again, so the signal cannot reach a process that took over the id.

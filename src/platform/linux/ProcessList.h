@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -20,8 +21,12 @@ std::vector<ProcessEntry> ListOwnUserProcesses();
 // the same name elsewhere, or another file at that path now, does not count.
 bool RunsProgram(pid_t pid, const std::string& programPath);
 
+// Whether a process runs in updater mode, from its application name (its program file's name without
+// extension) and its arguments (the program's path first); the core's run-mode decision answers it.
+using UpdaterModeTest = std::function<bool(const std::string& applicationName, const std::vector<std::string>& argv)>;
+
 // Sends SIGTERM to every other copy of the program at programPath (same user, the very program file, not in
 // updater mode), which closes its main window as its close box does. Returns how many were signalled.
-int TerminateOtherCopies(const std::string& programPath);
+int TerminateOtherCopies(const std::string& programPath, const UpdaterModeTest& inUpdaterMode);
 
 } // namespace velquist

@@ -1,44 +1,18 @@
 #include "CWinPowerOff.h"
 
 #include "WinText.h"
+#include "threading/IGuiThread.h"
 
 #include <windows.h>
 
-#include <algorithm>
 #include <memory>
 #include <powrprof.h>
 #include <utility>
 
 namespace velquist {
 
-struct CWinPowerOff::CAnswer {
-    Done done;
-    PowerOffResult result;
-};
-
-namespace {
-
-constexpr UINT kAnswerMessage = WM_APP + 1;
-constexpr wchar_t kWindowClass[] = L"VelquistPowerOffAnswers";
-
-} // namespace
-
-struct CPowerOffWindow {
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == kAnswerMessage) {
-            auto* owner = reinterpret_cast<CWinPowerOff*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-            if (owner != nullptr) {
-                owner->Deliver(reinterpret_cast<const CWinPowerOff::CAnswer*>(lParam));
-            }
-            return 0;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-};
-
-CWinPowerOff::CWinPowerOff(ExitWindowsFunction exitWindows, ActionCalls calls)
-    : m_exitWindows(std::move(exitWindows)), m_calls(std::move(calls))
+CWinPowerOff::CWinPowerOff(IGuiThread& gui, ExitWindowsFunction exitWindows, ActionCalls calls)
+    : m_gui(gui), m_exitWindows(std::move(exitWindows)), m_calls(std::move(calls))
 {
     if (!m_exitWindows) {
         m_exitWindows = [](unsigned flags, unsigned long reason) { return ::ExitWindowsEx(flags, reason) != FALSE; };
@@ -49,26 +23,6 @@ CWinPowerOff::CWinPowerOff(ExitWindowsFunction exitWindows, ActionCalls calls)
     }
     if (!m_calls.lockWorkStation) {
         m_calls.lockWorkStation = [] { return ::LockWorkStation() != FALSE; };
-    }
-    WNDCLASSEXW windowClass {};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = &CPowerOffWindow::WindowProc;
-    windowClass.hInstance = ::GetModuleHandleW(nullptr);
-    windowClass.lpszClassName = kWindowClass;
-    ::RegisterClassExW(&windowClass); // fails harmlessly when an earlier object registered it
-    HWND window
-        = ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance, nullptr);
-    if (window != nullptr) {
-        ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    }
-    m_window = window;
-}
-
-CWinPowerOff::~CWinPowerOff()
-{
-    // Answers still queued find no window and are dropped with m_pending: done never runs after this.
-    if (m_window != nullptr) {
-        ::DestroyWindow(static_cast<HWND>(m_window));
     }
 }
 
@@ -153,27 +107,12 @@ PowerOffResult CWinPowerOff::Exit(unsigned flags, bool privilege)
 
 void CWinPowerOff::Answer(Done done, PowerOffResult result)
 {
-    auto answer = std::make_unique<CAnswer>(CAnswer {std::move(done), std::move(result)});
-    if (m_window == nullptr
-        || !::PostMessageW(static_cast<HWND>(m_window), kAnswerMessage, 0, reinterpret_cast<LPARAM>(answer.get()))) {
-        // No message window: the answer cannot wait for the loop, so it is given now rather than lost.
-        answer->done(answer->result);
-        return;
-    }
-    m_pending.push_back(std::move(answer));
-}
-
-void CWinPowerOff::Deliver(const CAnswer* answer)
-{
-    const auto found
-        = std::find_if(m_pending.begin(), m_pending.end(),
-                       [answer](const std::unique_ptr<CAnswer>& pending) { return pending.get() == answer; });
-    if (found == m_pending.end()) {
-        return;
-    }
-    std::unique_ptr<CAnswer> taken = std::move(*found);
-    m_pending.erase(found);
-    taken->done(taken->result);
+    // This object lives and goes on the GUI thread, where the answer runs: the check cannot race its end.
+    m_gui.Post([life = std::weak_ptr<int>(m_life), done = std::move(done), result = std::move(result)] {
+        if (!life.expired()) {
+            done(result);
+        }
+    });
 }
 
 std::string CWinPowerOff::EnableShutdownPrivilege()

@@ -5,15 +5,15 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace velquist {
 
+class IGuiThread;
+
 // Shuts Windows down at once: enables the shutdown privilege of this process, then ExitWindowsEx with
 // EWX_SHUTDOWN | EWX_FORCE | EWX_FORCEIFHUNG and the reason "planned". A refusal comes back with the
-// system's own words. ExitWindowsEx only starts the shutdown and returns; its answer reaches the caller
-// through a message to a message-only window of the calling thread, so done runs from that thread's message
-// loop, never inside RequestPowerOff.
+// system's own words. ExitWindowsEx only starts the shutdown and returns; its answer is posted to the GUI
+// thread, so done runs from that thread's loop, never inside RequestPowerOff.
 class CWinPowerOff final : public IPowerOff {
 public:
     // The last step; it returns false and leaves the error in GetLastError when the system refuses.
@@ -34,8 +34,8 @@ public:
 
     // exitWindows: ExitWindowsEx itself when empty. Tests pass a recorder: under Wine the real call ends
     // every program of the prefix.
-    explicit CWinPowerOff(ExitWindowsFunction exitWindows = {}, ActionCalls calls = {});
-    ~CWinPowerOff() override;
+    // gui: the thread whose loop delivers the answers; none is delivered once this object has gone.
+    explicit CWinPowerOff(IGuiThread& gui, ExitWindowsFunction exitWindows = {}, ActionCalls calls = {});
     CWinPowerOff(const CWinPowerOff&) = delete;
     CWinPowerOff& operator=(const CWinPowerOff&) = delete;
 
@@ -57,17 +57,14 @@ public:
     static std::string EnableShutdownPrivilege();
 
 private:
-    struct CAnswer;
-    friend struct CPowerOffWindow;
-    void Deliver(const CAnswer* answer);
     void Answer(Done done, PowerOffResult result);
     PowerOffResult Exit(unsigned flags, bool privilege);
     static PowerOffResult Outcome(bool ok);
 
+    IGuiThread& m_gui;
     ExitWindowsFunction m_exitWindows;
     ActionCalls m_calls;
-    void* m_window = nullptr; // the message-only window of the thread that made this object
-    std::vector<std::unique_ptr<CAnswer>> m_pending; // answers posted and not yet delivered
+    std::shared_ptr<int> m_life = std::make_shared<int>(0); // answers run only while this object lives
 };
 
 } // namespace velquist

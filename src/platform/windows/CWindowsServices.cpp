@@ -4,30 +4,22 @@
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
 #include "ports/IRegistryStore.h"
-#include "settings/CSettings.h"
 #include "update/SelfInstall.h"
 
 #include <utility>
 
 namespace velquist {
 
-CWindowsServices::CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows, CWinPowerOff::ActionCalls actionCalls,
+CWindowsServices::CWindowsServices(IGuiThread& gui, CWinPowerOff::ExitWindowsFunction exitWindows,
+                                   CWinPowerOff::ActionCalls actionCalls,
                                    CWinKeepAwake::ExecutionStateFunction executionState)
-    : m_powerOff(std::move(exitWindows), std::move(actionCalls)),
-      m_processes([this] { return InstalledProgramPath(); }), m_startupLog(m_files, m_systemFacts),
-      m_keepAwake(std::move(executionState)), m_services {m_store,        m_files,       m_clock,     m_powerOff,
-                                                          m_networkState, m_systemFacts, m_http,      m_credentials,
-                                                          m_fileOutput,   m_installer,   m_processes, m_launcher,
-                                                          m_startupLog,   m_console,     m_instance,  m_sleepEvents,
-                                                          m_keepAwake}
+    : m_powerOff(gui, std::move(exitWindows), std::move(actionCalls)),
+      m_processes([this] { return InstalledProgramPath(m_store, m_files); }),
+      m_keepAwake(std::move(executionState)),
+      m_services {m_store,       m_files,    m_clock,       m_powerOff,   m_networkState,
+                  m_systemFacts, m_http,     m_credentials, m_fileOutput, m_installer,
+                  m_processes,   m_launcher, m_startupLog,  m_console,    m_instance, m_sleepEvents, m_keepAwake}
 {
-}
-
-std::string CWindowsServices::InstalledProgramPath()
-{
-    // Nothing recorded names no program: never the root folder's.
-    const std::string runLocation = CSettings(m_store).ReadText(Setting::RunLocation);
-    return runLocation.empty() ? std::string() : InstallFolderFrom(runLocation) + kProgramFileName;
 }
 
 } // namespace velquist

@@ -22,23 +22,19 @@
 namespace velquist {
 
 // The one place where the Windows program's services are made. It lives as long as the program and is made
-// on the GUI thread (the power-off answers arrive through that thread's message loop); the core gets
-// Services() through its constructors.
+// and ended on the GUI thread, to which the power-off posts its answers; the core gets Services() through its
+// constructors.
 class CWindowsServices final {
 public:
-    // exitWindows, actionCalls: the actions' last steps; the system's own when empty. executionState: the
-    // keep-awake's call; SetThreadExecutionState itself when empty.
-    explicit CWindowsServices(CWinPowerOff::ExitWindowsFunction exitWindows = {},
+    // gui: the front end's GUI thread. exitWindows, actionCalls: the actions' last steps; the system's own when
+    // empty. executionState: the keep-awake's call; SetThreadExecutionState itself when empty.
+    explicit CWindowsServices(IGuiThread& gui, CWinPowerOff::ExitWindowsFunction exitWindows = {},
                               CWinPowerOff::ActionCalls actionCalls = {},
                               CWinKeepAwake::ExecutionStateFunction executionState = {});
     CWindowsServices(const CWindowsServices&) = delete;
     CWindowsServices& operator=(const CWindowsServices&) = delete;
 
     const CServices& Services() const { return m_services; }
-
-    // The installed program's full path: the RunLocation folder and the program file name; empty while no
-    // RunLocation is recorded.
-    std::string InstalledProgramPath();
 
 private:
     CWinRegistryStore m_store;

@@ -1,12 +1,9 @@
 #include "DiagnosticLog.h"
 
-#include "VersionResource.h"
 #include "WinText.h"
-#include "diagnostics/LogLines.h"
 
 #include <windows.h>
 
-#include <ctime>
 #include <streambuf>
 
 namespace velquist {
@@ -88,45 +85,28 @@ private:
     CHandleBuf m_buf;
 };
 
-// Copies the current log over the old one; without a current log the old one stays as it is.
-void CopyLog(const std::string& from, const std::string& to)
-{
-    HANDLE in = OpenRegular(from, GENERIC_READ, OPEN_EXISTING);
-    if (in == INVALID_HANDLE_VALUE) {
-        return;
-    }
-    HANDLE out = OpenRegular(to, GENERIC_WRITE, CREATE_ALWAYS);
-    if (out != INVALID_HANDLE_VALUE) {
-        char buffer[8192];
-        DWORD got = 0;
-        while (::ReadFile(in, buffer, sizeof buffer, &got, nullptr) && got > 0 && WriteAll(out, buffer, got)) { }
-        ::CloseHandle(out);
-    }
-    ::CloseHandle(in);
-}
-
 } // namespace
 
-std::ostream* StartDiagnosticLog(const std::string& tempFolder, const std::string& programPath,
-                                 const ISystemFacts& facts)
+std::optional<std::string> CWinStartupLog::ReadLogFile(const std::string& path)
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm start {};
-    ::localtime_s(&start, &now);
+    HANDLE file = OpenRegular(path, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    std::string text;
+    char buffer[8192];
+    DWORD got = 0;
+    bool read = true;
+    while ((read = ::ReadFile(file, buffer, sizeof buffer, &got, nullptr) != FALSE) && got > 0) {
+        text.append(buffer, got);
+    }
+    ::CloseHandle(file);
+    return read ? std::optional<std::string>(std::move(text)) : std::nullopt;
+}
 
-    const auto paths = LogPathsIn(tempFolder);
-    if (paths) {
-        CopyLog(paths->current, paths->old);
-    }
-    g_logHolder.Reset();
-    g_logHolder.Reset(std::make_unique<CLogStream>(paths ? OpenRegular(paths->current, GENERIC_WRITE, CREATE_ALWAYS)
-                                                         : INVALID_HANDLE_VALUE));
-    std::ostream& log = *g_logHolder.Stream();
-    if (!log) {
-        return nullptr;
-    }
-    WriteLogHeader(log, start, programPath, ProgramVersionText(), facts);
-    return &log;
+std::unique_ptr<std::ostream> CWinStartupLog::CreateLogFile(const std::string& path)
+{
+    return std::make_unique<CLogStream>(OpenRegular(path, GENERIC_WRITE, CREATE_ALWAYS));
 }
 
 } // namespace velquist

@@ -1,28 +1,15 @@
 #pragma once
 
-#include "ports/IFileSystem.h"
 #include "ports/IStartupLog.h"
-#include "ports/ISystemFacts.h"
-
-#include <string>
 
 namespace velquist {
 
-// The start-up log of IStartupLog, with the program's path and the system's facts given.
-std::ostream* StartDiagnosticLog(const std::string& tempFolder, const std::string& programPath,
-                                 const ISystemFacts& facts);
-
+// The start-up log's files in the private temporary folder; a link or junction at the name is opened as itself
+// and then refused.
 class CWinStartupLog final : public IStartupLog {
 public:
-    CWinStartupLog(IFileSystem& files, const ISystemFacts& facts) : m_files(files), m_facts(facts) { }
-    std::ostream* StartDiagnosticLog(const std::string& tempFolder) override
-    {
-        return velquist::StartDiagnosticLog(tempFolder, m_files.ProgramPath(), m_facts);
-    }
-
-private:
-    IFileSystem& m_files;
-    const ISystemFacts& m_facts;
+    std::optional<std::string> ReadLogFile(const std::string& path) override;
+    std::unique_ptr<std::ostream> CreateLogFile(const std::string& path) override;
 };
 
 } // namespace velquist

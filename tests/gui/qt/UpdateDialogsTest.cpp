@@ -224,7 +224,7 @@ protected:
     test::TestKey m_key;
     CFakeUpdateServices m_fakes;
     CQtGuiThread m_gui;
-    CInternetUpdate m_engine {m_fakes.Ports(), UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs},
+    CInternetUpdate m_engine {m_fakes.Ports(), m_fakes.utility, UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs},
                               RetrievalSettings {m_dir.Path() + "/", m_dir / "Velquist", m_key.PublicLine()}};
 };
 
@@ -273,7 +273,8 @@ TEST_F(UpdateProgressDlgTest, CancelEndsAStalledRequestAndAFailedOpeningEndsAtOn
     m_engine.Cancel();
     EXPECT_FALSE(m_engine.Busy());
 
-    CInternetUpdate other(m_fakes.Ports(), UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs}, RetrievalSettings {});
+    CInternetUpdate other(m_fakes.Ports(), m_fakes.utility, UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs},
+                          RetrievalSettings {});
     CUpdateProgressDlg dialog(other);
     EXPECT_EQ(dialog.DoModal(), 1);
     EXPECT_FALSE(dialog.isVisible());

@@ -3,6 +3,7 @@
 #include "gui/qt/GuiThread.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
 #include "scheduler/CUpdateHandOver.h"
+#include "settings/CUtilityClass.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
@@ -53,7 +54,7 @@ protected:
     std::unique_ptr<IUpdateCheck> MakeUpdate(const CServices& services, CQtMainWindow& window)
     {
         auto update = std::make_unique<CUpdateHandOver>(services, window, UpdateViews {m_gui, m_boxes, m_dialogs},
-                                                        m_key.PublicLine());
+                                                        m_key.PublicLine(), m_utility);
         m_update = update.get();
         return update;
     }
@@ -77,6 +78,7 @@ protected:
     CUpdateHandOver* m_update = nullptr;
     CFakeUpdateDialogs m_dialogs;
     CQtGuiThread m_gui;
+    CUtilityClass m_utility;
     CFakeHttpClient& m_http = m_fakes.http;
     CFakeProgramLauncher& m_launcher = m_fakes.launcher;
 };

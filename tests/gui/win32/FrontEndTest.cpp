@@ -95,10 +95,11 @@ TEST(Win32GuiThreadTest, TasksLeftAtTheEndAreDestroyedWithoutRunning)
 TEST(Win32GuiThreadTest, AWorkersCallGetsItsAnswerOrTheFallbackWhenTheQueueGoes)
 {
     std::optional<CWin32GuiThread> gui(std::in_place);
+    const auto cancel = std::make_shared<CCancellation>();
     std::atomic<int> answer {0};
     std::thread asks([&] {
         answer = CallOnGuiThread(
-            *gui, [] { return 7; }, -1);
+            *gui, cancel, [] { return 7; }, -1);
     });
     ASSERT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
     asks.join();
@@ -109,7 +110,7 @@ TEST(Win32GuiThreadTest, AWorkersCallGetsItsAnswerOrTheFallbackWhenTheQueueGoes)
     std::thread waits([&] {
         posted = true;
         late = CallOnGuiThread(
-            *gui, [] { return 7; }, -1);
+            *gui, cancel, [] { return 7; }, -1);
     });
     while (!posted) {
         std::this_thread::yield();
@@ -130,7 +131,7 @@ void CALLBACK EndTheProgram(HWND, UINT, UINT_PTR id, DWORD)
 TEST(Win32FrontEndEndTest, TheEndClosesAnOpenMessageBoxAndNoneOpensAfterIt)
 {
     CWin32GuiThread gui;
-    CWin32MessageBox boxes(gui);
+    CWin32MessageBox boxes("Velquist");
     // The end arrives while the box is up, as a WM_CLOSE or the session's end does.
     ::SetTimer(nullptr, 0, 1500, &EndTheProgram);
     const auto started = std::chrono::steady_clock::now();

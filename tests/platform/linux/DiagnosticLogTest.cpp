@@ -1,7 +1,9 @@
 #include "platform/linux/DiagnosticLog.h"
 
+#include "diagnostics/StartupLog.h"
 #include "platform/fake/CFakeSystemFacts.h"
 #include "platform/linux/FileSystem.h"
+#include "ports/IClock.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +25,20 @@ std::string RegexEscaped(const std::string& text)
 
 class DiagnosticLogTest : public ::testing::Test {
 protected:
-    std::ostream* Start()
+    std::ostream* Start() { return StartIn(m_dir.Path() + "/"); }
+    std::ostream* StartIn(const std::string& folder)
     {
-        g_logHolder.Reset();
-        return m_log.StartDiagnosticLog(m_dir.Path() + "/");
+        m_holder.Reset();
+        return StartDiagnosticLog(folder, m_holder, {m_log, m_clock, m_facts, ProgramPath(), "1006"});
     }
     std::string Current() const { return m_dir / "Velquist.log"; }
     std::string Old() const { return m_dir / "Velquistold.log"; }
 
     test::CTempDir m_dir;
     CFakeSystemFacts m_facts;
-    CLinuxFileSystem m_files;
-    CLinuxStartupLog m_log {m_files, m_facts};
+    CSystemClock m_clock;
+    CLinuxStartupLog m_log;
+    CLogHolder m_holder;
 };
 
 TEST_F(DiagnosticLogTest, FirstRunWritesTheHeaderAndNoOldLog)
@@ -42,7 +46,7 @@ TEST_F(DiagnosticLogTest, FirstRunWritesTheHeaderAndNoOldLog)
     m_facts.m_productName = "First run";
     std::ostream* log = Start();
     ASSERT_NE(log, nullptr);
-    EXPECT_EQ(log, g_logHolder.Stream());
+    EXPECT_EQ(log, m_holder.Stream());
     EXPECT_FALSE(fs::exists(Old()));
 
     const std::string text = test::ReadFile(Current());
@@ -50,7 +54,7 @@ TEST_F(DiagnosticLogTest, FirstRunWritesTheHeaderAndNoOldLog)
                             "program exe path "
                             + RegexEscaped(ProgramPath())
                             + "\r\n"
-                              "Program Version \\d+\\.\\d{3}\r\n"
+                              "Program Version 1\\.006\r\n"
                               "Operating System\r\n"
                               "First run Version 6\\.1 \\(Build 0\\)\r\n"
                               "Memory statistics\r\n"
@@ -94,7 +98,7 @@ TEST_F(DiagnosticLogTest, PlantedLinksAreNotFollowed)
     // A link at the current log's name: neither written through nor copied from.
     fs::create_symlink(victim, Current());
     EXPECT_EQ(Start(), nullptr);
-    EXPECT_TRUE(g_logHolder.Stream() != nullptr && g_logHolder.Stream()->fail());
+    EXPECT_TRUE(m_holder.Stream() != nullptr && m_holder.Stream()->fail());
     EXPECT_EQ(test::ReadFile(victim), "precious\n");
     EXPECT_FALSE(fs::exists(fs::symlink_status(Old())));
 
@@ -115,10 +119,9 @@ TEST_F(DiagnosticLogTest, AFifoAtTheLogsNameIsRefusedWithoutBlocking)
 
 TEST_F(DiagnosticLogTest, UnusableFolderChangesNothing)
 {
-    g_logHolder.Reset();
-    EXPECT_EQ(m_log.StartDiagnosticLog(m_dir / "missing/"), nullptr);
+    EXPECT_EQ(StartIn(m_dir / "missing/"), nullptr);
     EXPECT_FALSE(fs::exists(m_dir / "missing"));
-    EXPECT_EQ(m_log.StartDiagnosticLog(""), nullptr);
+    EXPECT_EQ(StartIn(""), nullptr);
     EXPECT_FALSE(fs::exists("Velquist.log"));
     if (::geteuid() != 0) { // root writes through any permission bits
         fs::permissions(m_dir.Path(), fs::perms::owner_read | fs::perms::owner_exec);

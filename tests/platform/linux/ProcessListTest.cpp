@@ -1,5 +1,6 @@
 #include "platform/linux/ProcessList.h"
 
+#include "app/RunMode.h"
 #include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +36,15 @@ TEST(ProcessListTest, OtherCopiesAreAskedToCloseButNotOneInUpdaterModeOrElsewher
         },
         std::chrono::milliseconds(5000)));
 
-    EXPECT_EQ(TerminateOtherCopies("VelquistCopyTest"), 0) << "a bare name is no program file";
-    EXPECT_EQ(TerminateOtherCopies(program), 1);
+    // The copies' names and arguments go to the run-mode decision.
+    std::vector<std::string> asked;
+    const UpdaterModeTest inUpdaterMode = [&asked](const std::string& name, const std::vector<std::string>& argv) {
+        asked.push_back(name);
+        return DecideRunMode(name, JoinCommandLine(argv)) == RunMode::Updater;
+    };
+    EXPECT_EQ(TerminateOtherCopies("VelquistCopyTest", inUpdaterMode), 0) << "a bare name is no program file";
+    EXPECT_EQ(TerminateOtherCopies(program, inUpdaterMode), 1);
+    EXPECT_EQ(asked, (std::vector<std::string> {"VelquistCopyTest", "VelquistCopyTest"}));
     const auto status = normal.Wait(std::chrono::milliseconds(5000));
     ASSERT_TRUE(status);
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM);

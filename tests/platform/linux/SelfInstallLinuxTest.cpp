@@ -3,6 +3,7 @@
 #include "platform/linux/CFileInstaller.h"
 #include "platform/linux/CProcessFinder.h"
 #include "platform/linux/CProgramLauncher.h"
+#include "platform/linux/FileSystem.h"
 #include "settings/Registry.h"
 #include "support/MinisignTestKey.h"
 #include "support/TestSupport.h"
@@ -383,12 +384,13 @@ TEST(SelfInstallLinuxTest, ANewBuildThatDoesNotComeUpIsRolledBackAndThePreviousO
         CFakeRegistryStore store;
         CFakeMessageBox boxes;
         store.SetString(kSettingsKey, kRunLocation, install);
-        CProcessFinder finder([&store] { return InstalledProgramPath(store); }, 100ms);
+        CLinuxFileSystem system;
+        CProcessFinder finder([&store, &system] { return InstalledProgramPath(store, system); }, 100ms);
         CFileInstaller files;
         CProgramLauncher launcher;
         SelfInstallContext context {
-            finder,     files,  launcher, store,           boxes, [](std::chrono::milliseconds) {},
-            temp + "/", "1007", "1.007",  key.PublicLine()};
+            finder,     files,  system,  launcher,        store, boxes, [](std::chrono::milliseconds) {},
+            temp + "/", "1007", "1.007", key.PublicLine()};
         context.fileVersion = {1, 0, 0, 7};
         context.startWatch = 1500ms;
         InstallDownloadedCopy(context);

@@ -17,11 +17,10 @@ TEST(SettingsTable, EveryValueRoundTripsThroughTheIniStore)
 {
     test::CTempDir config;
     test::CScopedEnv home("XDG_CONFIG_HOME", config.Path());
-    SetProfileLocation("Velquist", "Velquist");
     CIniRegistryStore store(CIniRegistryStore::DefaultConfigDir());
     CSettings settings(store);
 
-    const std::string section = "Velquist";
+    const std::string section = ProfileLocation {"Velquist", "Velquist"}.Subkey("Velquist");
     for (const SettingInfo& info : SettingsTable()) {
         SCOPED_TRACE(std::string(info.name));
         if (info.type == SettingType::Dword) {

@@ -18,9 +18,9 @@ using namespace std::chrono_literals;
 // The engine with the real HTTP client and fakes for everything else.
 struct CCheckRig {
     explicit CCheckRig(IHttpClient& client, std::chrono::milliseconds deadline = 30s)
-        : engine(
-            {fakes.store, client, fakes.protector, fakes.fileOutput, fakes.installer, fakes.launcher, fakes.network},
-            fakes.Views(), RetrievalSettings {"", "", "", deadline})
+        : engine({fakes.store, client, fakes.protector, fakes.fileOutput, fakes.installer, fakes.launcher,
+                  fakes.network, fakes.fileSystem},
+                 fakes.utility, fakes.Views(), RetrievalSettings {"", "", "", deadline})
     {
     }
     CFakeUpdateServices fakes;

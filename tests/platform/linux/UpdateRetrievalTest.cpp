@@ -66,11 +66,11 @@ protected:
     void Retrieve(const std::string& tempFolder, IProgramLauncher* launcher = nullptr,
                   const std::string& build = kBuild)
     {
-        const UpdatePorts ports {m_fakes.store,  m_fakes.http,      m_fakes.protector,
-                                 m_fileOutput,   m_fakes.installer, launcher != nullptr ? *launcher : m_fakes.launcher,
-                                 m_fakes.network};
+        const UpdatePorts ports {m_fakes.store,   m_fakes.http,      m_fakes.protector,
+                                 m_fileOutput,    m_fakes.installer, launcher != nullptr ? *launcher : m_fakes.launcher,
+                                 m_fakes.network, m_fakes.fileSystem};
         m_engine = std::make_unique<CInternetUpdate>(
-            ports, UpdateViews {m_fakes.gui, m_boxes, m_dialogs},
+            ports, m_fakes.utility, UpdateViews {m_fakes.gui, m_boxes, m_dialogs},
             RetrievalSettings {tempFolder, m_programFolder + "/Velquist", m_key.PublicLine()});
         m_engine->SetUrlDescriptors("1006");
         m_http.Script(Body("1007\n"));

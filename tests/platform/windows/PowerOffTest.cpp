@@ -1,3 +1,4 @@
+#include "platform/fake/CFakeGuiThread.h"
 #include "platform/windows/CWinPowerOff.h"
 
 #include <gtest/gtest.h>
@@ -32,26 +33,22 @@ struct CRecordingExit {
     }
 };
 
-// Requests and runs this thread's message loop until the answer arrives (or a second has passed).
+// The test's thread as the GUI thread, to which the answers are posted.
+CFakeGuiThread g_gui;
+
+// Requests and runs the GUI thread's queue until the answer arrives.
 std::optional<PowerOffResult> RequestAndWait(CWinPowerOff& powerOff)
 {
     std::optional<PowerOffResult> answer;
     powerOff.RequestPowerOff([&](const PowerOffResult& result) { answer = result; });
-    const ULONGLONG deadline = ::GetTickCount64() + 1000;
-    MSG message {};
-    while (!answer && ::GetTickCount64() < deadline) {
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::DispatchMessageW(&message);
-        }
-        ::Sleep(1);
-    }
+    g_gui.Pump();
     return answer;
 }
 
 TEST(WinPowerOffTest, ShutsDownAtOnceAsPlanned)
 {
     CRecordingExit exit;
-    CWinPowerOff powerOff(exit.Function());
+    CWinPowerOff powerOff(g_gui, exit.Function());
     const auto result = RequestAndWait(powerOff);
     ASSERT_TRUE(result);
     EXPECT_TRUE(result->requested);
@@ -67,7 +64,7 @@ TEST(WinPowerOffTest, TheShutdownPrivilegeIsEnabledBeforeTheCall)
 {
     CRecordingExit exit;
     bool enabledAtCall = false;
-    CWinPowerOff powerOff([&](unsigned flags, unsigned long reason) {
+    CWinPowerOff powerOff(g_gui, [&](unsigned flags, unsigned long reason) {
         HANDLE token = nullptr;
         ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token);
         LUID shutdown {};
@@ -91,7 +88,7 @@ TEST(WinPowerOffTest, ARefusalComesBackInTheSystemsWords)
 {
     CRecordingExit exit;
     exit.refuseWith = ERROR_ACCESS_DENIED;
-    CWinPowerOff powerOff(exit.Function());
+    CWinPowerOff powerOff(g_gui, exit.Function());
     const auto result = RequestAndWait(powerOff);
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->requested);
@@ -99,13 +96,13 @@ TEST(WinPowerOffTest, ARefusalComesBackInTheSystemsWords)
     EXPECT_EQ(result->reason.find("Error 5."), std::string::npos) << result->reason;
 }
 
-// The answer comes from the message loop, once per request; an object destroyed first never answers.
-TEST(WinPowerOffTest, TheAnswerArrivesThroughTheMessageLoopOrNotAtAll)
+// The answer comes from the GUI thread's queue, once per request; an object destroyed first never answers.
+TEST(WinPowerOffTest, TheAnswerArrivesThroughTheGuiThreadOrNotAtAll)
 {
     CRecordingExit exit;
     int answers = 0;
     {
-        CWinPowerOff powerOff(exit.Function());
+        CWinPowerOff powerOff(g_gui, exit.Function());
         powerOff.RequestPowerOff([&](const PowerOffResult&) { ++answers; });
         EXPECT_EQ(answers, 0);
         ASSERT_TRUE(RequestAndWait(powerOff));
@@ -113,10 +110,7 @@ TEST(WinPowerOffTest, TheAnswerArrivesThroughTheMessageLoopOrNotAtAll)
 
         powerOff.RequestPowerOff([&](const PowerOffResult&) { ++answers; });
     }
-    MSG message {};
-    while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        ::DispatchMessageW(&message);
-    }
+    g_gui.Pump();
     EXPECT_EQ(answers, 1);
     EXPECT_EQ(exit.calls.size(), 3U);
 }

@@ -62,7 +62,7 @@ TEST_F(AppTest, UpdaterModeOpensNoWindowWritesNoLogAndLeavesTheStaleDownload)
         EXPECT_EQ(app.Mode(), RunMode::Updater);
     }
     EXPECT_EQ(m_frontEnd.m_windows, 0);
-    EXPECT_THAT(m_fakes.startupLog.m_folders, IsEmpty());
+    EXPECT_THAT(m_fakes.startupLog.m_created, IsEmpty());
     EXPECT_THAT(m_fakes.files.m_deleted, IsEmpty());
     EXPECT_EQ(m_fakes.http.Sends().size(), 0U); // no update check
     EXPECT_EQ(m_fakes.powerOff.Requests(), 0);
@@ -99,7 +99,7 @@ TEST_F(AppTest, NormalModeLogsDeletesTheStaleDownloadThenRunsTheWindow)
         CVelquistApp app(fakes.services, frontEnd, "Velquist", "");
         EXPECT_FALSE(app.InitInstance());
         EXPECT_EQ(app.Mode(), RunMode::Normal);
-        EXPECT_THAT(fakes.startupLog.m_folders, ElementsAre(fakes.files.m_tempFolder));
+        EXPECT_THAT(fakes.startupLog.m_created, ElementsAre(fakes.files.m_tempFolder + "Velquist.log"));
         EXPECT_EQ(fakes.files.m_deleted.size(), c.deleted ? 1U : 0U);
         EXPECT_EQ(fakes.store.Text(kSettingsKey, kDownloadLocation), stale); // the value stays
         EXPECT_EQ(frontEnd.m_windows, 1);

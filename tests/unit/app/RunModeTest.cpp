@@ -34,6 +34,8 @@ TEST(RunMode, CommandLineIsTheArgumentsAfterTheProgram)
     const char* argv[] = {"/usr/bin/Velquist", "a", "-download"};
     EXPECT_EQ(JoinCommandLine(3, argv), "a -download");
     EXPECT_EQ(JoinCommandLine(1, argv), "");
+    EXPECT_EQ(JoinCommandLine(std::vector<std::string> {"/usr/bin/Velquist", "--", "x-downloads"}), "-- x-downloads");
+    EXPECT_EQ(JoinCommandLine(std::vector<std::string> {}), "");
 }
 
 } // namespace

@@ -12,21 +12,30 @@ TEST(PathNamesTest, FullPathsAndFolderParts)
         bool absolute;
         const char* folder;
         const char* name;
+        const char* parent;
+        const char* extension;
     } cases[] = {
-        {"Velquist", false, "", "Velquist"},
-        {"", false, "", ""},
-        {"~/bin/", false, "~/bin/", ""},
+        {"Velquist", false, "", "Velquist", "", ""},
+        {"", false, "", "", "", ""},
+        {"~/bin/", false, "~/bin/", "", "~/bin", ""},
+        {".hidden", false, "", ".hidden", "", ""},
+        {"a.b/c.tar.gz", false, "a.b/", "c.tar.gz", "a.b", ".gz"},
 #ifdef _WIN32
-        {"C:\\Program Files\\Velquist\\Velquist.exe", true, "C:\\Program Files\\Velquist\\", "Velquist.exe"},
-        {"c:/Users/J\xC3\xB6rg/Velquist.exe", true, "c:/Users/J\xC3\xB6rg/", "Velquist.exe"},
-        {"\\\\server\\share\\Velquist.exe", true, "\\\\server\\share\\", "Velquist.exe"},
-        {"C:Velquist.exe", false, "", "C:Velquist.exe"},
-        {"\\Velquist.exe", false, "\\", "Velquist.exe"},
+        {"C:\\Program Files\\Velquist\\Velquist.exe", true, "C:\\Program Files\\Velquist\\", "Velquist.exe",
+         "C:\\Program Files\\Velquist", ".exe"},
+        {"c:/Users/J\xC3\xB6rg/Velquist.EXE", true, "c:/Users/J\xC3\xB6rg/", "Velquist.EXE", "c:/Users/J\xC3\xB6rg",
+         ".EXE"},
+        {"\\\\server\\share\\Velquist.exe", true, "\\\\server\\share\\", "Velquist.exe", "\\\\server\\share", ".exe"},
+        {"C:Velquist.exe", false, "", "C:Velquist.exe", "", ".exe"},
+        {"\\Velquist.exe", false, "\\", "Velquist.exe", "\\", ".exe"},
+        {"C:\\Velquist.exe", true, "C:\\", "Velquist.exe", "C:\\", ".exe"},
         // No drive: relative to the current drive, so not a full path.
-        {"/opt/velquist/Velquist", false, "/opt/velquist/", "Velquist"},
+        {"/opt/velquist/Velquist", false, "/opt/velquist/", "Velquist", "/opt/velquist", ""},
 #else
-        {"/opt/velquist/Velquist", true, "/opt/velquist/", "Velquist"},
-        {"dir\\Velquist", false, "", "dir\\Velquist"},
+        {"/opt/velquist/Velquist", true, "/opt/velquist/", "Velquist", "/opt/velquist", ""},
+        {"/opt//velquist//Velquist", true, "/opt//velquist//", "Velquist", "/opt//velquist", ""},
+        {"/Velquist", true, "/", "Velquist", "/", ""},
+        {"dir\\Velquist.exe", false, "", "dir\\Velquist.exe", "", ".exe"},
 #endif
     };
     for (const auto& c : cases) {
@@ -34,6 +43,8 @@ TEST(PathNamesTest, FullPathsAndFolderParts)
         EXPECT_EQ(IsAbsolutePath(c.path), c.absolute);
         EXPECT_EQ(FolderOf(c.path), c.folder);
         EXPECT_EQ(FileNameOf(c.path), c.name);
+        EXPECT_EQ(ParentFolderOf(c.path), c.parent);
+        EXPECT_EQ(ExtensionOf(c.path), c.extension);
     }
 }
 

@@ -310,7 +310,7 @@ protected:
         CVelquistApp app(m_later.services, frontEnd, "Velquist", "", args);
         app.InitInstance();
         EXPECT_EQ(frontEnd.m_windows, 0);
-        EXPECT_THAT(m_later.startupLog.m_folders, IsEmpty());
+        EXPECT_THAT(m_later.startupLog.m_created, IsEmpty());
         return app.ExitCode();
     }
     int Run(const std::vector<std::string>& args)
@@ -384,7 +384,7 @@ TEST_F(HandOverTest, TheFirstStartRunsItsOwnCommandOrEndsWhenThereIsNothingToAct
     EXPECT_EQ(version.ExitCode(), 0);
     EXPECT_EQ(alone.console.m_out.back(), "Velquist 1.0.0.6");
     EXPECT_EQ(frontEnd.m_windows, 0);
-    EXPECT_THAT(alone.startupLog.m_folders, IsEmpty());
+    EXPECT_THAT(alone.startupLog.m_created, IsEmpty());
 }
 
 TEST_F(HandOverTest, ARunningCopyThatDoesNotAnswerIsReported)

@@ -75,8 +75,8 @@ TEST_F(SettingsTest, FreshUserReadsEmptyAndZero)
 
 TEST_F(SettingsTest, LastDirectoryLivesInTheNamedProfileSection)
 {
-    SetProfileLocation("Velquist", "Velquist");
     CUtilityClass utility;
+    utility.m_profile = {"Velquist", "Velquist"};
     EXPECT_EQ(utility.GetLastDirectory(m_settings, m_boxes), "");
     ASSERT_EQ(m_boxes.Records().size(), 1U);
     EXPECT_EQ(m_boxes.Records()[0].text, "Error, registry name is null");

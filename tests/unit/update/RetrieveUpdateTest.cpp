@@ -46,7 +46,7 @@ protected:
     std::unique_ptr<CInternetUpdate> Checked(IMessageBox& boxes, std::optional<std::string> tempFolder = {})
     {
         auto engine = std::make_unique<CInternetUpdate>(
-            m_fakes.Ports(), UpdateViews {m_fakes.gui, boxes, m_fakes.dialogs},
+            m_fakes.Ports(), m_fakes.utility, UpdateViews {m_fakes.gui, boxes, m_fakes.dialogs},
             RetrievalSettings {tempFolder.value_or(m_temp + "/"), m_programFolder + "/" + kProgramFileName,
                                m_key.PublicLine()});
         engine->SetUrlDescriptors("1006");
@@ -378,7 +378,8 @@ TEST_F(UpdateEngineTest, OpeningStepsThatFailStartNothing)
 
     // An empty descriptor: nothing starts.
     CFakeMessageBox boxes;
-    CInternetUpdate engine(m_fakes.Ports(), UpdateViews {m_fakes.gui, boxes, m_dialogs}, RetrievalSettings {});
+    CInternetUpdate engine(m_fakes.Ports(), m_fakes.utility, UpdateViews {m_fakes.gui, boxes, m_dialogs},
+                           RetrievalSettings {});
     CFakeProgressView view;
     EXPECT_FALSE(engine.OnInitDialog(view));
     ASSERT_EQ(boxes.Records().size(), 1U);
@@ -416,7 +417,7 @@ TEST_F(UpdateEngineTest, ClosingEndsTheWorkWhateverTheServerOrTheUserIsDoing)
 TEST_F(UpdateEngineTest, ASlowVersionFileEndsTheCheckAtTheDeadline)
 {
     CInternetUpdate engine(
-        m_fakes.Ports(), m_fakes.Views(),
+        m_fakes.Ports(), m_fakes.utility, m_fakes.Views(),
         RetrievalSettings {m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine(), 200ms});
     engine.SetUrlDescriptors("1006");
     Response stalled = Body("1007");
@@ -434,7 +435,7 @@ TEST_F(UpdateEngineTest, ASlowVersionFileEndsTheCheckAtTheDeadline)
 TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
 {
     CFakeUpdateServices fakes;
-    CInternetUpdate engine(fakes.Ports(), fakes.Views(), RetrievalSettings {});
+    CInternetUpdate engine(fakes.Ports(), fakes.utility, fakes.Views(), RetrievalSettings {});
     {
         test::CScopedEnv host("VELQUIST_UPDATE_HOST", "127.0.0.1:8080");
         engine.SetUrlDescriptors("1006");
@@ -447,7 +448,7 @@ TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
     EXPECT_EQ(url.m_downloadDir, "/ftp/bin");
     EXPECT_EQ(url.m_updateFile, kProgramFileName);
     EXPECT_EQ(url.m_productName, "Velquist");
-    EXPECT_EQ(UtilityObject().m_strRegistryName, "Velquist");
+    EXPECT_EQ(fakes.utility.m_strRegistryName, "Velquist");
 
     test::CScopedEnv empty("VELQUIST_UPDATE_HOST", "");
     engine.SetUrlDescriptors("10106");
@@ -457,7 +458,7 @@ TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
 TEST(UpdateCheckTest, NothingIsRequestedWithoutAVersionOrAConnection)
 {
     CFakeUpdateServices fakes;
-    CInternetUpdate engine(fakes.Ports(), fakes.Views(), RetrievalSettings {});
+    CInternetUpdate engine(fakes.Ports(), fakes.utility, fakes.Views(), RetrievalSettings {});
 
     engine.SetUrlDescriptors("0");
     EXPECT_EQ(engine.CheckForUpdate(), 0);

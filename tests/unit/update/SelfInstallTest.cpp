@@ -1,7 +1,9 @@
 #include "update/SelfInstall.h"
 
 #include "base/PathNames.h"
+#include "platform/fake/CFakeDiskFileSystem.h"
 #include "platform/fake/CFakeFileInstaller.h"
+#include "platform/fake/CFakeFileSystem.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeProcessFinder.h"
 #include "platform/fake/CFakeProgramLauncher.h"
@@ -78,6 +80,50 @@ TEST(InstallFolderTest, WithOrWithoutClosingSlash)
 #endif
 }
 
+// The program whose copies the updater waits for: the one in RunLocation, or without a full RunLocation path
+// the running program itself, never one in the root or the working folder.
+TEST(InstalledProgramPathTest, TheProgramInRunLocationOrTheRunningOne)
+{
+    const std::string separator(1, NativePathSeparator());
+    struct Case {
+        std::string runLocation;
+        std::string expected;
+    };
+    std::vector<Case> cases = {
+        {"", "RUNNING"},
+        {"velquist", "RUNNING"},
+        {"." + separator, "RUNNING"},
+#ifdef _WIN32
+        {"C:\\Programs\\Velquist", "C:\\Programs\\Velquist\\Velquist.exe"},
+        {"C:\\Programs\\Velquist\\", "C:\\Programs\\Velquist\\Velquist.exe"},
+        {"C:/Programs/Velquist/", "C:/Programs/Velquist/Velquist.exe"},
+        {"\\\\server\\share\\Velquist", "\\\\server\\share\\Velquist\\Velquist.exe"},
+        {"\\Velquist", "RUNNING"},
+        {"C:Velquist", "RUNNING"},
+#else
+        {"/opt/velquist", "/opt/velquist/Velquist"},
+        {"/opt/velquist/", "/opt/velquist/Velquist"},
+        {"/", "/Velquist"},
+#endif
+    };
+    const std::string running = "RUNNING";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("RunLocation \"" + c.runLocation + "\"");
+        EXPECT_EQ(InstalledProgramPath(c.runLocation, running), c.expected);
+    }
+
+    CFakeRegistryStore store;
+    CFakeFileSystem files;
+    EXPECT_EQ(InstalledProgramPath(store, files), files.m_programPath);
+#ifdef _WIN32
+    const std::string folder = "C:\\Vel\xC3\xA9quist";
+#else
+    const std::string folder = "/srv/Vel\xC3\xA9quist";
+#endif
+    store.SetString(kSettingsKey, kRunLocation, folder);
+    EXPECT_EQ(InstalledProgramPath(store, files), folder + separator + kProgramFileName);
+}
+
 // An updater run against real files in a temporary folder, with fakes for the processes and the user.
 class SelfInstallTest : public ::testing::Test {
 protected:
@@ -94,11 +140,17 @@ protected:
     int Run() { return Run(m_store, m_boxes); }
     int Run(IRegistryStore& store, IMessageBox& boxes)
     {
-        SelfInstallContext context {m_finder,     m_files,
-                                    m_launcher,   store,
-                                    boxes,        [this](std::chrono::milliseconds) { ++m_sleeps; },
-                                    m_temp + "/", "1007",
-                                    "1.007",      m_key.PublicLine()};
+        SelfInstallContext context {m_finder,
+                                    m_files,
+                                    m_fileSystem,
+                                    m_launcher,
+                                    store,
+                                    boxes,
+                                    [this](std::chrono::milliseconds) { ++m_sleeps; },
+                                    m_temp + "/",
+                                    "1007",
+                                    "1.007",
+                                    m_key.PublicLine()};
         context.fileVersion = {1, 0, 0, 7};
         return InstallDownloadedCopy(context);
     }
@@ -151,6 +203,7 @@ protected:
     CFakeMessageBox m_boxes;
     CFakeProcessFinder m_finder;
     CFakeFileInstaller m_files;
+    CFakeDiskFileSystem m_fileSystem;
     CFakeProgramLauncher m_launcher;
     int m_sleeps = 0;
 };
