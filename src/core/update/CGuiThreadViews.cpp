@@ -73,9 +73,9 @@ ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
     return Call([&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); }, ProxyCredentialsAnswer {});
 }
 
-bool CGuiThreadViews::CloseApplicationWindows()
+bool CGuiThreadViews::CloseApplicationWindows(const std::string& title)
 {
-    return Call([&dialogs = m_views.dialogs] { return dialogs.CloseApplicationWindows(); }, false);
+    return Call([&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); }, false);
 }
 
 int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
@@ -86,7 +86,7 @@ int CGuiThreadViews::Show(const std::string& text, const std::string& caption, M
         dismissed);
 }
 
-CProgressRelay::CProgressRelay(IGuiThread& gui, IProgressView& view) : m_gui(gui), m_view(&view) { }
+CProgressRelay::CProgressRelay(IGuiThread& gui, IRetrievalProgress& view) : m_gui(gui), m_view(&view) { }
 
 void CProgressRelay::Detach()
 {
@@ -139,17 +139,17 @@ template<class F> void CProgressRelay::PostAfterFlush(F call)
 
 void CProgressRelay::ShowAgain()
 {
-    PostAfterFlush([](IProgressView& view) { view.ShowAgain(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.ShowAgain(); });
 }
 
 void CProgressRelay::DisableHide()
 {
-    PostAfterFlush([](IProgressView& view) { view.DisableHide(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.DisableHide(); });
 }
 
 void CProgressRelay::Close()
 {
-    PostAfterFlush([](IProgressView& view) { view.Close(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.Close(); });
 }
 
 void CProgressRelay::Flush()

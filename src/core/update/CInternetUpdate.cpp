@@ -98,11 +98,11 @@ void CInternetUpdate::BeginCheckForUpdate(std::function<void(bool)> done)
     });
 }
 
-bool CInternetUpdate::OnInitDialog(IProgressView& view)
+bool CInternetUpdate::OnInitDialog(IRetrievalProgress& progress)
 {
     m_result = UpdateResult::NothingToReport;
-    view.SetProgressPos(0);
-    view.SetStatusText("Checking for an update ");
+    progress.SetProgressPos(0);
+    progress.SetStatusText("Checking for an update ");
     if (!m_url.Valid()) {
         m_views.boxes.AppMessage("URL descriptors are not valid, Update cannot continue.");
         return false;
@@ -115,18 +115,18 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
         return false;
     }
     CWorkerThread::Join(m_worker); // a check that has ended
-    m_progress = std::make_shared<CProgressRelay>(m_views.gui, view);
+    m_progress = std::make_shared<CProgressRelay>(m_views.gui, progress);
     ++m_generation;
-    m_worker = CWorkerThread::Start(m_cancel, [this, progress = m_progress] {
+    m_worker = CWorkerThread::Start(m_cancel, [this, relay = m_progress] {
         const RetrievalJob job {
-            m_requests,       m_workerViews,           m_workerViews,    *progress, m_ports.installer,
+            m_requests,       m_workerViews,           m_workerViews,    *relay,    m_ports.installer,
             m_ports.launcher, m_ports.fileOutput,      m_ports.store,    *m_cancel, m_url,
             m_programVersion, m_check.RemoteVersion(), m_runningVersion, m_settings};
         const UpdateResult result = CRetrieval(job).Run();
         m_result = result;
         // After a cancel the dialog has ended already.
         if (result != UpdateResult::Cancelled) {
-            progress->Close();
+            relay->Close();
         }
         Finish(nullptr);
     });

@@ -2,6 +2,7 @@
 #include "CRetrieval.h"
 
 #include "CUpdateRequests.h"
+#include "IRetrievalProgress.h"
 #include "SelfInstall.h"
 #include "UpdateDialogs.h"
 #include "UpdateSignature.h"
@@ -212,7 +213,8 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
                          MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
-    m_job.dialogs.CloseApplicationWindows();
+    // The running copy's windows bear the application title, which the main window shows as its caption.
+    m_job.dialogs.CloseApplicationWindows(config::kAppTitle);
     return UpdateResult::InstallerStarted;
 }
 

@@ -16,7 +16,7 @@ class IFileOutput;
 class IOutputFile;
 class IMessageBox;
 class IProgramLauncher;
-class IProgressView;
+class IRetrievalProgress;
 class IRegistryStore;
 class IUpdateDialogs;
 
@@ -34,7 +34,7 @@ struct RetrievalJob {
     CUpdateRequests& requests;
     IMessageBox& boxes;
     IUpdateDialogs& dialogs;
-    IProgressView& progress;
+    IRetrievalProgress& progress;
     IFileInstaller& files;
     IProgramLauncher& launcher;
     IFileOutput& output;
