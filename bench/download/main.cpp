@@ -53,13 +53,13 @@ public:
 };
 
 // A status line and a bar, as the progress dialog has them.
-class CProgressWindow final : public QDialog, public velquist::IProgressView {
+class CProgressWindow final : public QDialog, public velquist::IRetrievalProgress {
 public:
     CProgressWindow()
     {
         auto* layout = new QVBoxLayout(this);
         layout->addWidget(m_status);
-        m_bar->setRange(0, 10000);
+        m_bar->setRange(0, velquist::kProgressRange);
         layout->addWidget(m_bar);
     }
     void SetStatusText(const std::string& text) override { m_status->setText(QString::fromStdString(text)); }

@@ -4,6 +4,7 @@
 #include "ports/INetworkState.h"
 #include "ports/Services.h"
 #include "settings/Version.h"
+#include "update/CUpdateProgress.h"
 #include "views/IMainWindowView.h"
 
 #include <utility>
@@ -64,12 +65,12 @@ void CUpdateHandOver::OnCheckEnded(bool wanted, const Done& done)
     }
     UpdateOutcome outcome = UpdateOutcome::NothingToDo;
     if (wanted) {
-        const bool cancelledByUser = m_view.RunUpdateProgress(*m_update);
-        m_update->DetachProgressView();
+        CUpdateProgress progress(*m_update);
+        m_view.RunUpdateProgress(progress);
         if (m_bCancelled) {
             return;
         }
-        outcome = OutcomeOf(cancelledByUser, m_update->Result());
+        outcome = OutcomeOf(progress.CancelledByUser(), m_update->Result());
     }
     if (done) {
         done(outcome);

@@ -34,10 +34,11 @@ ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
         ProxyCredentialsAnswer {});
 }
 
-bool CGuiThreadViews::CloseApplicationWindows()
+bool CGuiThreadViews::CloseApplicationWindows(const std::string& title)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs] { return dialogs.CloseApplicationWindows(); }, false);
+        m_views.gui, m_cancel, [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); },
+        false);
 }
 
 int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
@@ -48,7 +49,7 @@ int CGuiThreadViews::Show(const std::string& text, const std::string& caption, M
         DismissedAnswer(buttons));
 }
 
-CProgressRelay::CProgressRelay(IGuiThread& gui, IProgressView& view) : m_gui(gui), m_view(&view) { }
+CProgressRelay::CProgressRelay(IGuiThread& gui, IRetrievalProgress& view) : m_gui(gui), m_view(&view) { }
 
 void CProgressRelay::Detach()
 {
@@ -101,17 +102,17 @@ template<class F> void CProgressRelay::PostAfterFlush(F call)
 
 void CProgressRelay::ShowAgain()
 {
-    PostAfterFlush([](IProgressView& view) { view.ShowAgain(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.ShowAgain(); });
 }
 
 void CProgressRelay::DisableHide()
 {
-    PostAfterFlush([](IProgressView& view) { view.DisableHide(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.DisableHide(); });
 }
 
 void CProgressRelay::Close()
 {
-    PostAfterFlush([](IProgressView& view) { view.Close(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.Close(); });
 }
 
 void CProgressRelay::Flush()

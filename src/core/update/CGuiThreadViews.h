@@ -1,5 +1,6 @@
 #pragma once
 
+#include "IRetrievalProgress.h"
 #include "UpdateViews.h"
 #include "threading/CCancellation.h"
 #include "views/IMessageBox.h"
@@ -21,7 +22,7 @@ public:
     int RunInstallSave(const InstallSaveTexts& texts) override;
     std::optional<std::string> RunSaveFileDialog(const SaveFileRequest& request, const std::string& startPath) override;
     ProxyCredentialsAnswer RunProxyCredentials() override;
-    bool CloseApplicationWindows() override;
+    bool CloseApplicationWindows(const std::string& title) override;
     int Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon) override;
 
 private:
@@ -33,11 +34,11 @@ private:
 // thread in the order made; status and position updates are merged so that the window gets at most one
 // every kRefresh (the latest state, shown before any later request). Detach, on the GUI thread, cuts it
 // from a view that is going away.
-class CProgressRelay final : public IProgressView, public std::enable_shared_from_this<CProgressRelay> {
+class CProgressRelay final : public IRetrievalProgress, public std::enable_shared_from_this<CProgressRelay> {
 public:
     static constexpr std::chrono::milliseconds kRefresh {30};
 
-    CProgressRelay(IGuiThread& gui, IProgressView& view);
+    CProgressRelay(IGuiThread& gui, IRetrievalProgress& view);
     void Detach();
 
     void SetStatusText(const std::string& text) override;
@@ -53,7 +54,7 @@ private:
     void Flush(); // on the GUI thread
 
     IGuiThread& m_gui;
-    IProgressView* m_view; // used on the GUI thread only
+    IRetrievalProgress* m_view; // used on the GUI thread only
     std::mutex m_mutex;
     std::string m_text;
     bool m_textChanged = false;

@@ -99,11 +99,11 @@ void CInternetUpdate::BeginCheckForUpdate(std::function<void(bool)> done)
     });
 }
 
-bool CInternetUpdate::OnInitDialog(IProgressView& view)
+bool CInternetUpdate::OnInitDialog(IRetrievalProgress& progress)
 {
     m_result = UpdateResult::NothingToReport;
-    view.SetProgressPos(0);
-    view.SetStatusText("Checking for an update ");
+    progress.SetProgressPos(0);
+    progress.SetStatusText("Checking for an update ");
     if (!m_url.Valid()) {
         m_views.boxes.AppMessage("URL descriptors are not valid, Update cannot continue.");
         return false;
@@ -116,11 +116,11 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
         return false;
     }
     CWorkerThread::Join(m_worker); // a check that has ended
-    m_progress = std::make_shared<CProgressRelay>(m_views.gui, view);
+    m_progress = std::make_shared<CProgressRelay>(m_views.gui, progress);
     ++m_generation;
-    m_worker = CWorkerThread::Start(m_cancel, [this, progress = m_progress] {
+    m_worker = CWorkerThread::Start(m_cancel, [this, relay = m_progress] {
         const RetrievalJob job {m_requests,         m_workerViews,
-                                m_workerViews,      *progress,
+                                m_workerViews,      *relay,
                                 m_ports.installer,  m_ports.launcher,
                                 m_ports.fileOutput, m_ports.fileSystem,
                                 m_ports.store,      m_utility,
@@ -131,7 +131,7 @@ bool CInternetUpdate::OnInitDialog(IProgressView& view)
         m_result = result;
         // After a cancel the dialog has ended already.
         if (result != UpdateResult::Cancelled) {
-            progress->Close();
+            relay->Close();
         }
         Finish(nullptr);
     });

@@ -49,9 +49,10 @@ struct UpdatePorts {
 // worker thread at a time, which the engine owns. Use:
 //   SetUrlDescriptors(versionText);
 //   BeginCheckForUpdate([](bool wanted) { ... });   // wanted: open the progress dialog
-//   OnInitDialog(progressView)                      // when the dialog opens; false: end it, nothing started
-//   ... the worker ends the dialog through progressView.Close(); its Cancel calls OnCancel()
-//   DetachProgressView(); then Result()
+//   CUpdateProgress(engine).DoModal(view)           // the progress dialog: OnInitDialog(progress) when it
+//                                                   // opens, OnCancel() for its Cancel, DetachProgressView()
+//                                                   // when it has ended
+//   Result()
 // Destroying the engine (or Cancel) ends the worker promptly, whatever the server does.
 class CInternetUpdate {
 public:
@@ -77,8 +78,8 @@ public:
 
     // The opening of the progress dialog: the descriptor check (false, after telling the user, ends the
     // dialog with nothing started), the status line, then the worker, which probes the size, downloads,
-    // hands over and ends with view.Close(). view is called on the GUI thread only.
-    bool OnInitDialog(IProgressView& view);
+    // hands over and ends with progress.Close(). progress is called on the GUI thread only.
+    bool OnInitDialog(IRetrievalProgress& progress);
     // The progress dialog's Cancel, Escape or close box: the retrieval ends at once without a word.
     void OnCancel() { m_cancel->Cancel(); }
     // The progress dialog is going: nothing more reaches its view.

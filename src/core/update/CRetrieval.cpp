@@ -2,6 +2,7 @@
 #include "CRetrieval.h"
 
 #include "CUpdateRequests.h"
+#include "IRetrievalProgress.h"
 #include "SelfInstall.h"
 #include "UpdateDialogs.h"
 #include "UpdateSignature.h"
@@ -67,64 +68,75 @@ bool CRetrieval::FetchSignature(std::string& text)
     return text.size() < sizeof buffer;
 }
 
+CRetrieval::CRetrieval(const RetrievalJob& job)
+    : m_job(job), m_downloadPath(job.settings.tempFolder + kDownloadFileName)
+{
+}
+
+CRetrieval::~CRetrieval() = default;
+
 UpdateResult CRetrieval::Run()
 {
-    const UrlDescriptors& url = m_job.descriptors;
-    const RetrievalSettings& settings = m_job.settings;
-    const std::string downloadPath = settings.tempFolder + kDownloadFileName;
-    const std::string support = config::kSupportEmail;
-    const CCancellation& cancel = m_job.cancel;
+    std::optional<UpdateResult> end = Prepare();
+    if (!end) {
+        end = Download();
+    }
+    if (!end) {
+        end = Check();
+    }
+    return end ? *end : Offer();
+}
 
+std::optional<UpdateResult> CRetrieval::Prepare()
+{
+    const UrlDescriptors& url = m_job.descriptors;
+    const CCancellation& cancel = m_job.cancel;
     // Without a private folder the download would land wherever relative names lead: nothing is fetched.
-    if (!HavePrivateFolder(settings.tempFolder, url.m_productName, m_job.boxes)) {
+    if (!HavePrivateFolder(m_job.settings.tempFolder, url.m_productName, m_job.boxes)) {
         return UpdateResult::Failed;
     }
     // The probe and the signature are small answers: a server that trickles them is given up on in time.
-    m_job.requests.SetDeadline(std::chrono::steady_clock::now() + settings.requestDeadline);
-    const int expectedSize = m_job.requests.QueryRemoteSize(url.m_updateFile, url.m_downloadHost, url.m_downloadDir);
+    m_job.requests.SetDeadline(std::chrono::steady_clock::now() + m_job.settings.requestDeadline);
+    m_expectedSize = m_job.requests.QueryRemoteSize(url.m_updateFile, url.m_downloadHost, url.m_downloadDir);
     if (cancel.IsCancelled()) {
         return UpdateResult::Cancelled;
     }
-    if (expectedSize == -1) {
+    if (m_expectedSize == -1) {
         m_job.boxes.Show(m_job.requests.LastErrorText(), "Error", MbButtons::Ok, MbIcon::Information);
         return UpdateResult::NothingToReport;
     }
-    std::vector<char> buffer;
     try {
-        buffer.assign(CUpdateRequests::kTransferBufferSize, '\0');
+        m_buffer.assign(CUpdateRequests::kTransferBufferSize, '\0');
     } catch (const std::bad_alloc&) {
         m_job.boxes.Show("Error,  could not allocate buffer memory", "Memory Error", MbButtons::Ok, MbIcon::Error);
         return UpdateResult::NothingToReport;
     }
-
-    std::string signature;
-    const bool haveSignature = FetchSignature(signature);
+    m_bHaveSignature = FetchSignature(m_signature);
     m_job.requests.SetDeadline(std::chrono::steady_clock::time_point::max());
     if (cancel.IsCancelled()) {
         return UpdateResult::Cancelled;
     }
+    return std::nullopt;
+}
 
+std::optional<UpdateResult> CRetrieval::Download()
+{
+    const UrlDescriptors& url = m_job.descriptors;
     // A copy left from an earlier update goes first: the download is always a file made new by this run.
-    m_job.fileSystem.DeleteFileAt(downloadPath);
-    const int total
-        = m_job.requests.DownloadFile(downloadPath, url.m_downloadHost, url.m_downloadDir, url.m_updateFile,
-                                      buffer.data(), static_cast<int>(buffer.size()), expectedSize, m_job.progress);
+    m_job.fileSystem.DeleteFileAt(m_downloadPath);
+    const int total = m_job.requests.DownloadFile(m_downloadPath, url.m_downloadHost, url.m_downloadDir,
+                                                  url.m_updateFile, m_buffer.data(), static_cast<int>(m_buffer.size()),
+                                                  m_expectedSize, m_job.progress);
     const DownloadVerdict verdict = m_job.requests.LastDownloadVerdict();
     // Everything from here on reads this open file, not whatever the path names by then.
-    const std::unique_ptr<IOutputFile> download = m_job.requests.TakeDownloadedFile();
-    // Closed before its name goes: an open file cannot be removed on every system.
-    const auto discard = [this, &download, &downloadPath] {
-        if (download) {
-            download->Close();
-        }
-        m_job.fileSystem.DeleteFileAt(downloadPath);
-    };
-    if (verdict == DownloadVerdict::Cancelled || cancel.IsCancelled()) {
-        discard();
+    m_download = m_job.requests.TakeDownloadedFile();
+    if (verdict == DownloadVerdict::Cancelled || m_job.cancel.IsCancelled()) {
+        Discard();
         return UpdateResult::Cancelled;
     }
-    if (verdict != DownloadVerdict::Complete || total != expectedSize || !download) {
-        discard();
+    if (verdict != DownloadVerdict::Complete || total != m_expectedSize || !m_download) {
+        Discard();
+        const std::string support = config::kSupportEmail;
         const std::string text = verdict == DownloadVerdict::NotFound
             ? "Error reading update,  " + url.m_updateFile + " file not found.  Please inform " + support
             : "Error reading update,  " + url.m_updateFile + " filesize not as expected. Please inform " + support;
@@ -132,22 +144,28 @@ UpdateResult CRetrieval::Run()
         return UpdateResult::Failed;
     }
     // Read only from here, and held so where the system allows: what is checked is what is saved or started.
-    if (!download->Seal()) {
-        discard();
+    if (!m_download->Seal()) {
+        Discard();
         m_job.boxes.Show("The downloaded update could not be kept unchanged for its signature check, so nothing was "
                          "installed or saved.",
                          "Error", MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
+    return std::nullopt;
+}
 
+std::optional<UpdateResult> CRetrieval::Check()
+{
+    const UrlDescriptors& url = m_job.descriptors;
     // Nothing is offered that the release key has not signed, as this very version, newer than this program.
     const VersionRule rule = VersionRule::NewerThan(m_job.remoteVersion, m_job.runningVersion, url.m_updateFile);
     const ByteSource bytes
-        = [&download](const std::function<void(const char*, std::size_t)>& sink) { return download->ReadAll(sink); };
-    const SignatureResult check
-        = haveSignature ? VerifyUpdateSignature(bytes, signature, settings.publicKey, rule) : SignatureResult {};
+        = [this](const std::function<void(const char*, std::size_t)>& sink) { return m_download->ReadAll(sink); };
+    const SignatureResult check = m_bHaveSignature
+        ? VerifyUpdateSignature(bytes, m_signature, m_job.settings.publicKey, rule)
+        : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
-        discard();
+        Discard();
         m_job.boxes.Show("The downloaded " + url.m_productName
                              + " update was not accepted, because its signature check failed.\n\n"
                              + SignatureCheckText(check, rule)
@@ -155,37 +173,55 @@ UpdateResult CRetrieval::Run()
                          "Error", MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
-    if (cancel.IsCancelled()) {
-        discard();
+    if (m_job.cancel.IsCancelled()) {
+        Discard();
         return UpdateResult::Cancelled;
     }
+    return std::nullopt;
+}
 
+UpdateResult CRetrieval::Offer()
+{
     m_job.progress.ShowAgain();
+    const int choice = AskInstallOrSave();
+    m_job.progress.DisableHide();
+    if (m_job.cancel.IsCancelled()) {
+        Discard();
+        return UpdateResult::Cancelled;
+    }
+    return choice == 1 ? Install(*m_download, m_downloadPath, m_signature) : SaveAs(*m_download);
+}
+
+int CRetrieval::AskInstallOrSave()
+{
+    const std::string& product = m_job.descriptors.m_productName;
     // A folder this user cannot change (a package manager's) can still get a saved copy.
-    const std::string programFolder = FolderOf(settings.programPath);
-    int choice = 0;
+    const std::string programFolder = FolderOf(m_job.settings.programPath);
     if (!programFolder.empty() && m_job.files.CanReplaceFilesIn(programFolder)) {
         InstallSaveTexts texts;
         texts.firstButton = "Install";
         texts.secondButton = "Save As";
-        texts.message = url.m_productName
+        texts.message = product
             + " update retrieved\n\nClick 'Save As' to save a copy.\nClick 'Install' to install the update,\n"
               "Velquist will be closed.";
-        choice = m_job.dialogs.RunInstallSave(texts);
-    } else {
-        // Nothing is closed: the running copy stays, and the new build can be saved for the system's own way.
-        m_job.boxes.Show(url.m_productName
-                             + " was installed by the system's package manager; update it there, or save the new "
-                               "build.\n\nYou cannot change the files in "
-                             + programFolder + ", so " + url.m_productName + " cannot replace itself.",
-                         std::string(), MbButtons::Ok, MbIcon::Information);
+        return m_job.dialogs.RunInstallSave(texts);
     }
-    m_job.progress.DisableHide();
-    if (cancel.IsCancelled()) {
-        discard();
-        return UpdateResult::Cancelled;
+    // Nothing is closed: the running copy stays, and the new build can be saved for the system's own way.
+    m_job.boxes.Show(product
+                         + " was installed by the system's package manager; update it there, or save the new "
+                           "build.\n\nYou cannot change the files in "
+                         + programFolder + ", so " + product + " cannot replace itself.",
+                     std::string(), MbButtons::Ok, MbIcon::Information);
+    return 0;
+}
+
+void CRetrieval::Discard()
+{
+    // Closed before its name goes: an open file cannot be removed on every system.
+    if (m_download) {
+        m_download->Close();
     }
-    return choice == 1 ? Install(*download, downloadPath, signature) : SaveAs(*download);
+    m_job.fileSystem.DeleteFileAt(m_downloadPath);
 }
 
 UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downloadPath, const std::string& signature)
@@ -214,7 +250,8 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
                          MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
-    m_job.dialogs.CloseApplicationWindows();
+    // The running copy's windows bear the application title, which the main window shows as its caption.
+    m_job.dialogs.CloseApplicationWindows(config::kAppTitle);
     return UpdateResult::InstallerStarted;
 }
 

@@ -5,7 +5,10 @@
 #include "settings/Version.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace velquist {
 
@@ -18,7 +21,7 @@ class IFileSystem;
 class IOutputFile;
 class IMessageBox;
 class IProgramLauncher;
-class IProgressView;
+class IRetrievalProgress;
 class IRegistryStore;
 class IUpdateDialogs;
 
@@ -36,7 +39,7 @@ struct RetrievalJob {
     CUpdateRequests& requests;
     IMessageBox& boxes;
     IUpdateDialogs& dialogs;
-    IProgressView& progress;
+    IRetrievalProgress& progress;
     IFileInstaller& files;
     IProgramLauncher& launcher;
     IFileOutput& output;
@@ -58,18 +61,39 @@ bool HavePrivateFolder(const std::string& tempFolder, const std::string& product
 // The retrieval worker's work, once the progress dialog is up: the size probe, the signature beside the
 // build, the download into the private temporary folder, the size and signature checks, and the hand-over
 // by Install or Save As. Every failure is told before Run returns; a cancel ends it without a word.
+// One object runs one retrieval.
 class CRetrieval {
 public:
-    explicit CRetrieval(const RetrievalJob& job) : m_job(job) { }
+    explicit CRetrieval(const RetrievalJob& job);
+    CRetrieval(const CRetrieval&) = delete;
+    CRetrieval& operator=(const CRetrieval&) = delete;
+    ~CRetrieval();
 
     UpdateResult Run();
 
 private:
+    // The steps of Run, in order. Each but the last returns the run's result when it ends the run, or none
+    // to let the next step go on.
+    std::optional<UpdateResult> Prepare(); // the size probe, the transfer buffer, the signature
+    std::optional<UpdateResult> Download(); // the build and its size check
+    std::optional<UpdateResult> Check(); // the signature check
+    UpdateResult Offer(); // Install or Save As
+
     bool FetchSignature(std::string& text);
+    // 1 for Install; 0 for Save As, or where this user cannot replace the program.
+    int AskInstallOrSave();
     UpdateResult Install(IOutputFile& download, const std::string& downloadPath, const std::string& signature);
     UpdateResult SaveAs(IOutputFile& download);
+    // The download is closed and removed.
+    void Discard();
 
     const RetrievalJob& m_job;
+    const std::string m_downloadPath;
+    int m_expectedSize = 0;
+    std::vector<char> m_buffer;
+    std::string m_signature;
+    bool m_bHaveSignature = false;
+    std::unique_ptr<IOutputFile> m_download; // read from here on, not through the path
 };
 
 } // namespace velquist

@@ -2,6 +2,7 @@
 #include "CUpdateRequests.h"
 
 #include "CProxyAuthenticate.h"
+#include "IRetrievalProgress.h"
 #include "UpdateViews.h"
 #include "VersionFile.h"
 #include "ports/IFileOutput.h"
@@ -36,7 +37,7 @@ CUpdateRequests::CUpdateRequests(IHttpClient& http, IFileOutput& output, CProxyA
 {
 }
 
-void CUpdateRequests::SetStatus(IProgressView& view, const std::string& text)
+void CUpdateRequests::SetStatus(IRetrievalProgress& view, const std::string& text)
 {
     if (text != m_statusText) {
         m_statusText = text;
@@ -161,7 +162,7 @@ int CUpdateRequests::QueryRemoteSize(const std::string& file, const std::string&
 
 int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
                                   const std::string& file, char* buffer, int bufferSize, int expectedSize,
-                                  IProgressView& view)
+                                  IRetrievalProgress& view)
 {
     m_downloadVerdict = DownloadVerdict::CannotStart;
     SetStatus(view, "Update found,  Please Wait...");
@@ -216,7 +217,8 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
         std::snprintf(status, sizeof status, "%dKB of %dKB downloaded", static_cast<int>(total / 1024),
                       expectedSize / 1024);
         SetStatus(view, status);
-        view.SetProgressPos(static_cast<int>(std::min<long long>(10000, total * 10000 / expectedSize)));
+        view.SetProgressPos(
+            static_cast<int>(std::min<long long>(kProgressRange, total * kProgressRange / expectedSize)));
         if (total > expectedSize) {
             break; // more than announced: the surplus is not read
         }
@@ -229,7 +231,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
     }
     request.reset();
     if (total == expectedSize) {
-        view.SetProgressPos(10000);
+        view.SetProgressPos(kProgressRange);
         m_downloadVerdict = DownloadVerdict::Complete;
         m_downloadedFile = std::move(output);
     } else {

@@ -15,7 +15,7 @@ class IFileOutput;
 class IHttpClient;
 class IHttpRequest;
 class IMessageBox;
-class IProgressView;
+class IRetrievalProgress;
 struct HttpRequestOptions;
 
 // How the last DownloadFile ended. The retrieval decides on this, not on the byte count alone: an empty
@@ -67,7 +67,7 @@ public:
     // cancelled or when the server refused the file, 0 when it could not start or after a reported problem;
     // LastDownloadVerdict() tells which. No deadline: a stalled transfer ends by the client's stall time-out.
     int DownloadFile(const std::string& targetPath, const std::string& host, const std::string& dir,
-                     const std::string& file, char* buffer, int bufferSize, int expectedSize, IProgressView& view);
+                     const std::string& file, char* buffer, int bufferSize, int expectedSize, IRetrievalProgress& view);
 
     DownloadVerdict LastDownloadVerdict() const { return m_downloadVerdict; }
     // The file of the last Complete download, still open: the bytes that were counted are the bytes to check
@@ -83,7 +83,7 @@ private:
     OpenOutcome OpenAndSend(const std::string& host, HttpRequestOptions options, bool timed,
                             std::unique_ptr<IHttpRequest>& request);
     bool CancelRequested() const { return m_cancelFlag != nullptr && m_cancelFlag->load() != 0; }
-    void SetStatus(IProgressView& view, const std::string& text);
+    void SetStatus(IRetrievalProgress& view, const std::string& text);
 
     IHttpClient& m_http;
     IFileOutput& m_output;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "views/IProgressView.h"
 #include "views/IUpdateDialogs.h"
 
 namespace velquist {

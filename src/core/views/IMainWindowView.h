@@ -9,7 +9,7 @@
 
 namespace velquist {
 
-class CInternetUpdate;
+class CUpdateProgress;
 class CVelquistDlg;
 class ICountdownView;
 class IActionView;
@@ -74,9 +74,8 @@ public:
     virtual void DisplayHelpTopic(const std::string& topicPath) = 0;
     virtual void OpenShellTarget(const std::string& target) = 0;
 
-    // Runs the update engine's progress dialog modally until the retrieval closes it or the user cancels it
-    // (the engine's worker then ends at its next step). True when the user cancelled.
-    virtual bool RunUpdateProgress(CInternetUpdate& engine) = 0;
+    // Makes the update's progress dialog, owned by this window, and runs progress on it (progress.DoModal).
+    virtual void RunUpdateProgress(CUpdateProgress& progress) = 0;
 };
 
 } // namespace velquist

@@ -4,17 +4,29 @@
 
 namespace velquist {
 
-// The progress dialog: status line, progress bar, Hide and Cancel. The dialog forwards its Cancel button,
-// Escape and close box to CInternetUpdate::OnCancel and ends at once; Hide only hides the window.
-// Called on the GUI thread only; the retrieval worker reaches it through CProgressRelay.
+class CUpdateProgress;
+
+// The update's progress dialog as a window shows it: no caption bar (its title names it), a status line, a
+// progress bar, Hide (hidden until shown) and Cancel. It decides nothing: it forwards to the CUpdateProgress
+// it runs OnInitDialog when it opens, OnCancel for Cancel, Escape and the close box, OnHide for Hide, and
+// shows what it is told. Called on the GUI thread only.
 class IProgressView {
 public:
     virtual ~IProgressView() = default;
+
+    // Shows the dialog modally, calling progress.OnInitDialog() first, until EndDialog; returns its result.
+    virtual int RunModal(CUpdateProgress& progress) = 0;
+    virtual void EndDialog(int result) = 0;
+
+    virtual void SetTitle(const std::string& title) = 0;
     virtual void SetStatusText(const std::string& text) = 0;
-    virtual void SetProgressPos(int position) = 0; // 0..10000
-    virtual void ShowAgain() = 0; // visible again after Hide
-    virtual void DisableHide() = 0;
-    virtual void Close() = 0; // the retrieval is over: the dialog ends
+    // The bar runs from 0 to maximum.
+    virtual void SetProgressRange(int maximum) = 0;
+    virtual void SetProgressPos(int position) = 0;
+    // Hides the window, or shows it again, while the run goes on.
+    virtual void ShowWindow(bool shown) = 0;
+    virtual void ShowHideButton() = 0;
+    virtual void DisableHideButton() = 0;
 };
 
 } // namespace velquist

@@ -1,6 +1,7 @@
 #include "CAboutDlg.h"
 
 #include "settings/Version.h"
+#include "views/AboutTexts.h"
 
 #include <QGridLayout>
 #include <QIcon>
@@ -12,7 +13,7 @@ namespace velquist {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutDialog"));
-    setWindowTitle(QStringLiteral("About Velquist"));
+    setWindowTitle(QString::fromUtf8(kAboutTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto* icon = new QLabel(this);

@@ -6,7 +6,8 @@
 #include "gui/qt/CUpdateProgressDlg.h"
 #include "scheduler/ActionTexts.h"
 #include "scheduler/CVelquistDlg.h"
-#include "update/CInternetUpdate.h"
+#include "update/CUpdateProgress.h"
+#include "views/AboutTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,7 +42,6 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this), m_countdown(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
-    setWindowTitle(QStringLiteral("Velquist"));
     setWindowIcon(m_hIcon);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
                    | Qt::WindowCloseButtonHint);
@@ -150,7 +150,7 @@ void CQtMainWindow::BuildMenu(QMenuBar* menuBar)
     add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &CVelquistDlg::OnBugReport);
     add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &CVelquistDlg::OnFeatureRequest);
     help->addSeparator();
-    add(help, "actionAbout", QStringLiteral("About Velquist"), &CVelquistDlg::OnAbout);
+    add(help, "actionAbout", QString::fromUtf8(kAboutTitle), &CVelquistDlg::OnAbout);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("toolsMenu"));
     add(tools, "actionOptions", QStringLiteral("Options"), &CVelquistDlg::OnOptions);
@@ -161,7 +161,7 @@ QMenu* CQtMainWindow::BuildTrayMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("trayMenu"));
-    QAction* about = menu->addAction(QStringLiteral("&About Velquist..."));
+    QAction* about = menu->addAction(QString::fromUtf8(kAboutMenuItem));
     about->setObjectName(QStringLiteral("actionTrayAbout"));
     connect(about, &QAction::triggered, this, [this] { Forward(&CVelquistDlg::OnAbout); });
     return menu;
@@ -388,11 +388,10 @@ void CQtMainWindow::OpenShellTarget(const std::string& target)
     velquist::OpenShellTarget(target);
 }
 
-bool CQtMainWindow::RunUpdateProgress(CInternetUpdate& engine)
+void CQtMainWindow::RunUpdateProgress(CUpdateProgress& progress)
 {
-    CUpdateProgressDlg progress(engine, this);
-    progress.DoModal();
-    return progress.CancelledByUser();
+    CUpdateProgressDlg window(this);
+    progress.DoModal(window);
 }
 
 } // namespace velquist

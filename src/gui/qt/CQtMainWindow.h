@@ -56,7 +56,7 @@ public:
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
-    bool RunUpdateProgress(CInternetUpdate& engine) override;
+    void RunUpdateProgress(CUpdateProgress& progress) override;
 
     // Connects the window to dialog and runs its initialisation, without a modal loop (tests drive it).
     void Attach(CVelquistDlg& dialog);

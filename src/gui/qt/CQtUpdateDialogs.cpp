@@ -2,7 +2,6 @@
 
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
-#include "VelquistConfig.h"
 #include "app/RunMode.h"
 #include "platform/linux/FileSystem.h"
 #include "platform/linux/ProcessList.h"
@@ -69,12 +68,12 @@ ProxyCredentialsAnswer CQtUpdateDialogs::RunProxyCredentials()
     return {result, dialog.m_editUsername.toStdString(), dialog.m_editPassword.toStdString()};
 }
 
-bool CQtUpdateDialogs::CloseApplicationWindows()
+bool CQtUpdateDialogs::CloseApplicationWindows(const std::string& title)
 {
-    const QString title = QString::fromUtf8(config::kAppTitle);
+    const QString wanted = QString::fromStdString(title);
     bool asked = false;
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!title.isEmpty() && window->windowTitle() == title) {
+        if (!wanted.isEmpty() && window->windowTitle() == wanted) {
             window->close();
             asked = true;
         }

@@ -18,7 +18,7 @@ public:
     ProxyCredentialsAnswer RunProxyCredentials() override;
     // Closes our own windows that bear the application title, then sends SIGTERM to other copies of the very
     // program file.
-    bool CloseApplicationWindows() override;
+    bool CloseApplicationWindows(const std::string& title) override;
 
 private:
     std::string m_programPath;

@@ -1,7 +1,6 @@
 #include "CUpdateProgressDlg.h"
 
-#include "update/CInternetUpdate.h"
-#include "views/IMessageBox.h"
+#include "update/CUpdateProgress.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -10,11 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace velquist {
 
-CUpdateProgressDlg::CUpdateProgressDlg(CInternetUpdate& engine, QWidget* parent) : CBaseDialog(parent), m_engine(engine)
+CUpdateProgressDlg::CUpdateProgressDlg(QWidget* parent) : CBaseDialog(parent)
 {
     setObjectName(QStringLiteral("UpdateProgressDialog"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint); // no caption bar; the window text names it
@@ -27,8 +24,6 @@ CUpdateProgressDlg::CUpdateProgressDlg(CInternetUpdate& engine, QWidget* parent)
     layout->addWidget(new QLabel(QStringLiteral("Progress:"), this));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
-    m_progress->setRange(0, 10000);
-    m_progress->setValue(0);
     m_progress->setTextVisible(false);
     layout->addWidget(m_progress);
 
@@ -45,36 +40,33 @@ CUpdateProgressDlg::CUpdateProgressDlg(CInternetUpdate& engine, QWidget* parent)
     buttons->addWidget(m_cancelButton);
     layout->addLayout(buttons);
 
-    connect(m_hideButton, &QPushButton::clicked, this, &CUpdateProgressDlg::OnHide);
+    connect(m_hideButton, &QPushButton::clicked, this, [this] {
+        if (m_pProgress != nullptr) {
+            m_pProgress->OnHide();
+        }
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, &CUpdateProgressDlg::reject);
 }
 
-CUpdateProgressDlg::~CUpdateProgressDlg()
+int CUpdateProgressDlg::RunModal(CUpdateProgress& progress)
 {
-    m_engine.DetachProgressView();
+    m_pProgress = &progress;
+    const int result = DoModal();
+    m_pProgress = nullptr;
+    return result;
 }
 
 bool CUpdateProgressDlg::OnInitDialog()
 {
-    setWindowTitle(QString::fromStdString(m_engine.Descriptors().m_productName + " Updater"));
-    if (!m_engine.OnInitDialog(*this)) {
-        done(IDOK);
-        return false;
-    }
-    m_hideButton->show();
+    m_pProgress->OnInitDialog();
     return true;
 }
 
 void CUpdateProgressDlg::reject()
 {
-    m_cancelled = true;
-    m_engine.OnCancel();
-    done(IDCANCEL);
-}
-
-void CUpdateProgressDlg::Close()
-{
-    done(IDCANCEL);
+    if (m_pProgress != nullptr) {
+        m_pProgress->OnCancel();
+    }
 }
 
 void CUpdateProgressDlg::closeEvent(QCloseEvent* event)
@@ -84,31 +76,44 @@ void CUpdateProgressDlg::closeEvent(QCloseEvent* event)
     reject();
 }
 
+void CUpdateProgressDlg::EndDialog(int result)
+{
+    done(result);
+}
+
+void CUpdateProgressDlg::SetTitle(const std::string& title)
+{
+    setWindowTitle(QString::fromStdString(title));
+}
+
 void CUpdateProgressDlg::SetStatusText(const std::string& text)
 {
     m_statusLine->setText(QString::fromStdString(text));
 }
 
+void CUpdateProgressDlg::SetProgressRange(int maximum)
+{
+    m_progress->setRange(0, maximum);
+}
+
 void CUpdateProgressDlg::SetProgressPos(int position)
 {
-    m_progress->setValue(std::clamp(position, 0, 10000));
+    m_progress->setValue(position);
 }
 
-void CUpdateProgressDlg::ShowAgain()
+void CUpdateProgressDlg::ShowWindow(bool shown)
 {
-    if (result() == 0 && !isVisible()) {
-        show();
-    }
+    setVisible(shown);
 }
 
-void CUpdateProgressDlg::DisableHide()
+void CUpdateProgressDlg::ShowHideButton()
+{
+    m_hideButton->show();
+}
+
+void CUpdateProgressDlg::DisableHideButton()
 {
     m_hideButton->setEnabled(false);
-}
-
-void CUpdateProgressDlg::OnHide()
-{
-    hide();
 }
 
 } // namespace velquist

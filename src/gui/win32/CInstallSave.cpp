@@ -1,5 +1,7 @@
 #include "CInstallSave.h"
 
+#include "VelquistConfig.h"
+#include "platform/windows/WinText.h"
 #include "resource.h"
 
 namespace velquist {
@@ -13,7 +15,7 @@ BOOL CInstallSave::OnInitDialog()
     SetItemText(IDCANCEL, m_texts.secondButton);
     SetItemText(IDC_INSTALL_SAVE_TEXT, m_texts.message);
     // The dialog has no caption bar; its window text names it in the task switcher and for screen readers.
-    ::SetWindowTextW(GetHwnd(), L"Velquist");
+    ::SetWindowTextW(GetHwnd(), Widen(config::kProductName).c_str());
     return TRUE;
 }
 

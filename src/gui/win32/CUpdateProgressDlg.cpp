@@ -2,34 +2,26 @@
 
 #include "platform/windows/WinText.h"
 #include "resource.h"
-#include "update/CInternetUpdate.h"
+#include "update/CUpdateProgress.h"
 
-#include <algorithm>
 #include <commctrl.h>
 
 namespace velquist {
 
-CUpdateProgressDlg::CUpdateProgressDlg(CInternetUpdate& engine) : CDialog(IDD_UPDATE_PROGRESS), m_engine(engine) { }
+CUpdateProgressDlg::CUpdateProgressDlg(HWND owner) : CDialog(IDD_UPDATE_PROGRESS), m_hOwner(owner) { }
 
-CUpdateProgressDlg::~CUpdateProgressDlg()
+int CUpdateProgressDlg::RunModal(CUpdateProgress& progress)
 {
-    m_engine.DetachProgressView();
+    m_pProgress = &progress;
+    const auto result = static_cast<int>(DoModal(m_hOwner));
+    m_pProgress = nullptr;
+    return result;
 }
 
 BOOL CUpdateProgressDlg::OnInitDialog()
 {
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
-    ::SendDlgItemMessageW(GetHwnd(), IDC_PROGRESS, PBM_SETRANGE32, 0, 10000);
-    ::SendDlgItemMessageW(GetHwnd(), IDC_PROGRESS, PBM_SETPOS, 0, 0);
-    // The dialog has no caption bar; its window text names it in the task switcher.
-    ::SetWindowTextW(GetHwnd(), Widen(m_engine.Descriptors().m_productName + " Updater").c_str());
-    if (!m_engine.OnInitDialog(*this)) {
-        CDialog::EndDialog(IDOK);
-        return TRUE;
-    }
-    if (!m_bEnded) {
-        ShowItem(IDC_HIDE, true);
-    }
+    m_pProgress->OnInitDialog();
     return TRUE;
 }
 
@@ -45,7 +37,9 @@ INT_PTR CUpdateProgressDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam
 void CUpdateProgressDlg::OnCommand(int id, int code, HWND control)
 {
     if (id == IDC_HIDE && code == BN_CLICKED) {
-        ::ShowWindow(GetHwnd(), SW_HIDE); // the download goes on
+        if (m_pProgress != nullptr) {
+            m_pProgress->OnHide();
+        }
     } else {
         CDialog::OnCommand(id, code, control);
     }
@@ -53,19 +47,20 @@ void CUpdateProgressDlg::OnCommand(int id, int code, HWND control)
 
 void CUpdateProgressDlg::OnCancel()
 {
-    if (m_bEnded) {
-        return;
+    if (m_pProgress != nullptr) {
+        m_pProgress->OnCancel();
     }
-    m_bCancelled = true;
-    m_bEnded = true;
-    m_engine.OnCancel();
-    CDialog::EndDialog(IDCANCEL);
 }
 
-void CUpdateProgressDlg::Close()
+void CUpdateProgressDlg::EndDialog(int result)
 {
-    m_bEnded = true;
-    CDialog::EndDialog(IDCANCEL);
+    CDialog::EndDialog(result);
+}
+
+void CUpdateProgressDlg::SetTitle(const std::string& title)
+{
+    // The dialog has no caption bar; its window text names it in the task switcher.
+    ::SetWindowTextW(GetHwnd(), Widen(title).c_str());
 }
 
 void CUpdateProgressDlg::SetStatusText(const std::string& text)
@@ -73,19 +68,27 @@ void CUpdateProgressDlg::SetStatusText(const std::string& text)
     SetItemText(IDC_PROGRESS_STATUS, text);
 }
 
+void CUpdateProgressDlg::SetProgressRange(int maximum)
+{
+    ::SendDlgItemMessageW(GetHwnd(), IDC_PROGRESS, PBM_SETRANGE32, 0, maximum);
+}
+
 void CUpdateProgressDlg::SetProgressPos(int position)
 {
-    ::SendDlgItemMessageW(GetHwnd(), IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(std::clamp(position, 0, 10000)), 0);
+    ::SendDlgItemMessageW(GetHwnd(), IDC_PROGRESS, PBM_SETPOS, static_cast<WPARAM>(position), 0);
 }
 
-void CUpdateProgressDlg::ShowAgain()
+void CUpdateProgressDlg::ShowWindow(bool shown)
 {
-    if (!m_bEnded && GetHwnd() != nullptr && !::IsWindowVisible(GetHwnd())) {
-        ::ShowWindow(GetHwnd(), SW_SHOW);
-    }
+    ::ShowWindow(GetHwnd(), shown ? SW_SHOW : SW_HIDE);
 }
 
-void CUpdateProgressDlg::DisableHide()
+void CUpdateProgressDlg::ShowHideButton()
+{
+    ShowItem(IDC_HIDE, true);
+}
+
+void CUpdateProgressDlg::DisableHideButton()
 {
     EnableItem(IDC_HIDE, false);
 }

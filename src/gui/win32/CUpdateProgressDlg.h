@@ -5,25 +5,22 @@
 
 namespace velquist {
 
-class CInternetUpdate;
-
-// The update's progress dialog (template 133): status line, progress bar 0..10000, Hide and Cancel; the view
-// through which the engine's retrieval shows itself, called on the GUI thread. DoModal opens it and starts
-// the retrieval (the engine's OnInitDialog); the retrieval ends it through Close(). Cancel, Escape and Alt+F4
-// tell the engine and end the run at once; Hide hides the window while the run goes on.
+// The update's progress dialog (template 133): status line, progress bar, Hide and Cancel, shown for a
+// CUpdateProgress. Cancel, Escape and Alt+F4 forward to its OnCancel, Hide to its OnHide.
 class CUpdateProgressDlg final : public CDialog, public IProgressView {
 public:
-    explicit CUpdateProgressDlg(CInternetUpdate& engine);
-    ~CUpdateProgressDlg() override;
+    // owner: the window the dialog is centred over and owned by, or none.
+    explicit CUpdateProgressDlg(HWND owner);
 
-    // True when the user, not the retrieval, ended the run.
-    bool CancelledByUser() const { return m_bCancelled; }
-
+    int RunModal(CUpdateProgress& progress) override;
+    void EndDialog(int result) override;
+    void SetTitle(const std::string& title) override;
     void SetStatusText(const std::string& text) override;
+    void SetProgressRange(int maximum) override;
     void SetProgressPos(int position) override;
-    void ShowAgain() override;
-    void DisableHide() override;
-    void Close() override;
+    void ShowWindow(bool shown) override;
+    void ShowHideButton() override;
+    void DisableHideButton() override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -32,9 +29,8 @@ protected:
     void OnCancel() override;
 
 private:
-    CInternetUpdate& m_engine;
-    bool m_bCancelled = false;
-    bool m_bEnded = false;
+    HWND m_hOwner;
+    CUpdateProgress* m_pProgress = nullptr; // while RunModal runs
 };
 
 } // namespace velquist

@@ -6,6 +6,7 @@
 #include "platform/windows/WinText.h"
 #include "resource.h"
 #include "scheduler/CVelquistDlg.h"
+#include "update/CUpdateProgress.h"
 
 #include <commctrl.h>
 #include <functional>
@@ -373,11 +374,10 @@ void CWin32MainWindow::OpenShellTarget(const std::string& target)
     velquist::OpenShellTarget(GetHwnd(), target);
 }
 
-bool CWin32MainWindow::RunUpdateProgress(CInternetUpdate& engine)
+void CWin32MainWindow::RunUpdateProgress(CUpdateProgress& progress)
 {
-    CUpdateProgressDlg progress(engine);
-    progress.DoModal(::IsWindowVisible(GetHwnd()) ? GetHwnd() : nullptr);
-    return progress.CancelledByUser();
+    CUpdateProgressDlg window(::IsWindowVisible(GetHwnd()) ? GetHwnd() : nullptr);
+    progress.DoModal(window);
 }
 
 } // namespace velquist

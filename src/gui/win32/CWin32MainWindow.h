@@ -42,7 +42,7 @@ public:
     void RunAbout() override;
     void DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
-    bool RunUpdateProgress(CInternetUpdate& engine) override;
+    void RunUpdateProgress(CUpdateProgress& progress) override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

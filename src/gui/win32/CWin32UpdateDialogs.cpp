@@ -4,7 +4,6 @@
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
 #include "CWin32MessageBox.h"
-#include "VelquistConfig.h"
 #include "platform/windows/WinText.h"
 
 #include <algorithm>
@@ -91,10 +90,10 @@ ProxyCredentialsAnswer CWin32UpdateDialogs::RunProxyCredentials()
     return {result, dialog.m_editUsername, dialog.m_editPassword};
 }
 
-bool CWin32UpdateDialogs::CloseApplicationWindows()
+bool CWin32UpdateDialogs::CloseApplicationWindows(const std::string& title)
 {
-    const std::wstring title = Widen(config::kAppTitle);
-    if (title.empty()) {
+    const std::wstring wanted = Widen(title);
+    if (wanted.empty()) {
         return false;
     }
     wchar_t ownPath[32768] = {};
@@ -105,7 +104,7 @@ bool CWin32UpdateDialogs::CloseApplicationWindows()
     std::vector<HWND> windows;
     for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
         wchar_t text[256] = {};
-        if (::GetWindowTextW(window, text, 256) > 0 && title == text) {
+        if (::GetWindowTextW(window, text, 256) > 0 && wanted == text) {
             windows.push_back(window);
         }
     }

@@ -13,7 +13,7 @@ public:
     ProxyCredentialsAnswer RunProxyCredentials() override;
     // Asks our own windows that bear the application title, and those of other copies of this very program
     // file, to close.
-    bool CloseApplicationWindows() override;
+    bool CloseApplicationWindows(const std::string& title) override;
 };
 
 } // namespace velquist

@@ -87,12 +87,13 @@ public:
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
     void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
     void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
-    // m_onUpdateProgress plays the progress dialog's run (a test drives the engine there); its answer is
-    // whether the user cancelled.
-    bool RunUpdateProgress(CInternetUpdate& engine) override
+    // m_onUpdateProgress plays the progress dialog's run (a test drives it there).
+    void RunUpdateProgress(CUpdateProgress& progress) override
     {
         m_journal.emplace_back("RunUpdateProgress");
-        return m_onUpdateProgress ? m_onUpdateProgress(engine) : false;
+        if (m_onUpdateProgress) {
+            m_onUpdateProgress(progress);
+        }
     }
 
     // Timer id's period when it runs.
@@ -118,7 +119,7 @@ public:
     CVelquistDlg& Dialog() { return *m_pDialog; }
 
     std::function<void(CFakeMainWindowView&)> m_whileOpen;
-    std::function<bool(CInternetUpdate&)> m_onUpdateProgress;
+    std::function<void(CUpdateProgress&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
     CFakeCountdownView m_countdown;

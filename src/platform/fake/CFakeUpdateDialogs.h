@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ports/ICredentialProtector.h"
-#include "views/IProgressView.h"
+#include "update/IRetrievalProgress.h"
 #include "views/IUpdateDialogs.h"
 
 #include <deque>
@@ -35,6 +35,7 @@ public:
     std::vector<std::pair<SaveFileRequest, std::string>> m_saveAsked; // request and the path it started at
     int m_proxyAsked = 0;
     int m_closeAsked = 0;
+    std::string m_closeTitle; // the title the last CloseApplicationWindows matched
 
     // Runs at each question, before it is answered (e.g. to cancel while a dialog is open).
     std::function<void()> m_onAsked;
@@ -65,11 +66,12 @@ public:
         const ProxyAnswer answer = Take(m_proxyAnswers, ProxyAnswer {1, {}, {}});
         return {answer.result, answer.username, answer.password};
     }
-    bool CloseApplicationWindows() override
+    bool CloseApplicationWindows(const std::string& title) override
     {
         Asked();
         std::lock_guard lock(m_mutex);
         ++m_closeAsked;
+        m_closeTitle = title;
         return m_closeAnswer;
     }
 
@@ -118,7 +120,7 @@ public:
 };
 
 // Records what the transfer showed. Any thread may call it.
-class CFakeProgressView final : public IProgressView {
+class CFakeRetrievalProgress final : public IRetrievalProgress {
 public:
     std::vector<std::string> m_statusTexts;
     std::vector<int> m_positions;

@@ -10,6 +10,7 @@
 #include "support/TestSupport.h"
 #include "update/CGuiThreadViews.h"
 #include "update/CInternetUpdate.h"
+#include "update/CUpdateProgress.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -183,7 +184,7 @@ TEST(GuiBridgeTest, ACancelReleasesAWorkerWhoseQuestionIsOpen)
 TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
 {
     CBridge bridge;
-    EXPECT_FALSE(bridge.dialogs.CloseApplicationWindows());
+    EXPECT_FALSE(bridge.dialogs.CloseApplicationWindows(config::kAppTitle));
     QWidget titled;
     titled.setWindowTitle(QString::fromUtf8(config::kAppTitle));
     titled.show();
@@ -195,7 +196,7 @@ TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
     std::atomic<bool> result {false};
     std::atomic<bool> done {false};
     std::thread worker([&] {
-        result = bridge.views.CloseApplicationWindows();
+        result = bridge.views.CloseApplicationWindows(config::kAppTitle);
         done = true;
     });
     RunUntil([&] { return done.load(); });
@@ -241,14 +242,15 @@ TEST_F(UpdateProgressDlgTest, ShowsTheWorkersProgressWhileHiddenAndEndsOnItsClos
             std::this_thread::yield();
         }
     };
-    CUpdateProgressDlg dialog(m_engine);
+    CUpdateProgressDlg dialog;
+    CUpdateProgress progress(m_engine);
     WhenModal([&](QWidget& d) {
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Velquist Updater"));
         Button(d, "hideButton")->click();
         hidden = true;
     });
-    EXPECT_EQ(dialog.DoModal(), 2);
-    EXPECT_FALSE(dialog.CancelledByUser());
+    EXPECT_EQ(progress.DoModal(dialog), 2);
+    EXPECT_FALSE(progress.CancelledByUser());
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("statusText"))->text(),
               QStringLiteral("19KB of 19KB downloaded"));
     EXPECT_EQ(dialog.findChild<QProgressBar*>(QStringLiteral("progressBar"))->value(), 10000);
@@ -264,10 +266,11 @@ TEST_F(UpdateProgressDlgTest, CancelEndsAStalledRequestAndAFailedOpeningEndsAtOn
     m_fakes.http.Script({200, "x"}); // the size probe
     m_fakes.http.Script(stalled); // the signature never comes
     {
-        CUpdateProgressDlg dialog(m_engine);
+        CUpdateProgressDlg dialog;
+        CUpdateProgress progress(m_engine);
         WhenModal([](QWidget& d) { Button(d, "cancelButton")->click(); });
-        EXPECT_EQ(dialog.DoModal(), 2);
-        EXPECT_TRUE(dialog.CancelledByUser());
+        EXPECT_EQ(progress.DoModal(dialog), 2);
+        EXPECT_TRUE(progress.CancelledByUser());
         EXPECT_TRUE(m_engine.CancelRequested());
     }
     m_engine.Cancel();
@@ -275,8 +278,8 @@ TEST_F(UpdateProgressDlgTest, CancelEndsAStalledRequestAndAFailedOpeningEndsAtOn
 
     CInternetUpdate other(m_fakes.Ports(), m_fakes.utility, UpdateViews {m_gui, m_fakes.boxes, m_fakes.dialogs},
                           RetrievalSettings {});
-    CUpdateProgressDlg dialog(other);
-    EXPECT_EQ(dialog.DoModal(), 1);
+    CUpdateProgressDlg dialog;
+    EXPECT_EQ(CUpdateProgress(other).DoModal(dialog), 1);
     EXPECT_FALSE(dialog.isVisible());
     ASSERT_EQ(m_fakes.boxes.Records().size(), 1U);
     EXPECT_EQ(m_fakes.boxes.Records()[0].text, "URL descriptors are not valid, Update cannot continue.");

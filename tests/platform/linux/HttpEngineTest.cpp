@@ -28,7 +28,7 @@ std::string RandomBytes(std::size_t size)
 }
 
 // A progress view that presses Cancel once the first chunk has been shown.
-class CCancellingView final : public IProgressView {
+class CCancellingView final : public IRetrievalProgress {
 public:
     explicit CCancellingView(CCancellation& cancel) : m_cancel(cancel) { }
     void SetStatusText(const std::string&) override { }
@@ -73,7 +73,7 @@ protected:
         return Download(host, expected, m_view, file);
     }
     // As the retrieval does, into a file made new.
-    int Download(const std::string& host, int expected, IProgressView& view, const std::string& file = "Velquist")
+    int Download(const std::string& host, int expected, IRetrievalProgress& view, const std::string& file = "Velquist")
     {
         std::filesystem::remove(m_target);
         return m_requests->DownloadFile(m_target, host, "/ftp/bin", file, m_buffer, sizeof m_buffer, expected, view);
@@ -92,7 +92,7 @@ protected:
     test::CTempDir m_dir;
     std::string m_target = m_dir / "VelquistDownload";
     std::string m_build = RandomBytes(300 * 1024 + 17);
-    CFakeProgressView m_view;
+    CFakeRetrievalProgress m_view;
     char m_buffer[CUpdateRequests::kTransferBufferSize] = {};
 };
 

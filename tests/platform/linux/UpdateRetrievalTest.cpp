@@ -55,7 +55,7 @@ public:
         return m_savePath;
     }
     ProxyCredentialsAnswer RunProxyCredentials() override { return {}; }
-    bool CloseApplicationWindows() override { return true; }
+    bool CloseApplicationWindows(const std::string&) override { return true; }
 };
 
 class UpdateRetrievalTest : public ::testing::Test {
@@ -103,7 +103,7 @@ protected:
     CFakeHttpClient& m_http = m_fakes.http;
     CFakeProgramLauncher& m_launcher = m_fakes.launcher;
     CHookedDialogs m_dialogs;
-    CFakeProgressView m_view;
+    CFakeRetrievalProgress m_view;
     std::size_t m_sendsBeforeRetrieval = 0;
     std::unique_ptr<CInternetUpdate> m_engine;
 };

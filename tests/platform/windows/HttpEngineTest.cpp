@@ -207,7 +207,7 @@ protected:
     int Probe(const std::string& host) { return m_engine->QueryRemoteSize("Velquist.exe", host, Dir()); }
     // Each download is a file made new: the previous one is let go and removed first.
     int Download(const std::string& host, int expected) { return Download(host, expected, m_view); }
-    int Download(const std::string& host, int expected, IProgressView& view)
+    int Download(const std::string& host, int expected, IRetrievalProgress& view)
     {
         m_engine->TakeDownloadedFile();
         std::error_code ignored;
@@ -237,7 +237,7 @@ protected:
     test::CTempDir m_dir;
     std::string m_target = m_dir / "VelquistDownload.exe";
     std::string m_build = RandomBytes(300 * 1024 + 17);
-    CFakeProgressView m_view;
+    CFakeRetrievalProgress m_view;
     char m_buffer[CUpdateRequests::kTransferBufferSize] = {};
 };
 
@@ -284,7 +284,7 @@ TEST_F(WinInetEngineTest, VersionFileCasesAsBytesOnTheWire)
 TEST_F(WinInetEngineTest, CancelKeepsThePartialFile)
 {
     UseClient(Direct());
-    class CCancellingView final : public IProgressView {
+    class CCancellingView final : public IRetrievalProgress {
     public:
         explicit CCancellingView(CCancellation& cancel) : m_cancel(cancel) { }
         void SetStatusText(const std::string&) override { }

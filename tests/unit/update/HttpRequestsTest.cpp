@@ -35,7 +35,7 @@ protected:
     }
     int Probe() { return m_requests.QueryRemoteSize("Velquist", "updates.test", "/ftp/bin"); }
     bool Version() { return m_requests.FetchVersionText("ftp", "velquist.ver", "updates.test", m_versionBuffer); }
-    int Download(int expected, IProgressView& view)
+    int Download(int expected, IRetrievalProgress& view)
     {
         return m_requests.DownloadFile(m_target, "updates.test", "/ftp/bin", "Velquist", m_buffer, sizeof m_buffer,
                                        expected, view);
@@ -54,7 +54,7 @@ protected:
     CCancellation m_cancel;
     CProxyAuthenticate m_auth {m_fakes.store, m_fakes.protector, m_fakes.dialogs};
     CUpdateRequests m_requests {m_fakes.http, m_fakes.fileOutput, m_auth, m_fakes.boxes};
-    CFakeProgressView m_view;
+    CFakeRetrievalProgress m_view;
     test::CTempDir m_dir;
     std::string m_target = m_dir / "VelquistDownload";
     char m_buffer[CUpdateRequests::kTransferBufferSize] = {};
@@ -262,7 +262,7 @@ TEST_F(HttpRequestsTest, ProgressIsAFractionOfTheExpectedSizeWhateverItIs)
         SCOPED_TRACE(c.size);
         m_requests.TakeDownloadedFile(); // the download is always a file made new (an open file cannot go on Windows)
         std::filesystem::remove(m_target);
-        CFakeProgressView view;
+        CFakeRetrievalProgress view;
         m_http.Script({200, std::string(static_cast<std::size_t>(c.size), 'b')});
         EXPECT_EQ(Download(c.size, view), c.size);
         EXPECT_EQ(m_requests.LastDownloadVerdict(), DownloadVerdict::Complete);

@@ -77,7 +77,7 @@ protected:
         m_fakes.http.Script(download);
     }
     // Opens the progress dialog and serves the worker until it has ended.
-    bool Run(CInternetUpdate& engine, CFakeProgressView& view)
+    bool Run(CInternetUpdate& engine, CFakeRetrievalProgress& view)
     {
         if (!engine.OnInitDialog(view)) {
             return false;
@@ -112,7 +112,7 @@ protected:
     CFakeHttpClient& m_http = m_fakes.http;
     CFakeFileInstaller& m_files = m_fakes.installer;
     CFakeProgramLauncher& m_launcher = m_fakes.launcher;
-    CFakeProgressView m_view;
+    CFakeRetrievalProgress m_view;
     std::unique_ptr<CInternetUpdate> m_engine;
 };
 
@@ -157,6 +157,7 @@ TEST_F(UpdateEngineTest, InstallRecordsTheFolderStartsTheDownloadAndClosesThePro
     ASSERT_EQ(m_launcher.m_starts.size(), 1U);
     EXPECT_EQ(m_launcher.m_starts[0].program, Download());
     EXPECT_EQ(m_dialogs.m_closeAsked, 1);
+    EXPECT_EQ(m_dialogs.m_closeTitle, config::kAppTitle); // the main window's caption
     EXPECT_EQ(ResultCode(m_engine->Result()), 1);
     EXPECT_EQ(m_view.m_closed, 1);
     EXPECT_TRUE(m_boxes.Records().empty());
@@ -237,7 +238,7 @@ TEST_F(UpdateEngineTest, DownloadsThatFallShortOrAreMissingAreReported)
         SCOPED_TRACE(c.name);
         CFakeMessageBox boxes;
         const auto engine = Checked(boxes);
-        CFakeProgressView view;
+        CFakeRetrievalProgress view;
         Script(GoodSignature(), c.download);
         ASSERT_TRUE(Run(*engine, view));
 
@@ -281,7 +282,7 @@ TEST_F(UpdateEngineTest, NothingIsOfferedThatFailsTheSignatureCheck)
         SCOPED_TRACE(c.name);
         CFakeMessageBox boxes;
         const auto engine = Checked(boxes);
-        CFakeProgressView view;
+        CFakeRetrievalProgress view;
         Script(c.signature, Body(kBuild));
         ASSERT_TRUE(Run(*engine, view));
 
@@ -380,7 +381,7 @@ TEST_F(UpdateEngineTest, OpeningStepsThatFailStartNothing)
     CFakeMessageBox boxes;
     CInternetUpdate engine(m_fakes.Ports(), m_fakes.utility, UpdateViews {m_fakes.gui, boxes, m_dialogs},
                            RetrievalSettings {});
-    CFakeProgressView view;
+    CFakeRetrievalProgress view;
     EXPECT_FALSE(engine.OnInitDialog(view));
     ASSERT_EQ(boxes.Records().size(), 1U);
     EXPECT_EQ(boxes.Records()[0].text, "URL descriptors are not valid, Update cannot continue.");
@@ -402,7 +403,7 @@ TEST_F(UpdateEngineTest, ClosingEndsTheWorkWhateverTheServerOrTheUserIsDoing)
     bool asked = false;
     m_dialogs.m_onAsked = [&asked] { asked = true; };
     Script(GoodSignature(), Body(kBuild));
-    CFakeProgressView view;
+    CFakeRetrievalProgress view;
     ASSERT_TRUE(engine->OnInitDialog(view));
     // The Install-or-Save question is posted to this thread; it is never served before the close.
     ASSERT_TRUE(test::WaitFor([&] { return m_http.Sends().size() >= 6; }, 20s));
