@@ -23,6 +23,8 @@ export VELQUIST_POWEROFF_RECORD="Z:$record"
 reg_set CheckWarn REG_DWORD 1
 # A prefix kept from an earlier run keeps its settings: closing programs starts at its default again.
 wine_run reg delete 'HKCU\Software\Brellik\Velquist' /v ClosePrograms /f >/dev/null 2>&1 || true
+# The record holds the actions alone: keeping the computer awake (checked by schedule-e2e.sh) is off here.
+reg_set KeepAwake REG_DWORD 1
 
 # Each action: started from the command line, the first tick asks the system. (Whether the window goes to its
 # icon depends here on Wine's notification area being up yet; the Linux end-to-end tests check it.)
