@@ -160,6 +160,7 @@ void CVelquistApp::RunNormalMode()
                          m_services, *view,
                          UpdateViews {m_frontEnd.GuiThread(), m_frontEnd.MessageBoxes(), m_frontEnd.UpdateDialogs()},
                          config::kUpdatePublicKey, m_utility));
+    dlg.SetRunLog(m_logHolder.Stream());
     if (m_initialCommand) {
         dlg.SetInitialCommand(*m_initialCommand, [this](const InstanceReply& reply) { Print(reply); });
     }

@@ -10,7 +10,8 @@ class IClock;
 class IStartupLog;
 class ISystemFacts;
 
-// Holds the start-up log's stream until the process ends; nothing writes to it after the header.
+// Holds the start-up log's stream until the process ends; after the header only a missed schedule's line is
+// written to it.
 class CLogHolder {
 public:
     void Reset(std::unique_ptr<std::ostream> stream = nullptr) { m_pStream = std::move(stream); }

@@ -442,9 +442,9 @@ void CVelquistDlg::EndAsMissed(MissCause cause)
     EndWatch();
     EnableSchedule(true);
     SetStatus(MissedStatus(m_shutdown.Action(), when, cause));
-    if (std::ostream* log = g_logHolder.Stream()) {
-        *log << MissedLogLine(m_shutdown.Action(), m_tMoment, now, cause) << '\n';
-        log->flush();
+    if (m_runLog != nullptr) {
+        *m_runLog << MissedLogLine(m_shutdown.Action(), m_tMoment, now, cause) << '\n';
+        m_runLog->flush();
     }
     ShowWindow(true);
     m_boxes.Show(MissedMessage(m_shutdown.Action(), when, cause), std::string(), MbButtons::Ok, MbIcon::Information);

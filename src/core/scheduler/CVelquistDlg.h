@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 namespace velquist {
@@ -69,6 +70,8 @@ public:
     // own buttons would, with the outcome in the reply instead of a message box.
     InstanceReply OnCommand(const InstanceCommand& command);
     // A command to carry out once the window is initialised; report receives its reply.
+    // The run's log (the start-up log's stream), where a missed schedule is noted; none when nullptr.
+    void SetRunLog(std::ostream* log) { m_runLog = log; }
     void SetInitialCommand(const InstanceCommand& command, std::function<void(const InstanceReply&)> report);
 
     bool IsTimerRunning() const { return m_bTimerRunning; }
@@ -122,6 +125,7 @@ private:
     bool m_bTimerRunning = false;
     // The schedule's moment, fixed at Start and moved by a postponement.
     std::time_t m_tMoment = 0;
+    std::ostream* m_runLog = nullptr;
     // The clocks at the last look, to tell a jump or an unannounced sleep.
     ClockReading m_lastReading;
     bool m_bSleptSinceLook = false;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <sstream>
 
 namespace velquist {
 namespace {
@@ -45,6 +46,8 @@ public: // the table's rows play the session through the fixture
         m_boxes = std::make_unique<CFakeMessageBox>();
         m_fakes.clock.Set(Local(2026, 6, 10, 14, 0, 0));
         m_dlg = std::make_unique<CVelquistDlg>(m_fakes.services, m_settings, *m_view, *m_boxes, nullptr);
+        m_runLog.str({});
+        m_dlg->SetRunLog(&m_runLog);
         m_view->RunModal(*m_dlg);
         m_requestsBefore = m_fakes.powerOff.Requests();
     }
@@ -93,6 +96,7 @@ public: // the table's rows play the session through the fixture
     std::unique_ptr<CFakeMainWindowView> m_view;
     std::unique_ptr<CVelquistDlg> m_dlg;
     int m_requestsBefore = 0;
+    std::ostringstream m_runLog;
 };
 
 enum class Outcome { Waiting, Warning, Missed };
@@ -174,6 +178,8 @@ TEST_F(ScheduleResumeTest, SleepsAndClockChangesAroundTheMoment)
             ASSERT_EQ(m_boxes->Records().size(), 1U);
             EXPECT_EQ(m_boxes->Records()[0].text, c.message);
             EXPECT_EQ(View().m_status.rfind("Missed: the shutdown time 14:30", 0), 0U) << View().m_status;
+            EXPECT_EQ(m_runLog.str().rfind("Schedule missed: shutdown time 2026-06-10 14:30:00, seen at ", 0), 0U)
+                << m_runLog.str();
             EXPECT_FALSE(m_fakes.keepAwake.Held());
             EXPECT_FALSE(m_fakes.sleepEvents.Watching());
             EXPECT_EQ(Notices(), 0);
