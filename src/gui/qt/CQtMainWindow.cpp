@@ -104,11 +104,6 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     setTabOrder(m_stopButton, m_actionBox);
     setTabOrder(m_actionBox, m_datePicker);
 
-    for (int id = 0; id < kTimerCount; ++id) {
-        m_timers[id] = new QTimer(this);
-        connect(m_timers[id], &QTimer::timeout, this,
-                [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
-    }
     connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&CVelquistDlg::OnActionChanged); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
@@ -186,8 +181,8 @@ int CQtMainWindow::RunModal(CVelquistDlg& dialog)
     }
     loop.exec();
     m_pLoop = nullptr;
-    for (QTimer* timer : m_timers) {
-        timer->stop();
+    for (const auto& entry : m_timers) {
+        entry.second->stop();
     }
     m_countdown.HideCountdown();
     hide();
@@ -259,23 +254,32 @@ void CQtMainWindow::SetDatePickerValue(std::time_t value)
     m_datePicker->setDate(QDateTime::fromSecsSinceEpoch(value).date());
 }
 
+QTimer& CQtMainWindow::Timer(int id)
+{
+    QTimer*& timer = m_timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
+    }
+    return *timer;
+}
+
 void CQtMainWindow::SetTimer(int id, int periodMs)
 {
-    if (id >= 0 && id < kTimerCount) {
-        m_timers[id]->start(periodMs);
-    }
+    Timer(id).start(periodMs);
 }
 
 void CQtMainWindow::KillTimer(int id)
 {
-    if (id >= 0 && id < kTimerCount) {
-        m_timers[id]->stop();
+    if (const auto found = m_timers.find(id); found != m_timers.end()) {
+        found->second->stop();
     }
 }
 
 bool CQtMainWindow::IsTimerActive(int id) const
 {
-    return id >= 0 && id < kTimerCount && m_timers[id]->isActive();
+    const auto found = m_timers.find(id);
+    return found != m_timers.end() && found->second->isActive();
 }
 
 void CQtMainWindow::ShowWindow(WindowShow how)

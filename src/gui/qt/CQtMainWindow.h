@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QIcon>
 
+#include <map>
 #include <memory>
 
 class QComboBox;
@@ -71,6 +72,7 @@ private:
     QMenu* BuildTrayMenu();
     template<class Handler> void Forward(Handler handler);
     void MapAgainOnWayland();
+    QTimer& Timer(int id);
 
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;
@@ -80,8 +82,7 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_statusLine = nullptr;
-    static constexpr int kTimerCount = 4;
-    QTimer* m_timers[kTimerCount] = {};
+    std::map<int, QTimer*> m_timers; // by the core's timer id, each made at its first SetTimer
     QEventLoop* m_pLoop = nullptr;
     bool m_bVisibilityChosen = false; // the core showed or hid the window while it initialised
     std::unique_ptr<ITrayIcon> m_ownTray;

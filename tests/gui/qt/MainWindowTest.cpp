@@ -96,6 +96,17 @@ TEST_F(MainWindowTest, ArrivalStopsTheScheduleTimerButKeepsItRunning)
     EXPECT_TRUE(Logic().IsTimerRunning()); // Stop still aborts what follows
 }
 
+TEST_F(MainWindowTest, TimersRunForAnyIdTheCoreGives)
+{
+    constexpr int kNewId = 17;
+    EXPECT_FALSE(Window().IsTimerActive(kNewId));
+    Window().KillTimer(kNewId); // never started: nothing to stop
+    Window().SetTimer(kNewId, 50);
+    EXPECT_TRUE(Window().IsTimerActive(kNewId));
+    Window().KillTimer(kNewId);
+    EXPECT_FALSE(Window().IsTimerActive(kNewId));
+}
+
 TEST_F(MainWindowTest, PickerChangesWhileIdleTakeEffectAtTheNextStart)
 {
     Child<QDateEdit>("datePicker")->setDate(QDate(2026, 6, 9));
