@@ -74,6 +74,8 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
     timeFormat.remove(QLatin1Char('t'));
     m_timePicker->setDisplayFormat(timeFormat.trimmed());
+    // Only its time of day counts: read on a fixed day without a daylight-saving change, every time of day exists.
+    m_timePicker->setTimeSpec(Qt::UTC);
     m_timePicker->setAlignment(Qt::AlignRight);
 
     m_startButton = new QPushButton(QStringLiteral("&Start Timer"), this);
@@ -226,18 +228,18 @@ void CQtMainWindow::EnableControl(MainControl control, bool enabled)
     }
 }
 
-std::optional<std::time_t> CQtMainWindow::TimePickerValue() const
+std::optional<ClockTime> CQtMainWindow::TimePickerTime() const
 {
-    const QDateTime value = m_timePicker->dateTime();
-    if (!value.isValid()) {
+    const QTime time = m_timePicker->time();
+    if (!time.isValid()) {
         return std::nullopt;
     }
-    return static_cast<std::time_t>(value.toSecsSinceEpoch());
+    return ClockTime {time.hour(), time.minute(), time.second()};
 }
 
-void CQtMainWindow::SetTimePickerValue(std::time_t value)
+void CQtMainWindow::SetTimePickerTime(const ClockTime& time)
 {
-    m_timePicker->setDateTime(QDateTime::fromSecsSinceEpoch(value));
+    m_timePicker->setTime(QTime(time.hour, time.minute, time.second));
 }
 
 CivilDate CQtMainWindow::DatePickerDate() const
@@ -249,9 +251,9 @@ CivilDate CQtMainWindow::DatePickerDate() const
     return {date.year(), date.month(), date.day()};
 }
 
-void CQtMainWindow::SetDatePickerValue(std::time_t value)
+void CQtMainWindow::SetDatePickerDate(const CivilDate& date)
 {
-    m_datePicker->setDate(QDateTime::fromSecsSinceEpoch(value).date());
+    m_datePicker->setDate(QDate(date.year, date.month, date.day));
 }
 
 QTimer& CQtMainWindow::Timer(int id)

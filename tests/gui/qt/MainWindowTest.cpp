@@ -22,7 +22,7 @@ TEST_F(MainWindowTest, OpensIdleWithTheDefaults)
 {
     EXPECT_EQ(StatusLine(), QStringLiteral("Choose the shutdown date and time then click 'Start Timer'"));
     EXPECT_EQ(Child<QDateEdit>("datePicker")->date(), QDate(2026, 6, 10));
-    EXPECT_EQ(Child<QDateTimeEdit>("timePicker")->dateTime(), QDateTime(QDate(2026, 6, 10), QTime(14, 1, 0)));
+    EXPECT_EQ(Child<QDateTimeEdit>("timePicker")->time(), QTime(14, 1, 0));
     EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kUpdateTimer));
     EXPECT_TRUE(Child<QPushButton>("stopButton")->isEnabled());
     EXPECT_EQ(Child<QPushButton>("startButton")->text(), QStringLiteral("&Start Timer"));

@@ -354,7 +354,8 @@ TEST_F(HandOverTest, TheFirstStartRunsItsOwnCommandOrEndsWhenThereIsNothingToAct
     m_frontEnd.m_session = [&](CFakeMainWindowView& view) {
         EXPECT_TRUE(view.Dialog().IsTimerRunning());
         // --in counts from the moment the window is ready, not from the parse.
-        EXPECT_EQ(view.m_time, kNow + 30 + 600);
+        EXPECT_EQ(view.Dialog().Moment(), kNow + 30 + 600);
+        EXPECT_EQ(view.m_time, (ClockTime {14, 10, 30}));
         EXPECT_EQ(view.m_actions.m_selected, PowerAction::Sleep);
         EXPECT_FALSE(view.m_visible);
     };
