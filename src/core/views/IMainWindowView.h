@@ -34,8 +34,8 @@ class IMainWindowView {
 public:
     virtual ~IMainWindowView() = default;
 
-    // Creates the window, calls dialog.OnInitDialog(), and runs until the window closes (its close box
-    // calls dialog.OnClose() first) or EndModal() is called.
+    // Creates the window, calls dialog.OnInitDialog(), and runs until EndModal() is called or the program ends
+    // (the close box runs the end the window was made with).
     virtual int RunModal(CVelquistDlg& dialog) = 0;
     // Ends the run as the close box does, also from inside a nested modal loop.
     virtual void EndModal() = 0;

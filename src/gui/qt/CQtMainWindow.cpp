@@ -26,6 +26,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velquist {
 
 namespace {
@@ -37,8 +39,9 @@ bool OnWayland()
 
 } // namespace
 
-CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
-    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this), m_countdown(this)
+CQtMainWindow::CQtMainWindow(ITrayIcon* tray, std::function<void()> onEnd, QWidget* parent)
+    : QDialog(parent), m_onEnd(std::move(onEnd)), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this),
+      m_countdown(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
     setWindowTitle(QStringLiteral("Velquist"));
@@ -368,8 +371,12 @@ void CQtMainWindow::changeEvent(QEvent* event)
 
 void CQtMainWindow::closeEvent(QCloseEvent* event)
 {
-    Forward(&CVelquistDlg::OnClose);
     event->accept();
+    if (m_onEnd) {
+        m_onEnd();
+        return;
+    }
+    Forward(&CVelquistDlg::OnClose);
     // A dialog or message box still open would keep its own loop, and with it the program, running.
     const bool nestedLoop = QApplication::activeModalWidget() != nullptr;
     EndModal();

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QIcon>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -29,8 +30,10 @@ class CQtMainWindow final : public QDialog, public IMainWindowView, public IActi
     Q_OBJECT
 
 public:
-    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own.
-    explicit CQtMainWindow(ITrayIcon* tray = nullptr, QWidget* parent = nullptr);
+    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own. onEnd: what the
+    // close box does, the program's end, whatever dialog is open; without one it closes the window and ends
+    // every modal loop.
+    explicit CQtMainWindow(ITrayIcon* tray = nullptr, std::function<void()> onEnd = {}, QWidget* parent = nullptr);
     ~CQtMainWindow() override;
 
     int RunModal(CVelquistDlg& dialog) override;
@@ -74,6 +77,7 @@ private:
     void MapAgainOnWayland();
     QTimer& Timer(int id);
 
+    std::function<void()> m_onEnd;
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;
     QComboBox* m_actionBox = nullptr;

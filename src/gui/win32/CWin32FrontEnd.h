@@ -5,8 +5,6 @@
 #include "GuiThread.h"
 #include "views/IFrontEnd.h"
 
-#include <functional>
-
 namespace velquist {
 
 // The Win32 front end: its message boxes, the update's dialogs, the GUI thread's task queue and the main
@@ -15,20 +13,16 @@ class CWin32FrontEnd final : public IFrontEnd {
 public:
     CWin32FrontEnd() : m_boxes(m_guiThread) { }
 
-    // What the main window's close box, a WM_CLOSE from outside and the session's end run: the program's end.
-    void SetEndHandler(std::function<void()> onEnd) { m_onEnd = std::move(onEnd); }
-
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_updateDialogs; }
     IGuiThread& GuiThread() override { return m_guiThread; }
-    std::unique_ptr<IMainWindowView> CreateMainWindow() override;
+    std::unique_ptr<IMainWindowView> CreateMainWindow(std::function<void()> onEnd) override;
     void Quit() override;
 
 private:
     CWin32GuiThread m_guiThread;
     CWin32MessageBox m_boxes;
     CWin32UpdateDialogs m_updateDialogs;
-    std::function<void()> m_onEnd;
 };
 
 } // namespace velquist

@@ -96,7 +96,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
                                             velquist::ProgramExecutionState());
         velquist::CVelquistApp app(platform.Services(), frontEnd, velquist::ApplicationNameFromPath(programPath),
                                    CommandLine(), Arguments());
-        frontEnd.SetEndHandler([&app] { app.OnTerminate(); });
         app.InitInstance();
         exitCode = app.ExitCode();
     }

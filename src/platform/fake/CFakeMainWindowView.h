@@ -117,6 +117,7 @@ public:
     CVelquistDlg& Dialog() { return *m_pDialog; }
 
     std::function<void(CFakeMainWindowView&)> m_whileOpen;
+    std::function<void()> m_onEnd; // what the close box runs, as its front end made it
     std::function<bool(CInternetUpdate&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;

@@ -107,6 +107,20 @@ TEST_F(MainWindowTest, TimersRunForAnyIdTheCoreGives)
     EXPECT_FALSE(Window().IsTimerActive(kNewId));
 }
 
+TEST_F(MainWindowTest, TheCloseBoxRunsTheProgramsEndAndDecidesNothingItself)
+{
+    int ends = 0;
+    CQtMainWindow window(&m_tray, [&ends] { ++ends; });
+    CVelquistDlg logic(m_fakes.services, m_settings, window, m_boxes, nullptr);
+    window.Attach(logic);
+    window.show();
+    logic.OnStartTimer();
+    ASSERT_TRUE(logic.IsTimerRunning());
+    window.close();
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(logic.IsTimerRunning()); // stopping it is the end's work, in the core
+}
+
 TEST_F(MainWindowTest, PickerChangesWhileIdleTakeEffectAtTheNextStart)
 {
     Child<QDateEdit>("datePicker")->setDate(QDate(2026, 6, 9));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace velquist {
 namespace {
@@ -266,7 +267,7 @@ public:
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_dialogs; }
     IGuiThread& GuiThread() override { return m_gui; }
-    std::unique_ptr<IMainWindowView> CreateMainWindow() override
+    std::unique_ptr<IMainWindowView> CreateMainWindow(std::function<void()> onEnd) override
     {
         ++m_windows;
         if (m_onCreate) {
@@ -274,6 +275,7 @@ public:
         }
         auto view = std::make_unique<CFakeMainWindowView>();
         view->m_whileOpen = m_session;
+        view->m_onEnd = std::move(onEnd);
         m_lastView = view.get();
         return view;
     }
