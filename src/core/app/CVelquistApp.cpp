@@ -154,7 +154,8 @@ void CVelquistApp::RunNormalMode()
         return;
     }
 
-    const std::unique_ptr<IMainWindowView> view = m_frontEnd.CreateMainWindow();
+    // The close box ends the program as the system's request to end does.
+    const std::unique_ptr<IMainWindowView> view = m_frontEnd.CreateMainWindow([this] { OnTerminate(); });
     CVelquistDlg dlg(m_services, m_settings, *view, m_frontEnd.MessageBoxes(),
                      std::make_unique<CUpdateHandOver>(
                          m_services, *view,

@@ -30,8 +30,8 @@ public:
     // Runs the chosen mode to its end; returns false, as the process then ends.
     bool InitInstance();
 
-    // The system asks the program to end (SIGTERM, a session's end): the main window closes as its close box
-    // closes it, and whatever dialog or message box is open ends with it.
+    // The program ends: the main window's close box, or the system asks (SIGTERM, a session's end). The main
+    // window closes, and whatever dialog or message box is open ends with it.
     void OnTerminate();
 
     RunMode Mode() const { return m_runMode; }

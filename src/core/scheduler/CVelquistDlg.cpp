@@ -59,8 +59,8 @@ void CVelquistDlg::OnInitDialog()
     m_view.SetCaption(config::kAppTitle);
     m_view.SetTimer(kUpdateTimer, kUpdateTimerMs);
     const std::time_t now = m_services.clock.Now();
-    m_view.SetDatePickerValue(now);
-    m_view.SetTimePickerValue(now + 60);
+    m_view.SetDatePickerDate(LocalDate(now));
+    m_view.SetTimePickerTime(LocalClock(now + 60));
     m_view.EnableControl(MainControl::TimePicker, true);
     m_view.EnableControl(MainControl::DatePicker, true);
     const PowerAction action = m_settings.Action();
@@ -135,7 +135,14 @@ void CVelquistDlg::EnableSchedule(bool idle)
 
 std::time_t CVelquistDlg::ChosenMomentFromPickers() const
 {
-    return ChosenMoment(m_view.DatePickerDate(), m_view.TimePickerValue().value_or(0));
+    // A time picker that cannot be read counts as the time value 0.
+    return ChosenMoment(m_view.DatePickerDate(), m_view.TimePickerTime().value_or(LocalClock(0)));
+}
+
+void CVelquistDlg::ShowMomentInPickers(std::time_t moment)
+{
+    m_view.SetDatePickerDate(LocalDate(moment));
+    m_view.SetTimePickerTime(LocalClock(moment));
 }
 
 void CVelquistDlg::OnStartTimer()
@@ -234,8 +241,7 @@ InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
     if (m_bTimerRunning) {
         EndSchedule(); // a new moment replaces the schedule that runs
     }
-    m_view.SetDatePickerValue(moment);
-    m_view.SetTimePickerValue(moment);
+    ShowMomentInPickers(moment);
     m_view.ActionView().SelectAction(action);
     m_shutdown.SetAction(action);
     BeginSchedule();
@@ -254,8 +260,7 @@ InstanceReply CVelquistDlg::Postpone(int seconds)
     // A countdown under way ends; the schedule waits for the new moment.
     EndCountdown();
     // The pickers show the moment that now holds, so that Stop and Start keep it.
-    m_view.SetDatePickerValue(m_tMoment);
-    m_view.SetTimePickerValue(m_tMoment);
+    ShowMomentInPickers(m_tMoment);
     m_lastReading = ReadClocks();
     m_bSleptSinceLook = false;
     m_view.SetTimer(kScheduleTimer, kScheduleTimerMs);

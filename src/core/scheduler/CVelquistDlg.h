@@ -104,6 +104,7 @@ private:
     void OnUpdateTimer();
     void OnUpdateOutcome(UpdateOutcome outcome);
     std::time_t ChosenMomentFromPickers() const;
+    void ShowMomentInPickers(std::time_t moment);
 
     // The countdown's view of the window.
     void SetShutdownTimer(int periodMs) override;

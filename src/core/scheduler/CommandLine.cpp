@@ -101,12 +101,6 @@ std::optional<int> Number(std::string_view text, std::size_t minDigits, std::siz
     return value;
 }
 
-struct ClockTime {
-    int hour = 0;
-    int minute = 0;
-    int second = 0;
-};
-
 // "23:30" or "23:30:15" (the hour may have one digit).
 std::optional<ClockTime> ParseClock(std::string_view text)
 {
@@ -191,11 +185,11 @@ std::optional<std::time_t> ParseAt(const std::string& text, std::time_t now, std
             return std::nullopt;
         }
         const CivilDate today = LocalDate(now);
-        std::time_t moment = MomentAt(today, clock->hour, clock->minute, clock->second);
+        std::time_t moment = ChosenMoment(today, *clock);
         if (moment < now) {
             // Noon plus a day is tomorrow, whatever daylight saving does in between.
-            const CivilDate tomorrow = LocalDate(MomentAt(today, 12, 0, 0) + 24 * 3600);
-            moment = MomentAt(tomorrow, clock->hour, clock->minute, clock->second);
+            const CivilDate tomorrow = LocalDate(ChosenMoment(today, {12, 0, 0}) + 24 * 3600);
+            moment = ChosenMoment(tomorrow, *clock);
         }
         return moment;
     }
@@ -205,7 +199,7 @@ std::optional<std::time_t> ParseAt(const std::string& text, std::time_t now, std
         error = "--at '" + text + "' is no date and time: use \"2026-12-24 23:30\"";
         return std::nullopt;
     }
-    const std::time_t moment = MomentAt(*date, clock->hour, clock->minute, clock->second);
+    const std::time_t moment = ChosenMoment(*date, *clock);
     if (moment < now) {
         error = "--at '" + text + "' has already passed";
         return std::nullopt;

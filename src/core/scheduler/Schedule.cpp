@@ -13,24 +13,24 @@ CivilDate LocalDate(std::time_t value, const ILocalTime& zone)
     return {fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday};
 }
 
-std::time_t ChosenMoment(const CivilDate& date, std::time_t timeOfDay, const ILocalTime& zone)
+ClockTime LocalClock(std::time_t value, const ILocalTime& zone)
 {
-    std::tm clock {};
-    if (!zone.ToLocal(timeOfDay, clock)) {
-        clock = std::tm {};
+    std::tm fields {};
+    if (!zone.ToLocal(value, fields)) {
+        return {};
     }
-    return MomentAt(date, clock.tm_hour, clock.tm_min, clock.tm_sec, zone);
+    return {fields.tm_hour, fields.tm_min, fields.tm_sec};
 }
 
-std::time_t MomentAt(const CivilDate& date, int hour, int minute, int second, const ILocalTime& zone)
+std::time_t ChosenMoment(const CivilDate& date, const ClockTime& time, const ILocalTime& zone)
 {
     std::tm wanted {};
     wanted.tm_year = date.year - 1900;
     wanted.tm_mon = date.month - 1;
     wanted.tm_mday = date.day;
-    wanted.tm_hour = hour;
-    wanted.tm_min = minute;
-    wanted.tm_sec = second;
+    wanted.tm_hour = time.hour;
+    wanted.tm_min = time.minute;
+    wanted.tm_sec = time.second;
 
     // Read the wall clock as standard time and as daylight-saving time. Where both readings give back the
     // same wall clock the time occurs twice and the earlier counts; where neither does, it lies in a gap

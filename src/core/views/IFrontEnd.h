@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 namespace velquist {
@@ -20,8 +21,9 @@ public:
     virtual IUpdateDialogs& UpdateDialogs() = 0;
     virtual IGuiThread& GuiThread() = 0;
 
-    // Creates the main window's view; nothing is on screen until its RunModal.
-    virtual std::unique_ptr<IMainWindowView> CreateMainWindow() = 0;
+    // Creates the main window's view; nothing is on screen until its RunModal. Its close box (and whatever the
+    // system has for closing it from outside) runs onEnd, the program's end, instead of ending the run itself.
+    virtual std::unique_ptr<IMainWindowView> CreateMainWindow(std::function<void()> onEnd) = 0;
 
     // Ends every modal loop at once (message boxes and dialogs included) and keeps new ones from starting:
     // the program is ending.

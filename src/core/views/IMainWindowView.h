@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/CivilDate.h"
+#include "base/ClockTime.h"
 
-#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -25,17 +25,17 @@ enum class WindowShow {
     Minimize,
 };
 
-// The main window as a window shows it: a date picker (long date form) and a time picker (time of day only,
-// holding a whole date and time), "&Start Timer", "Stop Timer", the status line, the Help and Tools menus, and
-// window timers. It decides nothing: it forwards the user's commands and each timer tick to the CVelquistDlg it
-// runs (OnStartTimer, OnStopTimer, OnTimer, OnClose, OnMinimize, OnHelpDocument, OnDonate, OnBugReport,
-// OnFeatureRequest, OnAbout, OnOptions, and the countdown window's buttons) and shows what it is told.
+// The main window as a window shows it: a date picker (long date form) and a time picker (time of day only),
+// "&Start Timer", "Stop Timer", the status line, the Help and Tools menus, and window timers. It decides
+// nothing: it forwards the user's commands and each timer tick to the CVelquistDlg it runs (OnStartTimer,
+// OnStopTimer, OnTimer, OnClose, OnMinimize, OnHelpDocument, OnDonate, OnBugReport, OnFeatureRequest, OnAbout,
+// OnOptions, and the countdown window's buttons) and shows what it is told.
 class IMainWindowView {
 public:
     virtual ~IMainWindowView() = default;
 
-    // Creates the window, calls dialog.OnInitDialog(), and runs until the window closes (its close box
-    // calls dialog.OnClose() first) or EndModal() is called.
+    // Creates the window, calls dialog.OnInitDialog(), and runs until EndModal() is called or the program ends
+    // (the close box runs the end the window was made with).
     virtual int RunModal(CVelquistDlg& dialog) = 0;
     // Ends the run as the close box does, also from inside a nested modal loop.
     virtual void EndModal() = 0;
@@ -44,12 +44,13 @@ public:
     virtual void SetStatusText(const std::string& text) = 0;
     virtual void EnableControl(MainControl control, bool enabled) = 0;
 
-    // The time picker's whole value; none when it cannot be read.
-    virtual std::optional<std::time_t> TimePickerValue() const = 0;
-    virtual void SetTimePickerValue(std::time_t value) = 0;
-    // The date picker's calendar date ({0, 0, 0} when it cannot be read); set from a time value's local date.
+    // The pickers hold local calendar fields as shown; the core turns them into moments and back.
+    // The time picker's time of day; none when it cannot be read.
+    virtual std::optional<ClockTime> TimePickerTime() const = 0;
+    virtual void SetTimePickerTime(const ClockTime& time) = 0;
+    // The date picker's calendar date ({0, 0, 0} when it cannot be read).
     virtual CivilDate DatePickerDate() const = 0;
-    virtual void SetDatePickerValue(std::time_t value) = 0;
+    virtual void SetDatePickerDate(const CivilDate& date) = 0;
 
     // Window timers: SetTimer starts (or restarts) timer id, which then ticks every periodMs through
     // dialog.OnTimer(id) until KillTimer. Ticks keep arriving while a modal dialog or message box is open.

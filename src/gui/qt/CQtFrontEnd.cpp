@@ -4,11 +4,13 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace velquist {
 
-std::unique_ptr<IMainWindowView> CQtFrontEnd::CreateMainWindow()
+std::unique_ptr<IMainWindowView> CQtFrontEnd::CreateMainWindow(std::function<void()> onEnd)
 {
-    auto window = std::make_unique<CQtMainWindow>();
+    auto window = std::make_unique<CQtMainWindow>(nullptr, std::move(onEnd));
     m_boxes.SetOwner(window.get());
     return window;
 }

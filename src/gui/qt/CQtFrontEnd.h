@@ -19,7 +19,7 @@ public:
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_updateDialogs; }
     IGuiThread& GuiThread() override { return m_guiThread; }
-    std::unique_ptr<IMainWindowView> CreateMainWindow() override;
+    std::unique_ptr<IMainWindowView> CreateMainWindow(std::function<void()> onEnd) override;
     void Quit() override;
 
 private:

@@ -27,6 +27,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace velquist {
 
 namespace {
@@ -38,8 +40,9 @@ bool OnWayland()
 
 } // namespace
 
-CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
-    : QDialog(parent), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this), m_countdown(this)
+CQtMainWindow::CQtMainWindow(ITrayIcon* tray, std::function<void()> onEnd, QWidget* parent)
+    : QDialog(parent), m_onEnd(std::move(onEnd)), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this),
+      m_countdown(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
     setWindowIcon(m_hIcon);
@@ -74,6 +77,8 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     QString timeFormat = QLocale().timeFormat(QLocale::LongFormat);
     timeFormat.remove(QLatin1Char('t'));
     m_timePicker->setDisplayFormat(timeFormat.trimmed());
+    // Only its time of day counts: read on a fixed day without a daylight-saving change, every time of day exists.
+    m_timePicker->setTimeSpec(Qt::UTC);
     m_timePicker->setAlignment(Qt::AlignRight);
 
     m_startButton = new QPushButton(QStringLiteral("&Start Timer"), this);
@@ -104,11 +109,6 @@ CQtMainWindow::CQtMainWindow(ITrayIcon* tray, QWidget* parent)
     setTabOrder(m_stopButton, m_actionBox);
     setTabOrder(m_actionBox, m_datePicker);
 
-    for (int id = 0; id < kTimerCount; ++id) {
-        m_timers[id] = new QTimer(this);
-        connect(m_timers[id], &QTimer::timeout, this,
-                [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
-    }
     connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&CVelquistDlg::OnActionChanged); });
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
@@ -186,8 +186,8 @@ int CQtMainWindow::RunModal(CVelquistDlg& dialog)
     }
     loop.exec();
     m_pLoop = nullptr;
-    for (QTimer* timer : m_timers) {
-        timer->stop();
+    for (const auto& entry : m_timers) {
+        entry.second->stop();
     }
     m_countdown.HideCountdown();
     hide();
@@ -231,18 +231,18 @@ void CQtMainWindow::EnableControl(MainControl control, bool enabled)
     }
 }
 
-std::optional<std::time_t> CQtMainWindow::TimePickerValue() const
+std::optional<ClockTime> CQtMainWindow::TimePickerTime() const
 {
-    const QDateTime value = m_timePicker->dateTime();
-    if (!value.isValid()) {
+    const QTime time = m_timePicker->time();
+    if (!time.isValid()) {
         return std::nullopt;
     }
-    return static_cast<std::time_t>(value.toSecsSinceEpoch());
+    return ClockTime {time.hour(), time.minute(), time.second()};
 }
 
-void CQtMainWindow::SetTimePickerValue(std::time_t value)
+void CQtMainWindow::SetTimePickerTime(const ClockTime& time)
 {
-    m_timePicker->setDateTime(QDateTime::fromSecsSinceEpoch(value));
+    m_timePicker->setTime(QTime(time.hour, time.minute, time.second));
 }
 
 CivilDate CQtMainWindow::DatePickerDate() const
@@ -254,28 +254,37 @@ CivilDate CQtMainWindow::DatePickerDate() const
     return {date.year(), date.month(), date.day()};
 }
 
-void CQtMainWindow::SetDatePickerValue(std::time_t value)
+void CQtMainWindow::SetDatePickerDate(const CivilDate& date)
 {
-    m_datePicker->setDate(QDateTime::fromSecsSinceEpoch(value).date());
+    m_datePicker->setDate(QDate(date.year, date.month, date.day));
+}
+
+QTimer& CQtMainWindow::Timer(int id)
+{
+    QTimer*& timer = m_timers[id];
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        connect(timer, &QTimer::timeout, this, [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
+    }
+    return *timer;
 }
 
 void CQtMainWindow::SetTimer(int id, int periodMs)
 {
-    if (id >= 0 && id < kTimerCount) {
-        m_timers[id]->start(periodMs);
-    }
+    Timer(id).start(periodMs);
 }
 
 void CQtMainWindow::KillTimer(int id)
 {
-    if (id >= 0 && id < kTimerCount) {
-        m_timers[id]->stop();
+    if (const auto found = m_timers.find(id); found != m_timers.end()) {
+        found->second->stop();
     }
 }
 
 bool CQtMainWindow::IsTimerActive(int id) const
 {
-    return id >= 0 && id < kTimerCount && m_timers[id]->isActive();
+    const auto found = m_timers.find(id);
+    return found != m_timers.end() && found->second->isActive();
 }
 
 void CQtMainWindow::ShowWindow(WindowShow how)
@@ -362,8 +371,12 @@ void CQtMainWindow::changeEvent(QEvent* event)
 
 void CQtMainWindow::closeEvent(QCloseEvent* event)
 {
-    Forward(&CVelquistDlg::OnClose);
     event->accept();
+    if (m_onEnd) {
+        m_onEnd();
+        return;
+    }
+    Forward(&CVelquistDlg::OnClose);
     // A dialog or message box still open would keep its own loop, and with it the program, running.
     const bool nestedLoop = QApplication::activeModalWidget() != nullptr;
     EndModal();

@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QIcon>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 class QComboBox;
@@ -28,8 +30,10 @@ class CQtMainWindow final : public QDialog, public IMainWindowView, public IActi
     Q_OBJECT
 
 public:
-    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own.
-    explicit CQtMainWindow(ITrayIcon* tray = nullptr, QWidget* parent = nullptr);
+    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own. onEnd: what the
+    // close box does, the program's end, whatever dialog is open; without one it closes the window and ends
+    // every modal loop.
+    explicit CQtMainWindow(ITrayIcon* tray = nullptr, std::function<void()> onEnd = {}, QWidget* parent = nullptr);
     ~CQtMainWindow() override;
 
     int RunModal(CVelquistDlg& dialog) override;
@@ -37,10 +41,10 @@ public:
     void SetCaption(const std::string& caption) override;
     void SetStatusText(const std::string& text) override;
     void EnableControl(MainControl control, bool enabled) override;
-    std::optional<std::time_t> TimePickerValue() const override;
-    void SetTimePickerValue(std::time_t value) override;
+    std::optional<ClockTime> TimePickerTime() const override;
+    void SetTimePickerTime(const ClockTime& time) override;
     CivilDate DatePickerDate() const override;
-    void SetDatePickerValue(std::time_t value) override;
+    void SetDatePickerDate(const CivilDate& date) override;
     void SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     void ShowWindow(WindowShow how) override;
@@ -71,7 +75,9 @@ private:
     QMenu* BuildTrayMenu();
     template<class Handler> void Forward(Handler handler);
     void MapAgainOnWayland();
+    QTimer& Timer(int id);
 
+    std::function<void()> m_onEnd;
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;
     QComboBox* m_actionBox = nullptr;
@@ -80,8 +86,7 @@ private:
     QPushButton* m_startButton = nullptr;
     QPushButton* m_stopButton = nullptr;
     QLabel* m_statusLine = nullptr;
-    static constexpr int kTimerCount = 4;
-    QTimer* m_timers[kTimerCount] = {};
+    std::map<int, QTimer*> m_timers; // by the core's timer id, each made at its first SetTimer
     QEventLoop* m_pLoop = nullptr;
     bool m_bVisibilityChosen = false; // the core showed or hid the window while it initialised
     std::unique_ptr<ITrayIcon> m_ownTray;

@@ -3,11 +3,13 @@
 #include "CDialog.h"
 #include "CWin32MainWindow.h"
 
+#include <utility>
+
 namespace velquist {
 
-std::unique_ptr<IMainWindowView> CWin32FrontEnd::CreateMainWindow()
+std::unique_ptr<IMainWindowView> CWin32FrontEnd::CreateMainWindow(std::function<void()> onEnd)
 {
-    return std::make_unique<CWin32MainWindow>(m_onEnd);
+    return std::make_unique<CWin32MainWindow>(std::move(onEnd));
 }
 
 void CWin32FrontEnd::Quit()

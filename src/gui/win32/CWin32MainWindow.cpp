@@ -16,27 +16,14 @@ namespace velquist {
 
 namespace {
 
-bool ToLocalTime(std::time_t value, std::tm& fields)
+bool ReadPicker(HWND dialog, int id, SYSTEMTIME& value)
 {
-    const auto wide = static_cast<__time64_t>(value);
-    return _localtime64_s(&fields, &wide) == 0;
+    return ::SendDlgItemMessageW(dialog, id, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&value)) == GDT_VALID;
 }
 
-bool ToSystemTime(std::time_t value, SYSTEMTIME& time)
+void WritePicker(HWND dialog, int id, const SYSTEMTIME& value)
 {
-    std::tm fields {};
-    if (!ToLocalTime(value, fields)) {
-        return false;
-    }
-    time = {};
-    time.wYear = static_cast<WORD>(fields.tm_year + 1900);
-    time.wMonth = static_cast<WORD>(fields.tm_mon + 1);
-    time.wDay = static_cast<WORD>(fields.tm_mday);
-    time.wDayOfWeek = static_cast<WORD>(fields.tm_wday);
-    time.wHour = static_cast<WORD>(fields.tm_hour);
-    time.wMinute = static_cast<WORD>(fields.tm_min);
-    time.wSecond = static_cast<WORD>(fields.tm_sec);
-    return true;
+    ::SendDlgItemMessageW(dialog, id, DTM_SETSYSTEMTIME, GDT_VALID, reinterpret_cast<LPARAM>(&value));
 }
 
 HICON LoadProgramIcon(int widthMetric, int heightMetric)
@@ -271,54 +258,46 @@ void CWin32MainWindow::EnableControl(MainControl control, bool enabled)
     EnableItem(ControlId(control), enabled);
 }
 
-std::optional<std::time_t> CWin32MainWindow::TimePickerValue() const
+std::optional<ClockTime> CWin32MainWindow::TimePickerTime() const
 {
     SYSTEMTIME value {};
-    if (::SendDlgItemMessageW(GetHwnd(), IDC_TIME_PICKER, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&value))
-        != GDT_VALID) {
+    if (!ReadPicker(GetHwnd(), IDC_TIME_PICKER, value)) {
         return std::nullopt;
     }
-    std::tm fields {};
-    fields.tm_year = value.wYear - 1900;
-    fields.tm_mon = value.wMonth - 1;
-    fields.tm_mday = value.wDay;
-    fields.tm_hour = value.wHour;
-    fields.tm_min = value.wMinute;
-    fields.tm_sec = value.wSecond;
-    fields.tm_isdst = -1;
-    const std::time_t result = std::mktime(&fields);
-    if (result == static_cast<std::time_t>(-1)) {
-        return std::nullopt;
-    }
-    return result;
+    return ClockTime {value.wHour, value.wMinute, value.wSecond};
 }
 
-void CWin32MainWindow::SetTimePickerValue(std::time_t value)
+void CWin32MainWindow::SetTimePickerTime(const ClockTime& time)
 {
-    SYSTEMTIME time {};
-    if (ToSystemTime(value, time)) {
-        ::SendDlgItemMessageW(GetHwnd(), IDC_TIME_PICKER, DTM_SETSYSTEMTIME, GDT_VALID,
-                              reinterpret_cast<LPARAM>(&time));
+    // The control holds a whole date and time; its date is kept and plays no part.
+    SYSTEMTIME value {};
+    if (!ReadPicker(GetHwnd(), IDC_TIME_PICKER, value)) {
+        return;
     }
+    value.wHour = static_cast<WORD>(time.hour);
+    value.wMinute = static_cast<WORD>(time.minute);
+    value.wSecond = static_cast<WORD>(time.second);
+    value.wMilliseconds = 0;
+    WritePicker(GetHwnd(), IDC_TIME_PICKER, value);
 }
 
 CivilDate CWin32MainWindow::DatePickerDate() const
 {
     SYSTEMTIME value {};
-    if (::SendDlgItemMessageW(GetHwnd(), IDC_DATE_PICKER, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&value))
-        != GDT_VALID) {
+    if (!ReadPicker(GetHwnd(), IDC_DATE_PICKER, value)) {
         return {};
     }
     return {value.wYear, value.wMonth, value.wDay};
 }
 
-void CWin32MainWindow::SetDatePickerValue(std::time_t value)
+void CWin32MainWindow::SetDatePickerDate(const CivilDate& date)
 {
-    SYSTEMTIME time {};
-    if (ToSystemTime(value, time)) {
-        ::SendDlgItemMessageW(GetHwnd(), IDC_DATE_PICKER, DTM_SETSYSTEMTIME, GDT_VALID,
-                              reinterpret_cast<LPARAM>(&time));
-    }
+    // The day of the week is left to the control; a date it cannot show is refused and changes nothing.
+    SYSTEMTIME value {};
+    value.wYear = static_cast<WORD>(date.year);
+    value.wMonth = static_cast<WORD>(date.month);
+    value.wDay = static_cast<WORD>(date.day);
+    WritePicker(GetHwnd(), IDC_DATE_PICKER, value);
 }
 
 void CWin32MainWindow::SetTimer(int id, int periodMs)

@@ -27,10 +27,10 @@ public:
     void SetCaption(const std::string& caption) override;
     void SetStatusText(const std::string& text) override;
     void EnableControl(MainControl control, bool enabled) override;
-    std::optional<std::time_t> TimePickerValue() const override;
-    void SetTimePickerValue(std::time_t value) override;
+    std::optional<ClockTime> TimePickerTime() const override;
+    void SetTimePickerTime(const ClockTime& time) override;
     CivilDate DatePickerDate() const override;
-    void SetDatePickerValue(std::time_t value) override;
+    void SetDatePickerDate(const CivilDate& date) override;
     void SetTimer(int id, int periodMs) override;
     void KillTimer(int id) override;
     void ShowWindow(WindowShow how) override;

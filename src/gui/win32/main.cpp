@@ -83,7 +83,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
         velquist::CWindowsServices platform(frontEnd.GuiThread(), velquist::ProgramExitWindows(),
                                             velquist::ProgramActionCalls(), velquist::ProgramExecutionState());
         velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, CommandLine(), Arguments());
-        frontEnd.SetEndHandler([&app] { app.OnTerminate(); });
         app.InitInstance();
         exitCode = app.ExitCode();
     }

@@ -4,7 +4,6 @@
 #include "CFakeOptionsView.h"
 #include "CFakeTrayIcon.h"
 #include "scheduler/CVelquistDlg.h"
-#include "scheduler/Schedule.h"
 #include "views/IActionView.h"
 #include "views/IMainWindowView.h"
 
@@ -59,10 +58,10 @@ public:
     void SetCaption(const std::string& caption) override { m_caption = caption; }
     void SetStatusText(const std::string& text) override { m_status = text; }
     void EnableControl(MainControl control, bool enabled) override { m_enabled[control] = enabled; }
-    std::optional<std::time_t> TimePickerValue() const override { return m_time; }
-    void SetTimePickerValue(std::time_t value) override { m_time = value; }
+    std::optional<ClockTime> TimePickerTime() const override { return m_time; }
+    void SetTimePickerTime(const ClockTime& time) override { m_time = time; }
     CivilDate DatePickerDate() const override { return m_date; }
-    void SetDatePickerValue(std::time_t value) override { m_date = LocalDate(value); }
+    void SetDatePickerDate(const CivilDate& date) override { m_date = date; }
     void SetTimer(int id, int periodMs) override
     {
         m_timers[id] = periodMs;
@@ -119,6 +118,7 @@ public:
     CVelquistDlg& Dialog() { return *m_pDialog; }
 
     std::function<void(CFakeMainWindowView&)> m_whileOpen;
+    std::function<void()> m_onEnd; // what the close box runs, as its front end made it
     std::function<void(CUpdateProgress&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
@@ -126,7 +126,7 @@ public:
     CFakeActionView m_actions;
     std::string m_caption;
     std::string m_status = "Static";
-    std::optional<std::time_t> m_time = 0;
+    std::optional<ClockTime> m_time = ClockTime {};
     CivilDate m_date;
     std::map<MainControl, bool> m_enabled;
     std::map<int, int> m_timers;

@@ -22,7 +22,7 @@ TEST_F(MainWindowTest, OpensIdleWithTheDefaults)
 {
     EXPECT_EQ(StatusLine(), QStringLiteral("Choose the shutdown date and time then click 'Start Timer'"));
     EXPECT_EQ(Child<QDateEdit>("datePicker")->date(), QDate(2026, 6, 10));
-    EXPECT_EQ(Child<QDateTimeEdit>("timePicker")->dateTime(), QDateTime(QDate(2026, 6, 10), QTime(14, 1, 0)));
+    EXPECT_EQ(Child<QDateTimeEdit>("timePicker")->time(), QTime(14, 1, 0));
     EXPECT_TRUE(Window().IsTimerActive(CVelquistDlg::kUpdateTimer));
     EXPECT_TRUE(Child<QPushButton>("stopButton")->isEnabled());
     EXPECT_EQ(Child<QPushButton>("startButton")->text(), QStringLiteral("&Start Timer"));
@@ -94,6 +94,31 @@ TEST_F(MainWindowTest, ArrivalStopsTheScheduleTimerButKeepsItRunning)
     Logic().OnTimer(CVelquistDlg::kScheduleTimer);
     EXPECT_FALSE(Window().IsTimerActive(CVelquistDlg::kScheduleTimer));
     EXPECT_TRUE(Logic().IsTimerRunning()); // Stop still aborts what follows
+}
+
+TEST_F(MainWindowTest, TimersRunForAnyIdTheCoreGives)
+{
+    constexpr int kNewId = 17;
+    EXPECT_FALSE(Window().IsTimerActive(kNewId));
+    Window().KillTimer(kNewId); // never started: nothing to stop
+    Window().SetTimer(kNewId, 50);
+    EXPECT_TRUE(Window().IsTimerActive(kNewId));
+    Window().KillTimer(kNewId);
+    EXPECT_FALSE(Window().IsTimerActive(kNewId));
+}
+
+TEST_F(MainWindowTest, TheCloseBoxRunsTheProgramsEndAndDecidesNothingItself)
+{
+    int ends = 0;
+    CQtMainWindow window(&m_tray, [&ends] { ++ends; });
+    CVelquistDlg logic(m_fakes.services, m_settings, window, m_boxes, nullptr);
+    window.Attach(logic);
+    window.show();
+    logic.OnStartTimer();
+    ASSERT_TRUE(logic.IsTimerRunning());
+    window.close();
+    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(logic.IsTimerRunning()); // stopping it is the end's work, in the core
 }
 
 TEST_F(MainWindowTest, PickerChangesWhileIdleTakeEffectAtTheNextStart)

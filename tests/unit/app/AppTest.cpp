@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace velquist {
 namespace {
@@ -26,11 +27,12 @@ public:
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_dialogs; }
     IGuiThread& GuiThread() override { return m_gui; }
-    std::unique_ptr<IMainWindowView> CreateMainWindow() override
+    std::unique_ptr<IMainWindowView> CreateMainWindow(std::function<void()> onEnd) override
     {
         ++m_windows;
         auto view = std::make_unique<CFakeMainWindowView>();
         view->m_whileOpen = m_session;
+        view->m_onEnd = std::move(onEnd);
         m_lastView = view.get();
         return view;
     }
@@ -123,28 +125,39 @@ TEST_F(AppTest, NormalModeRemovesADownloadThatAnEarlierRunLeftBehind)
     EXPECT_THAT(m_fakes.files.m_deleted, IsEmpty());
 }
 
-TEST_F(AppTest, TerminateClosesTheWindowAsItsCloseBoxDoesAndEndsEveryLoop)
+TEST_F(AppTest, TheCloseBoxAndTerminateEndTheProgramAlike)
 {
-    CVelquistApp* running = nullptr;
-    m_frontEnd.m_session = [&](CFakeMainWindowView& view) {
-        ASSERT_NE(running->MainWindow(), nullptr);
-        view.Dialog().OnStartTimer();
-        ASSERT_TRUE(view.Dialog().IsTimerRunning());
-        running->OnTerminate();
-        EXPECT_FALSE(view.Dialog().IsTimerRunning());
-        EXPECT_FALSE(view.m_tray.Present());
-        EXPECT_FALSE(view.Timer(CVelquistDlg::kScheduleTimer));
-    };
-    CVelquistApp app(m_fakes.services, m_frontEnd, "Velquist", "");
-    running = &app;
-    app.InitInstance();
-    EXPECT_EQ(m_frontEnd.m_quits, 1);
-    EXPECT_EQ(app.MainWindow(), nullptr);
+    // The close box runs the end the application gave the window; the system's request calls it directly.
+    for (const bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox ? "close box" : "terminate");
+        CFakeFrontEnd frontEnd;
+        CVelquistApp* running = nullptr;
+        frontEnd.m_session = [&](CFakeMainWindowView& view) {
+            ASSERT_NE(running->MainWindow(), nullptr);
+            view.Dialog().OnStartTimer();
+            ASSERT_TRUE(view.Dialog().IsTimerRunning());
+            if (closeBox) {
+                ASSERT_TRUE(view.m_onEnd);
+                view.m_onEnd();
+            } else {
+                running->OnTerminate();
+            }
+            EXPECT_FALSE(view.Dialog().IsTimerRunning());
+            EXPECT_FALSE(view.m_tray.Present());
+            EXPECT_FALSE(view.Timer(CVelquistDlg::kScheduleTimer));
+            EXPECT_EQ(frontEnd.m_quits, 1); // every loop ends, a dialog's included
+        };
+        CVelquistApp app(m_fakes.services, frontEnd, "Velquist", "");
+        running = &app;
+        app.InitInstance();
+        EXPECT_EQ(frontEnd.m_quits, 1);
+        EXPECT_EQ(app.MainWindow(), nullptr);
+    }
 
     // In updater mode there is no window: the loops end all the same.
     CVelquistApp updater(m_fakes.services, m_frontEnd, "VelquistDownload", "");
     updater.OnTerminate();
-    EXPECT_EQ(m_frontEnd.m_quits, 2);
+    EXPECT_EQ(m_frontEnd.m_quits, 1);
 }
 
 } // namespace

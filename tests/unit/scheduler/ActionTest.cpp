@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 namespace velquist {
 namespace {
@@ -273,7 +274,7 @@ public:
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_dialogs; }
     IGuiThread& GuiThread() override { return m_gui; }
-    std::unique_ptr<IMainWindowView> CreateMainWindow() override
+    std::unique_ptr<IMainWindowView> CreateMainWindow(std::function<void()> onEnd) override
     {
         ++m_windows;
         if (m_onCreate) {
@@ -281,6 +282,7 @@ public:
         }
         auto view = std::make_unique<CFakeMainWindowView>();
         view->m_whileOpen = m_session;
+        view->m_onEnd = std::move(onEnd);
         m_lastView = view.get();
         return view;
     }
@@ -361,7 +363,8 @@ TEST_F(HandOverTest, TheFirstStartRunsItsOwnCommandOrEndsWhenThereIsNothingToAct
     m_frontEnd.m_session = [&](CFakeMainWindowView& view) {
         EXPECT_TRUE(view.Dialog().IsTimerRunning());
         // --in counts from the moment the window is ready, not from the parse.
-        EXPECT_EQ(view.m_time, kNow + 30 + 600);
+        EXPECT_EQ(view.Dialog().Moment(), kNow + 30 + 600);
+        EXPECT_EQ(view.m_time, (ClockTime {14, 10, 30}));
         EXPECT_EQ(view.m_actions.m_selected, PowerAction::Sleep);
         EXPECT_FALSE(view.m_visible);
     };

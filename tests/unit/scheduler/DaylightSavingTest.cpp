@@ -81,17 +81,7 @@ TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
     };
     for (const auto& c : cases) {
         const CZoneLocalTime zone(c.zone);
-        // The time picker's value: the chosen time of day on a day without a change.
-        std::tm picker {};
-        picker.tm_year = 2026 - 1900;
-        picker.tm_mon = 0;
-        picker.tm_mday = 15;
-        picker.tm_hour = c.hour;
-        picker.tm_min = c.minute;
-        picker.tm_isdst = -1;
-        const std::time_t timeOfDay = zone.FromLocal(picker);
-
-        const std::time_t moment = ChosenMoment(c.date, timeOfDay, zone);
+        const std::time_t moment = ChosenMoment(c.date, {c.hour, c.minute, 0}, zone);
         EXPECT_EQ(moment, c.expected) << c.zone << ", " << c.row << ": off by " << (moment - c.expected) << " s";
         EXPECT_EQ(MomentText(moment, moment - 60, zone), c.text) << c.zone << ", " << c.row;
         // The moment is on the chosen date, so a start a minute before it is accepted and it arrives on time.

@@ -84,7 +84,7 @@ TEST_F(MainWindowFlowTest, OpensIdleWithTheDefaults)
     EXPECT_EQ(View().m_caption, config::kAppTitle);
     EXPECT_EQ(View().m_status, "Choose the shutdown date and time then click 'Start Timer'");
     EXPECT_EQ(View().DatePickerDate(), (CivilDate {2026, 6, 10}));
-    EXPECT_EQ(View().m_time, Local(2026, 6, 10, 14, 1, 0));
+    EXPECT_EQ(View().m_time, (ClockTime {14, 1, 0}));
     EXPECT_EQ(View().Timer(CVelquistDlg::kUpdateTimer), 200);
     EXPECT_FALSE(View().Timer(CVelquistDlg::kScheduleTimer));
     EXPECT_TRUE(View().Enabled(MainControl::StopButton));
@@ -95,19 +95,17 @@ TEST_F(MainWindowFlowTest, OpensIdleWithTheDefaults)
 TEST_F(MainWindowFlowTest, StartCheckRefusalsChangeNothing)
 {
     const struct {
-        std::time_t date;
-        std::time_t time;
+        CivilDate date;
+        ClockTime time;
         const char* text;
         const char* caption;
     } cases[] = {
-        {Local(2026, 6, 9, 12, 0, 0), Local(2026, 6, 10, 23, 0, 0),
-         "Error,  date chosen is earlier than the current date,", "Incorrect Date"},
-        {Local(2026, 6, 10, 12, 0, 0), Local(2026, 6, 10, 13, 59, 59),
-         "Error,  time chosen is earlier than the current time,", "Incorrect Time"},
+        {{2026, 6, 9}, {23, 0, 0}, "Error,  date chosen is earlier than the current date,", "Incorrect Date"},
+        {{2026, 6, 10}, {13, 59, 59}, "Error,  time chosen is earlier than the current time,", "Incorrect Time"},
     };
     for (const auto& c : cases) {
-        View().SetDatePickerValue(c.date);
-        View().SetTimePickerValue(c.time);
+        View().SetDatePickerDate(c.date);
+        View().SetTimePickerTime(c.time);
         const auto before = m_boxes.Records().size();
         Dlg().OnStartTimer();
         ASSERT_EQ(m_boxes.Records().size(), before + 1);
@@ -120,6 +118,21 @@ TEST_F(MainWindowFlowTest, StartCheckRefusalsChangeNothing)
         EXPECT_THAT(View().m_shown, IsEmpty());
         EXPECT_EQ(View().m_status, "Choose the shutdown date and time then click 'Start Timer'");
     }
+}
+
+TEST_F(MainWindowFlowTest, PickersShowTheMomentACommandSetsOrAPostponementMovesAndStartKeepsIt)
+{
+    const InstanceCommand start {InstanceCommand::Kind::Start, PowerAction::PowerOff, Local(2026, 6, 10, 23, 55, 0), 0};
+    ASSERT_EQ(Dlg().OnCommand(start).exitCode, 0);
+    EXPECT_EQ(View().DatePickerDate(), (CivilDate {2026, 6, 10}));
+    EXPECT_EQ(View().m_time, (ClockTime {23, 55, 0}));
+    // Ten minutes later is the next day: both pickers change.
+    ASSERT_EQ(Dlg().OnCommand({InstanceCommand::Kind::Postpone, {}, 0, 600}).exitCode, 0);
+    EXPECT_EQ(View().DatePickerDate(), (CivilDate {2026, 6, 11}));
+    EXPECT_EQ(View().m_time, (ClockTime {0, 5, 0}));
+    Dlg().OnStopTimer();
+    Dlg().OnStartTimer();
+    EXPECT_EQ(Dlg().Moment(), Local(2026, 6, 11, 0, 5, 0));
 }
 
 TEST_F(MainWindowFlowTest, StartHidesToTheTrayOrMinimisesWithoutOneAndStopMakesItIdle)
@@ -143,7 +156,7 @@ TEST_F(MainWindowFlowTest, StartHidesToTheTrayOrMinimisesWithoutOneAndStopMakesI
         Dlg().OnStopTimer(); // nothing running: not even the status line changes
         EXPECT_EQ(View().m_status, "Choose the shutdown date and time then click 'Start Timer'");
 
-        View().SetTimePickerValue(m_fakes.clock.Now()); // now itself is accepted
+        View().SetTimePickerTime({14, 0, 0}); // now itself is accepted
         Dlg().OnStartTimer();
         EXPECT_THAT(m_boxes.Records(), IsEmpty());
         EXPECT_TRUE(Dlg().IsTimerRunning());

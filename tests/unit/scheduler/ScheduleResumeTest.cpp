@@ -55,7 +55,7 @@ public: // the table's rows play the session through the fixture
     int Requests() const { return m_fakes.powerOff.Requests() - m_requestsBefore; }
     void StartAt(int hour, int minute)
     {
-        m_view->SetTimePickerValue(Local(2026, 6, 10, hour, minute, 0));
+        m_view->SetTimePickerTime({hour, minute, 0});
         m_dlg->OnStartTimer();
         ASSERT_TRUE(m_dlg->IsTimerRunning());
     }

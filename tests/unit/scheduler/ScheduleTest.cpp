@@ -69,26 +69,26 @@ TEST_F(ScheduleTest, StartCheckAndArrival)
     const struct {
         const char* name;
         CivilDate date;
-        std::time_t timeOfDay;
+        ClockTime time;
         StartCheck check;
         std::time_t arrivesAt;
     } cases[] = {
-        {"defaults: today, one minute ahead", today, now + 60, StartCheck::Accepted, now + 60},
-        {"the moment equal to now", today, now, StartCheck::Accepted, now},
-        {"yesterday, later time of day", {2026, 6, 9}, now + 3600, StartCheck::DateRefused, 0},
-        {"yesterday, earlier time of day", {2026, 6, 9}, now - 3600, StartCheck::DateRefused, 0},
-        {"today, a second ago", today, now - 1, StartCheck::TimeRefused, 0},
+        {"defaults: today, one minute ahead", today, LocalClock(now + 60), StartCheck::Accepted, now + 60},
+        {"the moment equal to now", today, {14, 0, 0}, StartCheck::Accepted, now},
+        {"yesterday, later time of day", {2026, 6, 9}, {15, 0, 0}, StartCheck::DateRefused, 0},
+        {"yesterday, earlier time of day", {2026, 6, 9}, {13, 0, 0}, StartCheck::DateRefused, 0},
+        {"today, a second ago", today, {13, 59, 59}, StartCheck::TimeRefused, 0},
         {"tomorrow at an earlier time of day",
          {2026, 6, 11},
-         now - 3600,
+         {13, 0, 0},
          StartCheck::Accepted,
          Local(2026, 6, 11, 13, 0, 0)},
-        {"time picker dated another day counts only its time of day", today, Local(2026, 6, 1, 15, 30, 0),
+        {"the time of day of a value on another day", today, LocalClock(Local(2026, 6, 1, 15, 30, 0)),
          StartCheck::Accepted, Local(2026, 6, 10, 15, 30, 0)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::time_t moment = ChosenMoment(c.date, c.timeOfDay);
+        const std::time_t moment = ChosenMoment(c.date, c.time);
         EXPECT_EQ(CheckStart(moment, c.date, now), c.check);
         if (c.check == StartCheck::Accepted) {
             EXPECT_FALSE(HasArrived(moment, c.date, c.arrivesAt - 1));
@@ -101,7 +101,7 @@ TEST_F(ScheduleTest, StartCheckAndArrival)
 TEST_F(ScheduleTest, DatePassingWhileWaitingNeverArrives)
 {
     const CivilDate date {2026, 6, 10};
-    const std::time_t moment = ChosenMoment(date, Local(2026, 6, 10, 23, 59, 50));
+    const std::time_t moment = ChosenMoment(date, {23, 59, 50});
     const std::time_t before = Local(2026, 6, 10, 23, 0, 0);
     EXPECT_EQ(CheckStart(moment, date, before), StartCheck::Accepted);
     // The machine slept past midnight: the next tick is on the following day.
@@ -114,21 +114,22 @@ TEST_F(ScheduleTest, DatePassingWhileWaitingNeverArrives)
 TEST_F(ScheduleTest, DaylightSavingChanges)
 {
     // 02:30 does not exist on 29 March: it moves forward past the gap, to 03:30 summer time.
-    EXPECT_EQ(ChosenMoment({2026, 3, 29}, Local(2026, 3, 28, 2, 30, 0)), Utc(2026, 3, 29, 1, 30));
+    EXPECT_EQ(ChosenMoment({2026, 3, 29}, {2, 30, 0}), Utc(2026, 3, 29, 1, 30));
     // 02:30 occurs twice on 25 October: the first occurrence (summer time) counts.
-    EXPECT_EQ(ChosenMoment({2026, 10, 25}, Local(2026, 10, 24, 2, 30, 0)), Utc(2026, 10, 25, 0, 30));
+    EXPECT_EQ(ChosenMoment({2026, 10, 25}, {2, 30, 0}), Utc(2026, 10, 25, 0, 30));
     // Ordinary times on both days.
-    EXPECT_EQ(ChosenMoment({2026, 3, 29}, Local(2026, 3, 28, 12, 0, 0)), Utc(2026, 3, 29, 10, 0));
-    EXPECT_EQ(ChosenMoment({2026, 10, 25}, Local(2026, 10, 24, 12, 0, 0)), Utc(2026, 10, 25, 11, 0));
-    // The time of day comes from the local reading of T, whatever its own date's offset.
-    EXPECT_EQ(ChosenMoment({2026, 12, 1}, Local(2026, 7, 1, 8, 15, 0)), Utc(2026, 12, 1, 7, 15));
+    EXPECT_EQ(ChosenMoment({2026, 3, 29}, {12, 0, 0}), Utc(2026, 3, 29, 10, 0));
+    EXPECT_EQ(ChosenMoment({2026, 10, 25}, {12, 0, 0}), Utc(2026, 10, 25, 11, 0));
+    // A time value's time of day is its local reading, whatever its own date's offset.
+    EXPECT_EQ(LocalClock(Utc(2026, 7, 1, 6, 15)), (ClockTime {8, 15, 0}));
+    EXPECT_EQ(ChosenMoment({2026, 12, 1}, LocalClock(Local(2026, 7, 1, 8, 15, 0))), Utc(2026, 12, 1, 7, 15));
 }
 #endif
 
 TEST_F(ScheduleTest, UnreadableValuesCountAsZero)
 {
     EXPECT_EQ(LocalDate(Utc(2026, 1, 1, 12, 0)), (CivilDate {2026, 1, 1}));
-    EXPECT_EQ(CheckStart(ChosenMoment({}, 0), {}, Local(2026, 6, 10, 14, 0, 0)), StartCheck::DateRefused);
+    EXPECT_EQ(CheckStart(ChosenMoment({}, LocalClock(0)), {}, Local(2026, 6, 10, 14, 0, 0)), StartCheck::DateRefused);
 }
 
 } // namespace
