@@ -45,6 +45,9 @@ protected:
         options.env["FAKETIME_TIMESTAMP_FILE"] = m_bin / "faketime";
         options.env["FAKETIME_NO_CACHE"] = std::string("1");
         options.env["FAKETIME_DONT_FAKE_MONOTONIC"] = std::string("1");
+        // A sanitizer build wants its runtime first; the clock library preloaded before it does no harm there.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        options.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
         m_session = std::make_unique<CProgramSession>(options);
         ASSERT_TRUE(m_session->Ok());
         CIniRegistryStore store(m_session->ConfigDir());
