@@ -1,3 +1,4 @@
+#include "LocalMoment.h"
 #include "app/CVelquistApp.h"
 #include "platform/fake/CFakeGuiThread.h"
 #include "platform/fake/CFakeMainWindowView.h"
@@ -22,18 +23,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-std::time_t Local(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm fields {};
-    fields.tm_year = y - 1900;
-    fields.tm_mon = mo - 1;
-    fields.tm_mday = d;
-    fields.tm_hour = h;
-    fields.tm_min = mi;
-    fields.tm_sec = s;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
+using test::Local;
 
 const std::time_t kNow = Local(2026, 6, 10, 14, 0, 0);
 

@@ -1,3 +1,4 @@
+#include "LocalMoment.h"
 #include "VelquistConfig.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
@@ -17,18 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::time_t Local(int y, int mo, int d, int h, int mi, int s)
-{
-    std::tm fields {};
-    fields.tm_year = y - 1900;
-    fields.tm_mon = mo - 1;
-    fields.tm_mday = d;
-    fields.tm_hour = h;
-    fields.tm_min = mi;
-    fields.tm_sec = s;
-    fields.tm_isdst = -1;
-    return std::mktime(&fields);
-}
+using test::Local;
 
 constexpr int kMinute = 60;
 constexpr int kHour = 3600;
