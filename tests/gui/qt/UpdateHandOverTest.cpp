@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -143,7 +144,12 @@ TEST_F(UpdateHandOverTest, CancelInTheProgressDialogIsReportedAsACancel)
     ASSERT_EQ(m_boxes.Records().size(), 1U); // not followed by "file not found"
     EXPECT_EQ(m_boxes.Records()[0].text, "The download of the update was cancelled. Nothing was installed or saved.");
     EXPECT_EQ(ResultCode(Engine().Result()), 0);
-    EXPECT_FALSE(std::filesystem::exists(m_dir / "VelquistDownload"));
+    // Removed: by the download itself when the cancel came during it, else through the file-system port
+    // (which is the test's fake here).
+    const std::string download = m_dir / "VelquistDownload";
+    const std::vector<std::string>& deleted = m_fakes.files.m_deleted;
+    EXPECT_TRUE(!std::filesystem::exists(download)
+                || std::find(deleted.begin(), deleted.end(), download) != deleted.end());
     EXPECT_TRUE(m_launcher.m_starts.empty());
 }
 
