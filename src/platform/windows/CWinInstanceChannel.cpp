@@ -1,6 +1,7 @@
 #include "CWinInstanceChannel.h"
 
 #include "PipeMessages.h"
+#include "WinHandles.h"
 
 #include <windows.h>
 
@@ -18,52 +19,14 @@ namespace {
 constexpr UINT kCommandMessage = WM_APP + 1;
 constexpr wchar_t kWindowClass[] = L"VelquistInstanceCommands";
 
-struct CHandleCloser {
-    void operator()(HANDLE handle) const
-    {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle);
-        }
-    }
-};
-using CHandle = std::unique_ptr<void, CHandleCloser>;
-
-struct CLocalFreer {
-    void operator()(void* memory) const { ::LocalFree(memory); }
-};
-
 CHandle NewEvent()
 {
     return CHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
 }
 
-// The user SID of a process's token, as bytes; empty when it cannot be read.
-std::vector<BYTE> TokenUserOf(HANDLE process)
-{
-    HANDLE rawToken = nullptr;
-    if (!::OpenProcessToken(process, TOKEN_QUERY, &rawToken)) {
-        return {};
-    }
-    const CHandle token(rawToken);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
-        return {};
-    }
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
-    const BYTE* bytes = static_cast<const BYTE*>(sid);
-    return std::vector<BYTE>(bytes, bytes + ::GetLengthSid(sid));
-}
-
 std::wstring SidText(std::vector<BYTE> sid)
 {
-    wchar_t* text = nullptr;
-    if (sid.empty() || !::ConvertSidToStringSidW(sid.data(), &text)) {
-        return {};
-    }
-    const std::unique_ptr<void, CLocalFreer> owned(text);
-    return text;
+    return sid.empty() ? std::wstring() : velquist::SidText(sid.data());
 }
 
 // True when the process runs as this process's user.
@@ -73,8 +36,8 @@ bool RunsAsThisUser(DWORD processId)
     if (process == nullptr) {
         return false;
     }
-    const std::vector<BYTE> user = TokenUserOf(::GetCurrentProcess());
-    return !user.empty() && TokenUserOf(process.get()) == user;
+    const std::vector<BYTE> user = TokenUserSid(::GetCurrentProcess());
+    return !user.empty() && TokenUserSid(process.get()) == user;
 }
 
 // One overlapped call on the pipe, waited for until it ends, the time is up or stop (when given) is set; the
@@ -306,7 +269,7 @@ CWinInstanceChannel::~CWinInstanceChannel() = default;
 
 std::wstring CWinInstanceChannel::PipeNameOfThisUser()
 {
-    const std::wstring sid = SidText(TokenUserOf(::GetCurrentProcess()));
+    const std::wstring sid = SidText(TokenUserSid(::GetCurrentProcess()));
     DWORD session = 0;
     if (sid.empty() || !::ProcessIdToSessionId(::GetCurrentProcessId(), &session)) {
         return {};
@@ -319,7 +282,7 @@ bool CWinInstanceChannel::Claim()
     if (m_pServer) {
         return true;
     }
-    const std::wstring sid = SidText(TokenUserOf(::GetCurrentProcess()));
+    const std::wstring sid = SidText(TokenUserSid(::GetCurrentProcess()));
     if (m_strPipeName.empty() || sid.empty()) {
         return true; // no channel to hold: this copy runs alone
     }

@@ -1,5 +1,6 @@
 #include "CWinProcessFinder.h"
 
+#include "WinHandles.h"
 #include "WinText.h"
 
 #include <memory>
@@ -12,36 +13,6 @@
 namespace velquist {
 
 namespace {
-
-struct CHandleCloser {
-    void operator()(HANDLE handle) const
-    {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle);
-        }
-    }
-};
-using CHandle = std::unique_ptr<void, CHandleCloser>;
-
-// The user SID of a process's token, as bytes; empty when it cannot be read.
-std::vector<BYTE> TokenUser(HANDLE process)
-{
-    HANDLE rawToken = nullptr;
-    if (!::OpenProcessToken(process, TOKEN_QUERY, &rawToken)) {
-        return {};
-    }
-    CHandle token(rawToken);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), ::TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), ::TokenUser, buffer.data(), size, &size)) {
-        return {};
-    }
-    const auto* user = reinterpret_cast<const TOKEN_USER*>(buffer.data());
-    const DWORD length = ::GetLengthSid(user->User.Sid);
-    const BYTE* sid = static_cast<const BYTE*>(user->User.Sid);
-    return std::vector<BYTE>(sid, sid + length);
-}
 
 std::wstring ImagePath(HANDLE process)
 {
@@ -87,7 +58,7 @@ std::vector<std::pair<DWORD, CHandle>> OpenCopies(const std::wstring& program)
     if (!programFile) {
         return copies;
     }
-    const std::vector<BYTE> ownUser = TokenUser(::GetCurrentProcess());
+    const std::vector<BYTE> ownUser = TokenUserSid(::GetCurrentProcess());
     CHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (snapshot.get() == INVALID_HANDLE_VALUE || ownUser.empty()) {
         return copies;
@@ -103,7 +74,7 @@ std::vector<std::pair<DWORD, CHandle>> OpenCopies(const std::wstring& program)
         CHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE | PROCESS_TERMINATE, FALSE,
                                       entry.th32ProcessID));
         if (process.get() == nullptr || IdentityOf(ImagePath(process.get())) != programFile
-            || TokenUser(process.get()) != ownUser) {
+            || TokenUserSid(process.get()) != ownUser) {
             continue;
         }
         copies.emplace_back(entry.th32ProcessID, std::move(process));

@@ -1,5 +1,6 @@
 #include "FileSystem.h"
 
+#include "WinHandles.h"
 #include "WinText.h"
 
 #include <windows.h>
@@ -65,47 +66,10 @@ std::string CurrentFolder()
 
 namespace {
 
-struct CHandleCloser {
-    void operator()(HANDLE handle) const
-    {
-        if (handle != nullptr && handle != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(handle);
-        }
-    }
-};
-using CHandle = std::unique_ptr<void, CHandleCloser>;
-
-struct CLocalFreer {
-    void operator()(void* memory) const { ::LocalFree(memory); }
-};
-
 // The SID of this process's user, as bytes; empty when it cannot be read.
 std::vector<BYTE> CurrentUserSid()
 {
-    HANDLE rawToken = nullptr;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) {
-        return {};
-    }
-    CHandle token(rawToken);
-    DWORD size = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    if (size == 0 || !::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) {
-        return {};
-    }
-    const PSID sid = reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid;
-    const BYTE* bytes = static_cast<const BYTE*>(sid);
-    return std::vector<BYTE>(bytes, bytes + ::GetLengthSid(sid));
-}
-
-std::wstring SidText(PSID sid)
-{
-    wchar_t* text = nullptr;
-    if (!::ConvertSidToStringSidW(sid, &text)) {
-        return {};
-    }
-    const std::unique_ptr<void, CLocalFreer> owned(text);
-    return text;
+    return TokenUserSid(::GetCurrentProcess());
 }
 
 // Creates folder with a protected access list that lets its owner, user, in and nobody else.
