@@ -88,9 +88,6 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
         # Its hand-over to the running copy waits out a one-minute schedule after cancelling it.
         set_tests_properties(ActionsUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 420)
         set_tests_properties(UpdateUnderWine PROPERTIES LABELS e2e/windows TIMEOUT 600)
-        # It measures the program's end to the tenth of a second: with another Wine test beside it the end was
-        # seen to take two seconds (34 ms alone), so it runs by itself.
-        set_tests_properties(CloseWhileTricklingUnderWine PROPERTIES RUN_SERIAL TRUE)
     endif()
 endif()
 

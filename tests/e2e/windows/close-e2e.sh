@@ -27,6 +27,9 @@ wine_run --start
 # Unmanaged windows: with no window manager on the private display, Wine would wait two seconds for each
 # window's withdrawal that never comes, and that wait would be measured instead of the program's end.
 wine_run reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+# A prefix made just now reads it only once its server has started again.
+wine_run --stop
+wine_run --start
 
 # One start for each way to end: the window's close box (WM_CLOSE), and the end of the session.
 for ending in "WM_CLOSE $WM_CLOSE 0" "WM_ENDSESSION $WM_ENDSESSION 1"; do
