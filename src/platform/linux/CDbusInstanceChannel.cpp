@@ -1,11 +1,22 @@
 #include "CDbusInstanceChannel.h"
 
+#include "FileSystem.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QThread>
+#include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace velquist {
 
@@ -13,6 +24,8 @@ namespace {
 
 const QString kNoScheduleError = QStringLiteral("com.brellik.Velquist1.Error.NoSchedule");
 const QString kRefusedError = QStringLiteral("com.brellik.Velquist1.Error.Refused");
+// How long a later start waits for a running copy that has the lock but not yet the name.
+constexpr std::chrono::milliseconds kNameWait(5000);
 
 QString Text(const std::string& text)
 {
@@ -27,6 +40,51 @@ std::optional<PowerAction> ActionOfWord(const QString& word)
         }
     }
     return std::nullopt;
+}
+
+// The lock's file names the session bus that the copies meet on (without an address, the bus that the runtime
+// folder or the display leads to), so that two sessions sharing the folder never keep each other out.
+std::string LockFileName()
+{
+    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const char* display = std::getenv("DISPLAY");
+    std::string key = address != nullptr && address[0] != '\0' ? std::string(address)
+                                                               : std::string("display:") + (display ? display : "");
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a: the same name from every build
+    for (const char c : key) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, "instance-%016llx.lock", static_cast<unsigned long long>(hash));
+    return name;
+}
+
+enum class LockState { Ours, Taken, Unavailable };
+
+LockState TakeLock(int& fd)
+{
+    const std::string folder = PrivateTempFolder();
+    if (folder.empty()) {
+        return LockState::Unavailable;
+    }
+    fd = ::open((folder + LockFileName()).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) {
+        return LockState::Unavailable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return LockState::Ours;
+    }
+    const int error = errno;
+    ::close(fd);
+    fd = -1;
+    return error == EWOULDBLOCK ? LockState::Taken : LockState::Unavailable;
+}
+
+bool NameNotThereYet(const QDBusMessage& reply)
+{
+    return reply.type() == QDBusMessage::ErrorMessage
+        && (reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+            || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
 }
 
 QString WordOfAction(PowerAction action)
@@ -45,9 +103,30 @@ CDbusInstanceChannel::~CDbusInstanceChannel()
         bus.unregisterObject(QLatin1String(kPath));
         bus.unregisterService(QLatin1String(kService));
     }
+    if (m_lock >= 0) {
+        ::close(m_lock);
+    }
 }
 
 bool CDbusInstanceChannel::Claim()
+{
+    switch (TakeLock(m_lock)) {
+    case LockState::Ours:
+        // The name follows once the event loop runs, that is after the window is shown.
+        QTimer::singleShot(0, this, [this] { Register(); });
+        return true;
+    case LockState::Taken: {
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        return !bus.isConnected(); // without a bus the running copy cannot be reached: this one runs alone
+    }
+    case LockState::Unavailable:
+        break;
+    }
+    return Register();
+}
+
+// Takes the name; false when another copy holds it.
+bool CDbusInstanceChannel::Register()
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || bus.interface() == nullptr) {
@@ -104,7 +183,14 @@ std::optional<InstanceReply> CDbusInstanceChannel::Send(const InstanceCommand& c
     QDBusMessage call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath),
                                                        QLatin1String(kInterface), method);
     call.setArguments(args);
-    const QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
+    call.setAutoStartService(false);
+    // The running copy may still be on its way to its window, before it takes the name.
+    const auto deadline = std::chrono::steady_clock::now() + std::min(m_sendTimeout, kNameWait);
+    QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
+    while (NameNotThereYet(reply) && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(20);
+        reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
+    }
     if (reply.type() == QDBusMessage::ErrorMessage) {
         if (reply.errorName() == kNoScheduleError) {
             return ReplyLine(1, reply.errorMessage().toStdString());

@@ -20,6 +20,10 @@ namespace velquist {
 // A command that finds no schedule fails with com.brellik.Velquist1.Error.NoSchedule, a refused one with
 // com.brellik.Velquist1.Error.Refused; the error's message is the text. Without a session bus the program
 // runs alone. The bus connection is the one Qt keeps anyway: nothing runs while nobody calls.
+//
+// Which copy runs is decided by a lock on a file in the user's private folder, one per session bus, so that
+// a start learns it in a system call: the first copy takes the name only once its window is up, and a later
+// start that finds the lock taken waits for the name to appear before it hands its command over.
 class CDbusInstanceChannel final : public QDBusVirtualObject, public IInstanceChannel {
     Q_OBJECT
 
@@ -39,9 +43,12 @@ public:
     bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
 private:
+    bool Register();
+
     std::chrono::milliseconds m_sendTimeout;
     Handler m_handler;
     bool m_bRegistered = false;
+    int m_lock = -1;
 };
 
 } // namespace velquist

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -16,6 +18,22 @@ namespace {
 using namespace std::chrono_literals;
 using test::CDbusMock;
 using test::CProgramSession;
+
+// Whether the process holds a whole-file lock (flock), read from /proc/locks so that looking takes no lock.
+bool HoldsFileLock(pid_t pid)
+{
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, kind, mode, access;
+        pid_t owner = 0;
+        if (fields >> number >> kind >> mode >> access >> owner && kind == "FLOCK" && owner == pid) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // What a later start of the program printed, and how it ended.
 struct CLaterRun {
@@ -128,6 +146,25 @@ TEST_F(ActionE2E, CancelFromALaterStartStopsTheScheduleAndNoCallFollows)
     EXPECT_EQ(wrong.exitCode, 2);
     EXPECT_EQ(wrong.out, "");
     EXPECT_EQ(wrong.err, "Velquist: --postpone 'soon' is no duration: use 10m, 45s, 2h or 1h30m (at most 366 days)\n");
+    EndFirst();
+}
+
+// The first copy knows it is the one before its window is built, and takes its name on the bus only after;
+// a later start in between waits for the name instead of failing or running a second copy.
+TEST_F(ActionE2E, ALaterStartBeforeTheRunningCopyHasItsNameWaitsForIt)
+{
+    Open();
+    m_session->Start({"--in", "10m", "--action", "restart"});
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!HoldsFileLock(m_session->Process().Pid()) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(HoldsFileLock(m_session->Process().Pid())) << m_session->Output();
+    const CLaterRun status = Later({"--status"});
+    EXPECT_EQ(status.exitCode, 0) << status.err;
+    EXPECT_NE(status.out.find("Restart at "), std::string::npos) << status.out;
+    EXPECT_EQ(Later({}).exitCode, 0); // a plain later start brings the window forward and ends
+    EXPECT_EQ(Later({"--status"}).exitCode, 0);
     EndFirst();
 }
 
