@@ -59,7 +59,8 @@ void CVelquistDlg::OnInitDialog()
     m_view.SetCaption(config::kAppTitle);
     m_view.SetTimer(kUpdateTimer, kUpdateTimerMs);
     const std::time_t now = m_services.clock.Now();
-    m_view.SetDatePickerDate(LocalDate(now));
+    // One minute ahead, with its date: in the last minute before midnight that is tomorrow.
+    m_view.SetDatePickerDate(LocalDate(now + 60));
     m_view.SetTimePickerTime(LocalClock(now + 60));
     m_view.EnableControl(MainControl::TimePicker, true);
     m_view.EnableControl(MainControl::DatePicker, true);

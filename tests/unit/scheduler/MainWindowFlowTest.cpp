@@ -92,6 +92,28 @@ TEST_F(MainWindowFlowTest, OpensIdleWithTheDefaults)
     EXPECT_FALSE(Dlg().IsTimerRunning());
 }
 
+// Start with the pickers as the window opened them is accepted at any time of day, also in the last minute
+// before midnight, when one minute ahead is tomorrow.
+TEST_F(MainWindowFlowTest, TheDefaultsStartWhenEverTheWindowOpens)
+{
+    const struct {
+        int hour, minute, second;
+        CivilDate date;
+    } cases[] = {
+        {0, 0, 0, {2026, 6, 10}},   {12, 30, 15, {2026, 6, 10}}, {23, 58, 59, {2026, 6, 10}},
+        {23, 59, 0, {2026, 6, 11}}, {23, 59, 59, {2026, 6, 11}},
+    };
+    for (const auto& c : cases) {
+        m_fakes.clock.Set(Local(2026, 6, 10, c.hour, c.minute, c.second));
+        Open(UpdateOutcome::NothingToDo);
+        EXPECT_EQ(View().DatePickerDate(), c.date) << c.hour << ":" << c.minute << ":" << c.second;
+        const auto boxes = m_boxes.Records().size();
+        Dlg().OnStartTimer();
+        EXPECT_EQ(m_boxes.Records().size(), boxes) << c.hour << ":" << c.minute << ":" << c.second;
+        EXPECT_TRUE(Dlg().IsTimerRunning());
+    }
+}
+
 TEST_F(MainWindowFlowTest, StartCheckRefusalsChangeNothing)
 {
     const struct {
