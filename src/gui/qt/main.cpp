@@ -1,4 +1,5 @@
 #include "CQtFrontEnd.h"
+#include "VelquistConfig.h"
 #include "app/CVelquistApp.h"
 #include "platform/linux/CLinuxServices.h"
 #include "scheduler/CommandLine.h"
@@ -75,7 +76,7 @@ int main(int argc, char* argv[])
     } else {
         qtApp = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication::setApplicationName(QStringLiteral("Velquist"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(velquist::config::kProductName));
 
     velquist::CLinuxServices platform;
     velquist::CQtFrontEnd frontEnd(applicationName);
