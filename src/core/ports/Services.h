@@ -14,6 +14,7 @@ class IKeepAwake;
 class INetworkState;
 class IPowerOff;
 class IProcessFinder;
+class IProgramCopies;
 class IProgramLauncher;
 class IRegistryStore;
 class ISleepEvents;
@@ -38,6 +39,7 @@ struct CServices {
     IFileOutput& fileOutput;
     IFileInstaller& installer;
     IProcessFinder& processes;
+    IProgramCopies& copies;
     IProgramLauncher& launcher;
     IStartupLog& startupLog;
     IConsole& console;

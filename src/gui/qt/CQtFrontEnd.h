@@ -13,8 +13,12 @@ namespace velquist {
 // The Qt Widgets front end: its message boxes, the update's dialogs and the main window.
 class CQtFrontEnd final : public IFrontEnd {
 public:
-    // applicationName: the caption of a message box given none.
-    explicit CQtFrontEnd(std::string applicationName) : m_boxes(std::move(applicationName)) { }
+    // applicationName: the caption of a message box given none. copies: the services' other copies of the
+    // program, which the update asks to close with the application's windows.
+    CQtFrontEnd(std::string applicationName, IProgramCopies& copies)
+        : m_boxes(std::move(applicationName)), m_updateDialogs(copies)
+    {
+    }
 
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_updateDialogs; }

@@ -1,6 +1,7 @@
 #include "CQtFrontEnd.h"
 #include "VelquistConfig.h"
 #include "app/CVelquistApp.h"
+#include "app/RunMode.h"
 #include "platform/linux/CLinuxServices.h"
 #include "scheduler/CommandLine.h"
 #include "settings/Profile.h"
@@ -78,8 +79,8 @@ int main(int argc, char* argv[])
     }
     QCoreApplication::setApplicationName(QString::fromUtf8(velquist::config::kProductName));
 
-    velquist::CLinuxServices platform;
-    velquist::CQtFrontEnd frontEnd(applicationName);
+    velquist::CLinuxServices platform(velquist::ProcessInUpdaterMode);
+    velquist::CQtFrontEnd frontEnd(applicationName, platform.Services().copies);
 
     // Qt has taken its own options out of argv.
     velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, velquist::JoinCommandLine(argc, argv),

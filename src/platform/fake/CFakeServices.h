@@ -10,6 +10,7 @@
 #include "CFakePowerEvents.h"
 #include "CFakePowerOff.h"
 #include "CFakeProcessFinder.h"
+#include "CFakeProgramCopies.h"
 #include "CFakeProgramLauncher.h"
 #include "CFakeRegistryStore.h"
 #include "CFakeStartupLog.h"
@@ -36,6 +37,7 @@ struct CFakeServices {
     CFakeFileOutput fileOutput;
     CFakeFileInstaller installer;
     CFakeProcessFinder processes;
+    CFakeProgramCopies copies;
     CFakeProgramLauncher launcher;
     CFakeStartupLog startupLog;
     CFakeConsole console;
@@ -43,9 +45,9 @@ struct CFakeServices {
     CFakeSleepEvents sleepEvents;
     CFakeKeepAwake keepAwake;
 
-    CServices services {store,      files,       clock,      powerOff,    networkState, systemFacts,
-                        http,       credentials, fileOutput, installer,   processes,    launcher,
-                        startupLog, console,     instance,   sleepEvents, keepAwake};
+    CServices services {store,    files,       clock,      powerOff,  networkState, systemFacts,
+                        http,     credentials, fileOutput, installer, processes,    copies,
+                        launcher, startupLog,  console,    instance,  sleepEvents,  keepAwake};
 };
 
 } // namespace velquist

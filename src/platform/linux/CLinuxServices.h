@@ -10,6 +10,7 @@
 #include "CLogindSleepEvents.h"
 #include "CNetworkManagerState.h"
 #include "CProcessFinder.h"
+#include "CProgramCopies.h"
 #include "CProgramLauncher.h"
 #include "CSodiumCredentialProtector.h"
 #include "CStdConsole.h"
@@ -25,7 +26,8 @@ namespace velquist {
 // gets Services() through its constructors. Needs a QCoreApplication (D-Bus, the network state).
 class CLinuxServices final {
 public:
-    CLinuxServices();
+    // inUpdaterMode: the core's run-mode decision for another process, which the program's copies are told by.
+    explicit CLinuxServices(UpdaterModeTest inUpdaterMode);
     CLinuxServices(const CLinuxServices&) = delete;
     CLinuxServices& operator=(const CLinuxServices&) = delete;
 
@@ -43,6 +45,7 @@ private:
     CLinuxFileOutput m_fileOutput;
     CFileInstaller m_installer;
     CProcessFinder m_processes;
+    CProgramCopies m_copies;
     CProgramLauncher m_launcher;
     CLinuxStartupLog m_startupLog;
     CStdConsole m_console;

@@ -10,6 +10,7 @@
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
+#include "CWinProgramCopies.h"
 #include "CWinProgramLauncher.h"
 #include "CWinRegistryStore.h"
 #include "CWinSleepEvents.h"
@@ -48,6 +49,7 @@ private:
     CWinFileOutput m_fileOutput;
     CWinFileInstaller m_installer;
     CWinProcessFinder m_processes;
+    CWinProgramCopies m_copies;
     CWinProgramLauncher m_launcher;
     CWinStartupLog m_startupLog;
     CWinConsole m_console;
