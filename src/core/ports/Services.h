@@ -9,6 +9,7 @@ class ICredentialProtector;
 class IFileInstaller;
 class IFileOutput;
 class IFileSystem;
+class IHelpFiles;
 class IHttpClient;
 class IKeepAwake;
 class INetworkState;
@@ -41,6 +42,7 @@ struct CServices {
     IProcessFinder& processes;
     IProgramCopies& copies;
     IProgramLauncher& launcher;
+    IHelpFiles& help;
     IStartupLog& startupLog;
     IConsole& console;
     IInstanceChannel& instance;

@@ -10,13 +10,16 @@
 
 namespace velquist {
 
+class IHelpFiles;
+
 // The Qt Widgets front end: its message boxes, the update's dialogs and the main window.
 class CQtFrontEnd final : public IFrontEnd {
 public:
     // applicationName: the caption of a message box given none. copies: the services' other copies of the
-    // program, which the update asks to close with the application's windows.
-    CQtFrontEnd(std::string applicationName, IProgramCopies& copies)
-        : m_boxes(std::move(applicationName)), m_updateDialogs(copies)
+    // program, which the update asks to close with the application's windows. help: the services' help files,
+    // which the main window's Help menu shows its document through.
+    CQtFrontEnd(std::string applicationName, IProgramCopies& copies, IHelpFiles& help)
+        : m_boxes(std::move(applicationName)), m_updateDialogs(copies), m_help(help)
     {
     }
 
@@ -30,6 +33,7 @@ private:
     CQtMessageBox m_boxes;
     CQtUpdateDialogs m_updateDialogs;
     CQtGuiThread m_guiThread;
+    IHelpFiles& m_help;
 };
 
 } // namespace velquist

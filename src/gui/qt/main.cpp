@@ -80,7 +80,7 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationName(QString::fromUtf8(velquist::config::kProductName));
 
     velquist::CLinuxServices platform(velquist::ProcessInUpdaterMode);
-    velquist::CQtFrontEnd frontEnd(applicationName, platform.Services().copies);
+    velquist::CQtFrontEnd frontEnd(applicationName, platform.Services().copies, platform.Services().help);
 
     // Qt has taken its own options out of argv.
     velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, velquist::JoinCommandLine(argc, argv),

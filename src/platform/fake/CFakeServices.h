@@ -4,6 +4,7 @@
 #include "CFakeFileInstaller.h"
 #include "CFakeFileOutput.h"
 #include "CFakeFileSystem.h"
+#include "CFakeHelpFiles.h"
 #include "CFakeHttpClient.h"
 #include "CFakeInstanceChannel.h"
 #include "CFakeNetworkState.h"
@@ -39,15 +40,16 @@ struct CFakeServices {
     CFakeProcessFinder processes;
     CFakeProgramCopies copies;
     CFakeProgramLauncher launcher;
+    CFakeHelpFiles help;
     CFakeStartupLog startupLog;
     CFakeConsole console;
     CFakeInstanceChannel instance;
     CFakeSleepEvents sleepEvents;
     CFakeKeepAwake keepAwake;
 
-    CServices services {store,    files,       clock,      powerOff,  networkState, systemFacts,
-                        http,     credentials, fileOutput, installer, processes,    copies,
-                        launcher, startupLog,  console,    instance,  sleepEvents,  keepAwake};
+    CServices services {store,       files,      clock,     powerOff,    networkState, systemFacts, http,
+                        credentials, fileOutput, installer, processes,   copies,       launcher,    help,
+                        startupLog,  console,    instance,  sleepEvents, keepAwake};
 };
 
 } // namespace velquist

@@ -4,6 +4,7 @@
 #include "CDbusInstanceChannel.h"
 #include "CFileInstaller.h"
 #include "CIniRegistryStore.h"
+#include "CLinuxHelpFiles.h"
 #include "CLinuxSystemFacts.h"
 #include "CLogindKeepAwake.h"
 #include "CLogindPowerOff.h"
@@ -47,6 +48,7 @@ private:
     CProcessFinder m_processes;
     CProgramCopies m_copies;
     CProgramLauncher m_launcher;
+    CLinuxHelpFiles m_help;
     CLinuxStartupLog m_startupLog;
     CStdConsole m_console;
     CDbusInstanceChannel m_instance;

@@ -4,6 +4,7 @@
 #include "CWinConsole.h"
 #include "CWinFileInstaller.h"
 #include "CWinFileOutput.h"
+#include "CWinHelpFiles.h"
 #include "CWinInetHttpClient.h"
 #include "CWinInstanceChannel.h"
 #include "CWinKeepAwake.h"
@@ -51,6 +52,7 @@ private:
     CWinProcessFinder m_processes;
     CWinProgramCopies m_copies;
     CWinProgramLauncher m_launcher;
+    CWinHelpFiles m_help;
     CWinStartupLog m_startupLog;
     CWinConsole m_console;
     CWinInstanceChannel m_instance;
