@@ -10,6 +10,11 @@ RunMode DecideRunMode(std::string_view applicationName, std::string_view command
     return RunMode::Normal;
 }
 
+bool ProcessInUpdaterMode(const std::string& applicationName, const std::vector<std::string>& argv)
+{
+    return DecideRunMode(applicationName, JoinCommandLine(argv)) == RunMode::Updater;
+}
+
 std::string JoinCommandLine(int argc, const char* const* argv)
 {
     return JoinCommandLine(std::vector<std::string>(argv, argv + (argc > 0 ? argc : 0)));

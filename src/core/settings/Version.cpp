@@ -90,6 +90,11 @@ std::string FormatVersionNumber(std::string_view versionText)
     return result.ec == std::errc() ? std::string(buffer, result.ptr) : std::string("0.000");
 }
 
+std::string AboutVersionLine(std::string_view versionText)
+{
+    return std::string(config::kProductName) + " Version " + FormatVersionNumber(versionText);
+}
+
 int VersionInteger(std::string_view versionText)
 {
     return Atoi(versionText);

@@ -39,6 +39,10 @@ double VersionNumber(std::string_view versionText);
 // The version number as "%.3f" shows it in the "C" locale, whatever the process locale is ("1.006").
 std::string FormatVersionNumber(std::string_view versionText);
 
+// The About box's version line: the product name, " Version " and the version number ("Velquist Version 1.006"
+// for the version text "1006").
+std::string AboutVersionLine(std::string_view versionText);
+
 // The version integer: the text read as atoi reads it (a leading zero disappears: "0901" gives 901).
 int VersionInteger(std::string_view versionText);
 

@@ -37,6 +37,12 @@ inline int DismissedAnswer(MbButtons buttons)
     return IDCANCEL;
 }
 
+// The caption a box shows: the one given, or the application name when none is.
+inline std::string MessageBoxCaption(const std::string& caption, const std::string& applicationName)
+{
+    return caption.empty() ? applicationName : caption;
+}
+
 // Shows message boxes, modal, and returns the user's answer. Called on the GUI thread only, like every view:
 // a worker asks through CallOnGuiThread.
 class IMessageBox {

@@ -6,6 +6,8 @@ namespace velquist {
 
 class COptions;
 
+// The Options dialog's title.
+inline constexpr const char* kOptionsTitle = "Velquist Options";
 // The Options dialog's second check box.
 inline constexpr const char* kCloseProgramsText = "Close programs without asking (unsaved work may be lost)";
 

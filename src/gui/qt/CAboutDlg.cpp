@@ -49,7 +49,7 @@ void CAboutDlg::OnInitDialog()
 {
     std::string versionText;
     GetProgramVersionText(versionText);
-    m_versionText = QStringLiteral("Velquist Version ") + QString::fromStdString(FormatVersionNumber(versionText));
+    m_versionText = QString::fromStdString(AboutVersionLine(versionText));
     m_versionLabel->setText(m_versionText);
 }
 

@@ -7,7 +7,7 @@ class QLabel;
 
 namespace velquist {
 
-// The About box: the icon, "Velquist Version %.3f" of the running program and a copyright line.
+// The About box: the icon, the version line of the running program and a copyright line.
 class CAboutDlg final : public QDialog {
     Q_OBJECT
 

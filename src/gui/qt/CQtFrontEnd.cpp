@@ -10,7 +10,7 @@ namespace velquist {
 
 std::unique_ptr<IMainWindowView> CQtFrontEnd::CreateMainWindow(std::function<void()> onEnd)
 {
-    auto window = std::make_unique<CQtMainWindow>(nullptr, std::move(onEnd));
+    auto window = std::make_unique<CQtMainWindow>(m_help, nullptr, std::move(onEnd));
     m_boxes.SetOwner(window.get());
     return window;
 }

@@ -10,11 +10,18 @@
 
 namespace velquist {
 
+class IHelpFiles;
+
 // The Qt Widgets front end: its message boxes, the update's dialogs and the main window.
 class CQtFrontEnd final : public IFrontEnd {
 public:
-    // applicationName: the caption of a message box given none.
-    explicit CQtFrontEnd(std::string applicationName) : m_boxes(std::move(applicationName)) { }
+    // applicationName: the caption of a message box given none. copies: the services' other copies of the
+    // program, which the update asks to close with the application's windows. help: the services' help files,
+    // which the main window's Help menu shows its document through.
+    CQtFrontEnd(std::string applicationName, IProgramCopies& copies, IHelpFiles& help)
+        : m_boxes(std::move(applicationName)), m_updateDialogs(copies), m_help(help)
+    {
+    }
 
     IMessageBox& MessageBoxes() override { return m_boxes; }
     IUpdateDialogs& UpdateDialogs() override { return m_updateDialogs; }
@@ -26,6 +33,7 @@ private:
     CQtMessageBox m_boxes;
     CQtUpdateDialogs m_updateDialogs;
     CQtGuiThread m_guiThread;
+    IHelpFiles& m_help;
 };
 
 } // namespace velquist

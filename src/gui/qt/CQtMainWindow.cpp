@@ -40,9 +40,9 @@ bool OnWayland()
 
 } // namespace
 
-CQtMainWindow::CQtMainWindow(ITrayIcon* tray, std::function<void()> onEnd, QWidget* parent)
-    : QDialog(parent), m_onEnd(std::move(onEnd)), m_hIcon(QStringLiteral(":/icons/velquist.png")), m_options(this),
-      m_countdown(this)
+CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<void()> onEnd, QWidget* parent)
+    : QDialog(parent), m_help(help), m_onEnd(std::move(onEnd)), m_hIcon(QStringLiteral(":/icons/velquist.png")),
+      m_options(this), m_countdown(this)
 {
     setObjectName(QStringLiteral("VelquistMainWindow"));
     setWindowIcon(m_hIcon);
@@ -393,7 +393,7 @@ void CQtMainWindow::RunAbout()
 
 void CQtMainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
-    velquist::DisplayHelpTopic(topicPath);
+    velquist::DisplayHelpTopic(m_help, topicPath);
 }
 
 void CQtMainWindow::OpenShellTarget(const std::string& target)

@@ -24,16 +24,20 @@ class QTimer;
 
 namespace velquist {
 
+class IHelpFiles;
+
 // The main window over Qt Widgets: the two pickers, Start and Stop, the status line, the menus and the
 // window timers. It shows what the core's CVelquistDlg tells it and forwards every command and tick to it.
 class CQtMainWindow final : public QDialog, public IMainWindowView, public IActionView {
     Q_OBJECT
 
 public:
-    // tray: the notification-area icon to use (tests give a fake); by default the desktop's own. onEnd: what the
-    // close box does, the program's end, whatever dialog is open; without one it closes the window and ends
-    // every modal loop.
-    explicit CQtMainWindow(ITrayIcon* tray = nullptr, std::function<void()> onEnd = {}, QWidget* parent = nullptr);
+    // help: the services' help files, through which the Help menu shows its document. tray: the
+    // notification-area icon to use (tests give a fake); by default the desktop's own. onEnd: what the close box
+    // does, the program's end, whatever dialog is open; without one it closes the window and ends every modal
+    // loop.
+    explicit CQtMainWindow(IHelpFiles& help, ITrayIcon* tray = nullptr, std::function<void()> onEnd = {},
+                           QWidget* parent = nullptr);
     ~CQtMainWindow() override;
 
     int RunModal(CVelquistDlg& dialog) override;
@@ -77,6 +81,7 @@ private:
     void MapAgainOnWayland();
     QTimer& Timer(int id);
 
+    IHelpFiles& m_help;
     std::function<void()> m_onEnd;
     CVelquistDlg* m_pDialog = nullptr;
     QIcon m_hIcon;

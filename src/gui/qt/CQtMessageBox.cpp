@@ -35,7 +35,7 @@ int CQtMessageBox::Show(const std::string& text, const std::string& caption, MbB
         owner = nullptr;
     }
     QMessageBox box(owner);
-    box.setWindowTitle(QString::fromStdString(caption.empty() ? m_applicationName : caption));
+    box.setWindowTitle(QString::fromStdString(MessageBoxCaption(caption, m_applicationName)));
     box.setText(QString::fromStdString(text));
     box.setTextFormat(Qt::PlainText);
     switch (icon) {

@@ -38,7 +38,7 @@ private:
 CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptionsDialog"));
-    setWindowTitle(QStringLiteral("Velquist Options"));
+    setWindowTitle(QString::fromUtf8(kOptionsTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     m_okButton = new QPushButton(QStringLiteral("OK"), this);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/CDbusNotifier.h"
+#include "CDbusNotifier.h"
 #include "views/ITrayIcon.h"
 
 #include <QIcon>

@@ -2,9 +2,7 @@
 
 #include "CInstallSave.h"
 #include "CProxyAuthenticateDlg.h"
-#include "app/RunMode.h"
-#include "platform/linux/FileSystem.h"
-#include "platform/linux/ProcessList.h"
+#include "ports/IProgramCopies.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -22,13 +20,6 @@ QWidget* OwnerWindow()
 }
 
 } // namespace
-
-CQtUpdateDialogs::CQtUpdateDialogs(std::string programPath) : m_programPath(std::move(programPath))
-{
-    if (m_programPath.empty()) {
-        m_programPath = ProgramPath();
-    }
-}
 
 int CQtUpdateDialogs::RunInstallSave(const InstallSaveTexts& texts)
 {
@@ -78,10 +69,7 @@ bool CQtUpdateDialogs::CloseApplicationWindows(const std::string& title)
             asked = true;
         }
     }
-    const auto inUpdaterMode = [](const std::string& applicationName, const std::vector<std::string>& argv) {
-        return DecideRunMode(applicationName, JoinCommandLine(argv)) == RunMode::Updater;
-    };
-    if (!m_programPath.empty() && TerminateOtherCopies(m_programPath, inUpdaterMode) > 0) {
+    if (m_copies.CloseOtherCopies() > 0) {
         asked = true;
     }
     return asked;

@@ -1,7 +1,6 @@
 #include "HelpDocument.h"
 
-#include "platform/linux/FileSystem.h"
-#include "platform/linux/HelpFiles.h"
+#include "ports/IHelpFiles.h"
 #include "scheduler/HelpTargets.h"
 
 #include <QDesktopServices>
@@ -19,21 +18,17 @@ QUrl LocalFileUrl(const std::string& path)
 
 } // namespace
 
-void DisplayHelpTopic(const std::string& topicPath)
+void DisplayHelpTopic(IHelpFiles& help, const std::string& topicPath)
 {
     const auto parts = SplitHelpTopic(topicPath);
     if (!parts) {
         return;
     }
     // A viewer opens the help file at its default topic, which is the getting-started page.
-    if (HaveChmViewer() && QDesktopServices::openUrl(LocalFileUrl(parts->file))) {
+    if (help.HaveViewer() && QDesktopServices::openUrl(LocalFileUrl(parts->file))) {
         return;
     }
-    const std::string temp = PrivateTempFolder();
-    if (temp.empty()) {
-        return;
-    }
-    const std::string page = ExtractHelpTopic(parts->file, parts->topic, temp + "help");
+    const std::string page = help.ExtractTopic(parts->file, parts->topic);
     if (!page.empty()) {
         QDesktopServices::openUrl(LocalFileUrl(page));
     }

@@ -1,5 +1,7 @@
 #include "CQtFrontEnd.h"
+#include "VelquistConfig.h"
 #include "app/CVelquistApp.h"
+#include "app/RunMode.h"
 #include "platform/linux/CLinuxServices.h"
 #include "scheduler/CommandLine.h"
 #include "settings/Profile.h"
@@ -75,10 +77,10 @@ int main(int argc, char* argv[])
     } else {
         qtApp = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QCoreApplication::setApplicationName(QStringLiteral("Velquist"));
+    QCoreApplication::setApplicationName(QString::fromUtf8(velquist::config::kProductName));
 
-    velquist::CLinuxServices platform;
-    velquist::CQtFrontEnd frontEnd(applicationName);
+    velquist::CLinuxServices platform(velquist::ProcessInUpdaterMode);
+    velquist::CQtFrontEnd frontEnd(applicationName, platform.Services().copies, platform.Services().help);
 
     // Qt has taken its own options out of argv.
     velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, velquist::JoinCommandLine(argc, argv),

@@ -11,7 +11,7 @@ BOOL CAboutDlg::OnInitDialog()
 {
     std::string versionText;
     GetProgramVersionText(versionText);
-    m_versionText = "Velquist Version " + FormatVersionNumber(versionText);
+    m_versionText = AboutVersionLine(versionText);
     SetItemText(IDC_VERSION_TEXT, m_versionText);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     return TRUE;

@@ -47,7 +47,7 @@ int CWin32MessageBox::Show(const std::string& text, const std::string& caption, 
     HWND owner = CurrentOwnerWindow();
     // A box with no window of ours on screen comes to the front by itself.
     const UINT placement = owner == nullptr ? MB_SETFOREGROUND | MB_TASKMODAL : 0;
-    return ::MessageBoxW(owner, Widen(text).c_str(), Widen(caption.empty() ? m_applicationName : caption).c_str(),
+    return ::MessageBoxW(owner, Widen(text).c_str(), Widen(MessageBoxCaption(caption, m_applicationName)).c_str(),
                          flags | placement);
 }
 

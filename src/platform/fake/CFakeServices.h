@@ -4,12 +4,14 @@
 #include "CFakeFileInstaller.h"
 #include "CFakeFileOutput.h"
 #include "CFakeFileSystem.h"
+#include "CFakeHelpFiles.h"
 #include "CFakeHttpClient.h"
 #include "CFakeInstanceChannel.h"
 #include "CFakeNetworkState.h"
 #include "CFakePowerEvents.h"
 #include "CFakePowerOff.h"
 #include "CFakeProcessFinder.h"
+#include "CFakeProgramCopies.h"
 #include "CFakeProgramLauncher.h"
 #include "CFakeRegistryStore.h"
 #include "CFakeStartupLog.h"
@@ -36,16 +38,18 @@ struct CFakeServices {
     CFakeFileOutput fileOutput;
     CFakeFileInstaller installer;
     CFakeProcessFinder processes;
+    CFakeProgramCopies copies;
     CFakeProgramLauncher launcher;
+    CFakeHelpFiles help;
     CFakeStartupLog startupLog;
     CFakeConsole console;
     CFakeInstanceChannel instance;
     CFakeSleepEvents sleepEvents;
     CFakeKeepAwake keepAwake;
 
-    CServices services {store,      files,       clock,      powerOff,    networkState, systemFacts,
-                        http,       credentials, fileOutput, installer,   processes,    launcher,
-                        startupLog, console,     instance,   sleepEvents, keepAwake};
+    CServices services {store,       files,      clock,     powerOff,    networkState, systemFacts, http,
+                        credentials, fileOutput, installer, processes,   copies,       launcher,    help,
+                        startupLog,  console,    instance,  sleepEvents, keepAwake};
 };
 
 } // namespace velquist

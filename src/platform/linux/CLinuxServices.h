@@ -4,12 +4,14 @@
 #include "CDbusInstanceChannel.h"
 #include "CFileInstaller.h"
 #include "CIniRegistryStore.h"
+#include "CLinuxHelpFiles.h"
 #include "CLinuxSystemFacts.h"
 #include "CLogindKeepAwake.h"
 #include "CLogindPowerOff.h"
 #include "CLogindSleepEvents.h"
 #include "CNetworkManagerState.h"
 #include "CProcessFinder.h"
+#include "CProgramCopies.h"
 #include "CProgramLauncher.h"
 #include "CSodiumCredentialProtector.h"
 #include "CStdConsole.h"
@@ -25,7 +27,8 @@ namespace velquist {
 // gets Services() through its constructors. Needs a QCoreApplication (D-Bus, the network state).
 class CLinuxServices final {
 public:
-    CLinuxServices();
+    // inUpdaterMode: the core's run-mode decision for another process, which the program's copies are told by.
+    explicit CLinuxServices(UpdaterModeTest inUpdaterMode);
     CLinuxServices(const CLinuxServices&) = delete;
     CLinuxServices& operator=(const CLinuxServices&) = delete;
 
@@ -43,7 +46,9 @@ private:
     CLinuxFileOutput m_fileOutput;
     CFileInstaller m_installer;
     CProcessFinder m_processes;
+    CProgramCopies m_copies;
     CProgramLauncher m_launcher;
+    CLinuxHelpFiles m_help;
     CLinuxStartupLog m_startupLog;
     CStdConsole m_console;
     CDbusInstanceChannel m_instance;

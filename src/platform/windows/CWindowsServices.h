@@ -4,12 +4,14 @@
 #include "CWinConsole.h"
 #include "CWinFileInstaller.h"
 #include "CWinFileOutput.h"
+#include "CWinHelpFiles.h"
 #include "CWinInetHttpClient.h"
 #include "CWinInstanceChannel.h"
 #include "CWinKeepAwake.h"
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
+#include "CWinProgramCopies.h"
 #include "CWinProgramLauncher.h"
 #include "CWinRegistryStore.h"
 #include "CWinSleepEvents.h"
@@ -48,7 +50,9 @@ private:
     CWinFileOutput m_fileOutput;
     CWinFileInstaller m_installer;
     CWinProcessFinder m_processes;
+    CWinProgramCopies m_copies;
     CWinProgramLauncher m_launcher;
+    CWinHelpFiles m_help;
     CWinStartupLog m_startupLog;
     CWinConsole m_console;
     CWinInstanceChannel m_instance;

@@ -3,8 +3,6 @@
 #include "platform/linux/FileSystem.h"
 #include "scheduler/HelpTargets.h"
 #include "settings/Version.h"
-#include "support/ScopedEnv.h"
-#include "support/TestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -17,13 +15,11 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace velquist {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Takes the place of the desktop's handlers for the schemes it is registered for.
 class CUrlRecorder : public QObject {
@@ -106,48 +102,34 @@ TEST(HelpMenu, AboutBoxIsBuiltAfreshEachTimeWithTheRunningVersion)
     EXPECT_TRUE(shown[0].isNull() && shown[1].isNull()); // each box is gone when its run ends
 }
 
-// A desktop with no applications but those a test adds, a private runtime folder, and another current folder.
-class HelpDocumentTest : public ::testing::Test {
-protected:
-    void SetUp() override { ASSERT_EQ(::chdir(m_elsewhere.Path().c_str()), 0); }
-    void TearDown() override { fs::current_path(m_oldCwd); }
-
-    test::CTempDir m_data;
-    test::CTempDir m_runtime;
-    test::CTempDir m_elsewhere;
-    fs::path m_oldCwd = fs::current_path();
-    test::CScopedEnv m_dataHome {"XDG_DATA_HOME", m_data.Path()};
-    test::CScopedEnv m_dataDirs {"XDG_DATA_DIRS", m_data / "none"};
-    test::CScopedEnv m_configHome {"XDG_CONFIG_HOME", m_data / "config"};
-    test::CScopedEnv m_configDirs {"XDG_CONFIG_DIRS", m_data / "none"};
-    test::CScopedEnv m_runtimeDir {"XDG_RUNTIME_DIR", m_runtime.Path()};
-    CUrlRecorder m_recorder {{QStringLiteral("file")}};
-};
-
-TEST_F(HelpDocumentTest, WithoutAViewerTheTopicIsExtractedAndOpenedInTheBrowser)
+// The Help document goes to the help files of the services: to their viewer, else to the browser with the
+// topic they extracted.
+TEST(HelpDocument, TheHelpFileBesideTheProgramGoesToTheViewerElseItsExtractedTopicToTheBrowser)
 {
-    test::CMainWindowHarness harness;
-    harness.m_fakes.files.m_programPath = ProgramPath(); // the help file lies beside the test program
-    CQtMainWindow& window = harness.Window();
-    Trigger(window, "actionHelpDocument");
-    const std::string page = m_runtime / "velquist/help/gettingstarted.htm";
-    ASSERT_EQ(m_recorder.m_urls.size(), 1);
-    EXPECT_EQ(m_recorder.m_urls[0], QUrl::fromLocalFile(QString::fromStdString(page)));
-    EXPECT_EQ(test::ReadFile(page), test::ReadFile(std::string(VELQUIST_SOURCE_DIR) + "/res/help/gettingstarted.htm"));
-}
-
-TEST_F(HelpDocumentTest, AnInstalledViewerGetsTheHelpFileBesideTheProgram)
-{
-    fs::create_directories(m_data / "applications");
-    test::WriteFile(m_data / "applications/chmview.desktop",
-                    "[Desktop Entry]\nType=Application\nExec=chmview %f\nMimeType=application/vnd.ms-htmlhelp;\n");
-    test::CMainWindowHarness harness;
-    harness.m_fakes.files.m_programPath = ProgramPath(); // the help file lies beside the test program
-    CQtMainWindow& window = harness.Window();
-    Trigger(window, "actionHelpDocument");
-    ASSERT_EQ(m_recorder.m_urls.size(), 1);
-    EXPECT_EQ(m_recorder.m_urls[0], QUrl::fromLocalFile(QStringLiteral(VELQUIST_BINARY_DIR "/bin/Velquist.chm")));
-    EXPECT_FALSE(fs::exists(m_runtime / "velquist/help"));
+    const std::string helpFile = "/opt/velquist/Velquist.chm";
+    const std::string page = "/run/user/1000/velquist/help/gettingstarted.htm";
+    struct Case {
+        bool haveViewer;
+        std::string extractedPage; // empty: the extraction fails
+        std::vector<std::string> extracted;
+        QList<QUrl> opened;
+    };
+    const Case cases[] = {
+        {true, page, {}, {QUrl::fromLocalFile(QString::fromStdString(helpFile))}},
+        {false, page, {helpFile + "::/gettingstarted.htm"}, {QUrl::fromLocalFile(QString::fromStdString(page))}},
+        {false, "", {helpFile + "::/gettingstarted.htm"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.haveViewer ? "viewer" : c.extractedPage.empty() ? "no viewer, no page" : "no viewer");
+        CUrlRecorder recorder({QStringLiteral("file")});
+        test::CMainWindowHarness harness;
+        harness.m_fakes.files.m_programPath = "/opt/velquist/Velquist";
+        harness.m_fakes.help.m_haveViewer = c.haveViewer;
+        harness.m_fakes.help.m_page = c.extractedPage;
+        Trigger(harness.Window(), "actionHelpDocument");
+        EXPECT_EQ(harness.m_fakes.help.m_extracted, c.extracted);
+        EXPECT_EQ(recorder.m_urls, c.opened);
+    }
 }
 
 } // namespace

@@ -45,7 +45,7 @@ private:
         if (m_window) {
             return;
         }
-        m_window = std::make_unique<CQtMainWindow>(&m_tray);
+        m_window = std::make_unique<CQtMainWindow>(m_fakes.help, &m_tray);
         m_logic = std::make_unique<CVelquistDlg>(m_fakes.services, m_settings, *m_window, m_boxes,
                                                  m_makeUpdate ? m_makeUpdate(*m_window) : nullptr);
         m_window->Attach(*m_logic);

@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, TimersRunForAnyIdTheCoreGives)
 TEST_F(MainWindowTest, TheCloseBoxRunsTheProgramsEndAndDecidesNothingItself)
 {
     int ends = 0;
-    CQtMainWindow window(&m_tray, [&ends] { ++ends; });
+    CQtMainWindow window(m_fakes.help, &m_tray, [&ends] { ++ends; });
     CVelquistDlg logic(m_fakes.services, m_settings, window, m_boxes, nullptr);
     window.Attach(logic);
     window.show();

@@ -221,7 +221,7 @@ TEST_F(OptionsTest, ToolsOptionsRunsTheWindowsOwnDialogModally)
 {
     CFakeServices fakes;
     CFakeTrayIcon tray;
-    CQtMainWindow window(&tray);
+    CQtMainWindow window(fakes.help, &tray);
     CVelquistDlg logic(fakes.services, m_settings, window, m_boxes, nullptr);
     window.Attach(logic);
     window.show();

@@ -4,6 +4,7 @@
 #include "gui/qt/CQtUpdateDialogs.h"
 #include "gui/qt/CUpdateProgressDlg.h"
 #include "gui/qt/GuiThread.h"
+#include "platform/fake/CFakeProgramCopies.h"
 #include "platform/fake/CFakeUpdateServices.h"
 #include "support/MinisignTestKey.h"
 #include "support/ScopedEnv.h"
@@ -131,7 +132,8 @@ void RunUntil(const std::function<bool()>& done)
 struct CBridge {
     CQtGuiThread gui;
     CFakeMessageBox boxes;
-    CQtUpdateDialogs dialogs {"no-such-program-velquist"};
+    CFakeProgramCopies copies;
+    CQtUpdateDialogs dialogs {copies};
     std::shared_ptr<CCancellation> cancel = std::make_shared<CCancellation>();
     CGuiThreadViews views {UpdateViews {gui, boxes, dialogs}, cancel};
 };
@@ -181,10 +183,12 @@ TEST(GuiBridgeTest, ACancelReleasesAWorkerWhoseQuestionIsOpen)
     EXPECT_EQ(bridge.views.RunInstallSave({}), -1); // and nothing more is shown
 }
 
-TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
+TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindowsAndAsksTheOtherCopies)
 {
     CBridge bridge;
     EXPECT_FALSE(bridge.dialogs.CloseApplicationWindows(config::kAppTitle));
+    bridge.copies.m_running = 1;
+    EXPECT_TRUE(bridge.dialogs.CloseApplicationWindows(config::kAppTitle)) << "another copy alone was asked";
     QWidget titled;
     titled.setWindowTitle(QString::fromUtf8(config::kAppTitle));
     titled.show();
@@ -205,6 +209,7 @@ TEST(GuiBridgeTest, CloseApplicationWindowsClosesOnlyTitledWindows)
     EXPECT_FALSE(titled.isVisible());
     EXPECT_TRUE(untitled.isVisible());
     EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(bridge.copies.m_asked, 3);
 }
 
 // The engine with fakes behind it and the real progress dialog in front, on this (the GUI) thread.

@@ -160,9 +160,10 @@ TEST_F(UpdateHandOverTest, TheWindowAnswersAndClosesAtOnceWhileTheServerStalls)
     CFakeHttpClient http; // the version file never comes
     http.Script(stalled);
     const CServices& f = m_fakes.services;
-    const CServices services {f.store,      f.files,       f.clock,      f.powerOff,    f.networkState, f.systemFacts,
-                              http,         f.credentials, f.fileOutput, f.installer,   f.processes,    f.launcher,
-                              f.startupLog, f.console,     f.instance,   f.sleepEvents, f.keepAwake};
+    const CServices services {f.store,       f.files,    f.clock,       f.powerOff,   f.networkState,
+                              f.systemFacts, http,       f.credentials, f.fileOutput, f.installer,
+                              f.processes,   f.copies,   f.launcher,    f.help,       f.startupLog,
+                              f.console,     f.instance, f.sleepEvents, f.keepAwake};
     m_makeUpdate = [&](CQtMainWindow& window) { return MakeUpdate(services, window); };
     Logic().OnTimer(CVelquistDlg::kUpdateTimer);
     ASSERT_TRUE(RunUntil([&] { return !http.Sends().empty(); }));

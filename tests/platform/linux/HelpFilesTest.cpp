@@ -1,5 +1,6 @@
 #include "platform/linux/HelpFiles.h"
 
+#include "platform/linux/CLinuxHelpFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"
 
@@ -114,6 +115,18 @@ TEST(HelpExtraction, PlantedLinksAreNotFollowed)
     fs::create_directory_symlink(elsewhere.Path(), temp / "linked");
     EXPECT_EQ(ExtractHelpTopic(kHelpFile, "/gettingstarted.htm", temp / "linked"), "");
     EXPECT_FALSE(fs::exists(elsewhere / "gettingstarted.htm"));
+}
+
+// The program's help files extract a topic into "help" in the private folder under the runtime folder.
+TEST(HelpExtraction, TheProgramExtractsIntoItsPrivateFolder)
+{
+    const test::CTempDir runtime;
+    const CScopedEnv runtimeDir {"XDG_RUNTIME_DIR", runtime.Path()};
+    CLinuxHelpFiles help;
+    const std::string page = help.ExtractTopic(kHelpFile, "/gettingstarted.htm");
+    EXPECT_EQ(page, runtime / "velquist/help/gettingstarted.htm");
+    EXPECT_EQ(test::ReadFile(page), test::ReadFile(kHelpSources + "gettingstarted.htm"));
+    EXPECT_EQ(help.ExtractTopic(runtime / "Velquist.chm", "/gettingstarted.htm"), "");
 }
 
 } // namespace

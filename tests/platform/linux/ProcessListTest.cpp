@@ -40,7 +40,7 @@ TEST(ProcessListTest, OtherCopiesAreAskedToCloseButNotOneInUpdaterModeOrElsewher
     std::vector<std::string> asked;
     const UpdaterModeTest inUpdaterMode = [&asked](const std::string& name, const std::vector<std::string>& argv) {
         asked.push_back(name);
-        return DecideRunMode(name, JoinCommandLine(argv)) == RunMode::Updater;
+        return ProcessInUpdaterMode(name, argv);
     };
     EXPECT_EQ(TerminateOtherCopies("VelquistCopyTest", inUpdaterMode), 0) << "a bare name is no program file";
     EXPECT_EQ(TerminateOtherCopies(program, inUpdaterMode), 1);

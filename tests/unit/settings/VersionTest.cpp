@@ -36,6 +36,12 @@ TEST(Version, ProgramTextComesFromTheCompiledInFieldsAndReplacesTheOldContent)
                   {config::kVersionMajor, config::kVersionMinor, config::kVersionBuild, config::kVersionRevision}));
 }
 
+TEST(Version, AboutLineNamesTheProductAndTheNumberToThreeDecimals)
+{
+    EXPECT_EQ(AboutVersionLine("1006"), "Velquist Version 1.006");
+    EXPECT_EQ(AboutVersionLine("12000"), "Velquist Version 12.000");
+}
+
 TEST(Version, TextsThatAreNotPlainDigitsReadAsTheCLibraryReadsThem)
 {
     EXPECT_EQ(FormatVersionNumber(""), "0.000");

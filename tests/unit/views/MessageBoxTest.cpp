@@ -21,5 +21,12 @@ TEST(MessageBoxTest, ADismissedBoxAnswersAsItsDecliningButton)
     }
 }
 
+TEST(MessageBoxTest, ABoxGivenNoCaptionBearsTheApplicationName)
+{
+    EXPECT_EQ(MessageBoxCaption("", "Velquist"), "Velquist");
+    EXPECT_EQ(MessageBoxCaption("Error", "Velquist"), "Error");
+    EXPECT_EQ(MessageBoxCaption(" ", "Velquist"), " ") << "a blank caption is still a caption";
+}
+
 } // namespace
 } // namespace velquist

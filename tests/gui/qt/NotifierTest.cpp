@@ -1,8 +1,8 @@
-#include "CoreApplication.h"
-#include "platform/linux/CDbusNotifier.h"
+#include "gui/qt/CDbusNotifier.h"
 #include "support/DbusMock.h"
 #include "support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QStringList>
 #include <QUuid>
@@ -25,7 +25,6 @@ class NotifierTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        test::EnsureCoreApplication();
         ASSERT_TRUE(m_bus.Ok());
         m_connection = std::make_unique<QDBusConnection>(
             QDBusConnection::connectToBus(QString::fromStdString(m_bus.Address()), QUuid::createUuid().toString()));

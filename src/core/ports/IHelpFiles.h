@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace velquist {
+
+// Compiled help files (.chm) as the desktop can show them: in a viewer for them where one is at hand, else a
+// topic extracted as web pages into the program's private folder, for the browser.
+class IHelpFiles {
+public:
+    virtual ~IHelpFiles() = default;
+
+    // True when a viewer for compiled help files is at hand, so that opening one shows it.
+    virtual bool HaveViewer() = 0;
+
+    // Extracts topic (a path inside helpFile, such as "/gettingstarted.htm") and the pages it links to into the
+    // program's private folder. Returns the extracted topic's path, or empty when it could not be extracted.
+    virtual std::string ExtractTopic(const std::string& helpFile, const std::string& topic) = 0;
+};
+
+} // namespace velquist

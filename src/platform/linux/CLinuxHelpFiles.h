@@ -1,0 +1,24 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "HelpFiles.h"
+#include "ports/IHelpFiles.h"
+
+#include <string>
+
+namespace velquist {
+
+// A viewer is a desktop application registered for compiled help files (HaveChmViewer); a topic is extracted
+// with chmlib into "help" under the private temporary folder.
+class CLinuxHelpFiles final : public IHelpFiles {
+public:
+    bool HaveViewer() override { return HaveChmViewer(); }
+
+    std::string ExtractTopic(const std::string& helpFile, const std::string& topic) override
+    {
+        const std::string temp = PrivateTempFolder();
+        return temp.empty() ? std::string() : ExtractHelpTopic(helpFile, topic, temp + "help");
+    }
+};
+
+} // namespace velquist
