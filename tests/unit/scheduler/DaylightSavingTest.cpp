@@ -2,6 +2,7 @@
 // by its IANA name, which only POSIX systems read; the Windows build leaves these cases out.
 #ifndef _WIN32
 
+#include "LocalMoment.h"
 #include "scheduler/LocalTime.h"
 #include "scheduler/Schedule.h"
 #include "scheduler/ScheduleTexts.h"
@@ -14,6 +15,8 @@
 
 namespace velquist {
 namespace {
+
+using test::Utc;
 
 // The C library's conversion in a named zone, for the length of each call only.
 class CZoneLocalTime final : public ILocalTime {
@@ -38,17 +41,6 @@ private:
     };
     std::string m_zone;
 };
-
-std::time_t Utc(int y, int mo, int d, int h, int mi)
-{
-    std::tm fields {};
-    fields.tm_year = y - 1900;
-    fields.tm_mon = mo - 1;
-    fields.tm_mday = d;
-    fields.tm_hour = h;
-    fields.tm_min = mi;
-    return timegm(&fields);
-}
 
 TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
 {

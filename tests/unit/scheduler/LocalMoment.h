@@ -18,4 +18,20 @@ inline std::time_t Local(int y, int mo, int d, int h, int mi, int s)
     return std::mktime(&fields);
 }
 
+// The moment of a UTC calendar date and time.
+inline std::time_t Utc(int y, int mo, int d, int h, int mi)
+{
+    std::tm fields {};
+    fields.tm_year = y - 1900;
+    fields.tm_mon = mo - 1;
+    fields.tm_mday = d;
+    fields.tm_hour = h;
+    fields.tm_min = mi;
+#ifdef _WIN32
+    return _mkgmtime(&fields);
+#else
+    return timegm(&fields);
+#endif
+}
+
 } // namespace velquist::test

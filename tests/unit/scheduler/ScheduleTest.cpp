@@ -1,12 +1,18 @@
 #include "scheduler/Schedule.h"
 
+#include "LocalMoment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 namespace velquist {
 namespace {
+
+using test::Local;
+using test::Utc;
 
 // Runs every case in a zone with daylight-saving changes: 2026-03-29 02:00 -> 03:00, 2026-10-25 03:00 -> 02:00.
 // A zone can be chosen by its IANA name on POSIX systems only; on Windows the cases run in the system's zone,
@@ -31,33 +37,6 @@ protected:
         tzset();
     }
 #endif
-
-    static std::time_t Local(int y, int mo, int d, int h, int mi, int s)
-    {
-        std::tm fields {};
-        fields.tm_year = y - 1900;
-        fields.tm_mon = mo - 1;
-        fields.tm_mday = d;
-        fields.tm_hour = h;
-        fields.tm_min = mi;
-        fields.tm_sec = s;
-        fields.tm_isdst = -1;
-        return std::mktime(&fields);
-    }
-    static std::time_t Utc(int y, int mo, int d, int h, int mi)
-    {
-        std::tm fields {};
-        fields.tm_year = y - 1900;
-        fields.tm_mon = mo - 1;
-        fields.tm_mday = d;
-        fields.tm_hour = h;
-        fields.tm_min = mi;
-#ifdef _WIN32
-        return _mkgmtime(&fields);
-#else
-        return timegm(&fields);
-#endif
-    }
 
     std::optional<std::string> m_oldTz;
 };
