@@ -12,7 +12,7 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 build=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-qpa-plugins qt6-wayland libcurl4-openssl-dev libcurl3-gnutls
-       libsodium-dev libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils)
+       libsodium-dev libsecret-1-dev libchm-dev fp-utils-3.2.2 libgtest-dev libgmock-dev fonts-dejavu-core xdg-utils ccache)
 test=(xvfb xauth x11-utils xdotool xclip trayer faketime dbus dbus-x11 python3 python3-dbusmock python3-dbus python3-gi
       gnome-keyring libsecret-tools nginx-light squid tinyproxy apache2-utils minisign curl procps imagemagick
       libglib2.0-bin dunst notification-daemon locales twm xfonts-base weston)

@@ -17,6 +17,9 @@ if [ "$(id -u)" -eq 0 ]; then
     [ $windows -eq 1 ] && tools/install-deps.sh windows
 fi
 
+# Builds go through ccache when it is there (CMakeLists.txt); paths below the checkout count as relative, so
+# another clone of the tree reuses the same objects.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 jobs=$(nproc)
 # The program builds that the end-to-end tests install and update keep to this count too.
 export CMAKE_BUILD_PARALLEL_LEVEL=$jobs
