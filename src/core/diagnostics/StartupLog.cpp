@@ -1,6 +1,7 @@
 #include "StartupLog.h"
 
 #include "LogLines.h"
+#include "base/LocalFields.h"
 #include "ports/IClock.h"
 #include "ports/IStartupLog.h"
 
@@ -14,11 +15,7 @@ namespace {
 std::tm LocalTime(std::time_t value)
 {
     std::tm local {};
-#ifdef _WIN32
-    localtime_s(&local, &value);
-#else
-    localtime_r(&value, &local);
-#endif
+    ProcessLocalFields(value, local);
     return local;
 }
 

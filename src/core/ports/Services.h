@@ -12,6 +12,7 @@ class IFileSystem;
 class IHelpFiles;
 class IHttpClient;
 class IKeepAwake;
+class ILocalTime;
 class INetworkState;
 class IPowerOff;
 class IProcessFinder;
@@ -48,6 +49,7 @@ struct CServices {
     IInstanceChannel& instance;
     ISleepEvents& sleepEvents;
     IKeepAwake& keepAwake;
+    const ILocalTime& localTime;
 };
 
 } // namespace velquist

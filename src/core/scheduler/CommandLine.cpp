@@ -1,7 +1,7 @@
 #include "CommandLine.h"
 
-#include "scheduler/ActionTexts.h"
-#include "scheduler/Schedule.h"
+#include "schedule/ActionTexts.h"
+#include "schedule/ProcessZone.h"
 
 #include <array>
 #include <cstdio>
@@ -146,32 +146,6 @@ std::optional<CivilDate> ParseDate(std::string_view text)
         return std::nullopt;
     }
     return CivilDate {*year, *month, *day};
-}
-
-std::string FormatMoment(std::time_t moment)
-{
-    std::tm local {};
-#ifdef _WIN32
-    localtime_s(&local, &moment);
-#else
-    localtime_r(&moment, &local);
-#endif
-    char text[80];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return text;
-}
-
-std::string FormatDuration(long long seconds)
-{
-    std::string text;
-    if (seconds >= 3600) {
-        text += std::to_string(seconds / 3600) + "h";
-    }
-    if (seconds >= 60) {
-        text += std::to_string(seconds / 60 % 60) + "m";
-    }
-    return text + std::to_string(seconds % 60) + "s";
 }
 
 // --at: a time of day (today, or tomorrow once it has passed) or a date and a time.
@@ -398,12 +372,6 @@ std::string CommandLineHelp()
            "\n"
            "A schedule started from the command line runs in the window's copy, as the Start button's.\n"
            "Wrong input: a message on standard error and exit code 2.";
-}
-
-std::string StatusLine(PowerAction action, std::time_t moment, std::time_t now)
-{
-    const long long left = moment > now ? static_cast<long long>(moment - now) : 0;
-    return std::string(ActionLabel(action)) + " at " + FormatMoment(moment) + ", in " + FormatDuration(left) + ".";
 }
 
 } // namespace velquist

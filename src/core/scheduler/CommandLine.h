@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ports/IInstanceChannel.h"
+#include "schedule/ScheduleTexts.h"
 
 #include <ctime>
 #include <string>
@@ -38,9 +39,5 @@ long long ParseDuration(const std::string& text);
 
 // The help text, lines joined by "\n".
 std::string CommandLineHelp();
-
-// The --status line of a schedule: "Restart at 2026-12-24 23:30:00, in 1h29m40s."
-std::string StatusLine(PowerAction action, std::time_t moment, std::time_t now);
-inline constexpr const char* kNoSchedule = "No schedule.";
 
 } // namespace velquist

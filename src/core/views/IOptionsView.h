@@ -11,7 +11,7 @@ inline constexpr const char* kOptionsTitle = "Velquist Options";
 // The Options dialog's second check box.
 inline constexpr const char* kCloseProgramsText = "Close programs without asking (unsaved work may be lost)";
 
-// The check boxes beside the warning's, each stored as one on/off setting (labels in scheduler/ScheduleTexts.h).
+// The check boxes beside the warning's, each stored as one on/off setting (labels in schedule/ScheduleTexts.h).
 enum class OptionBox { KeepAwake, ShowCountdown };
 
 // The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most

@@ -4,8 +4,8 @@
 #include "CQtTrayIcon.h"
 #include "HelpDocument.h"
 #include "gui/qt/CUpdateProgressDlg.h"
-#include "scheduler/ActionTexts.h"
-#include "scheduler/CVelquistDlg.h"
+#include "presenters/CVelquistDlg.h"
+#include "schedule/ActionTexts.h"
 #include "update/CUpdateProgress.h"
 #include "views/AboutTexts.h"
 

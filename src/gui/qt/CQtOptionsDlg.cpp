@@ -1,7 +1,7 @@
 #include "CQtOptionsDlg.h"
 
-#include "scheduler/COptions.h"
-#include "scheduler/ScheduleTexts.h"
+#include "presenters/COptions.h"
+#include "schedule/ScheduleTexts.h"
 #include "views/IOptionsView.h"
 
 #include <QCheckBox>

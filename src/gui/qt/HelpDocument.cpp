@@ -1,7 +1,7 @@
 #include "HelpDocument.h"
 
 #include "ports/IHelpFiles.h"
-#include "scheduler/HelpTargets.h"
+#include "presenters/HelpTargets.h"
 
 #include <QDesktopServices>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "platform/windows/WinText.h"
 #include "resource.h"
-#include "scheduler/ActionTexts.h"
+#include "schedule/ActionTexts.h"
 
 #include <commctrl.h>
 

@@ -4,8 +4,8 @@
 #include "CUpdateProgressDlg.h"
 #include "ShellTargets.h"
 #include "platform/windows/WinText.h"
+#include "presenters/CVelquistDlg.h"
 #include "resource.h"
-#include "scheduler/CVelquistDlg.h"
 #include "update/CUpdateProgress.h"
 
 #include <commctrl.h>

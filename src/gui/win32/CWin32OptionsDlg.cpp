@@ -1,9 +1,9 @@
 #include "CWin32OptionsDlg.h"
 
 #include "platform/windows/WinText.h"
+#include "presenters/COptions.h"
 #include "resource.h"
-#include "scheduler/COptions.h"
-#include "scheduler/ScheduleTexts.h"
+#include "schedule/ScheduleTexts.h"
 
 namespace velquist {
 

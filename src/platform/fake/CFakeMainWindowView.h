@@ -3,7 +3,7 @@
 #include "CFakeCountdownView.h"
 #include "CFakeOptionsView.h"
 #include "CFakeTrayIcon.h"
-#include "scheduler/CVelquistDlg.h"
+#include "presenters/CVelquistDlg.h"
 #include "views/IActionView.h"
 #include "views/IMainWindowView.h"
 

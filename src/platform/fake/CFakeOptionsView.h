@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler/COptions.h"
+#include "presenters/COptions.h"
 #include "views/IOptionsView.h"
 
 #include <functional>

@@ -7,6 +7,7 @@
 #include "CFakeHelpFiles.h"
 #include "CFakeHttpClient.h"
 #include "CFakeInstanceChannel.h"
+#include "CFakeLocalTime.h"
 #include "CFakeNetworkState.h"
 #include "CFakePowerEvents.h"
 #include "CFakePowerOff.h"
@@ -46,10 +47,11 @@ struct CFakeServices {
     CFakeInstanceChannel instance;
     CFakeSleepEvents sleepEvents;
     CFakeKeepAwake keepAwake;
+    CFakeLocalTime localTime;
 
     CServices services {store,       files,      clock,     powerOff,    networkState, systemFacts, http,
                         credentials, fileOutput, installer, processes,   copies,       launcher,    help,
-                        startupLog,  console,    instance,  sleepEvents, keepAwake};
+                        startupLog,  console,    instance,  sleepEvents, keepAwake,    localTime};
 };
 
 } // namespace velquist

@@ -12,7 +12,7 @@ CLinuxServices::CLinuxServices(UpdaterModeTest inUpdaterMode)
       m_copies(ProgramPath(), std::move(inUpdaterMode)),
       m_services {m_store,       m_files,      m_clock,     m_powerOff,    m_networkState, m_systemFacts, m_http,
                   m_credentials, m_fileOutput, m_installer, m_processes,   m_copies,       m_launcher,    m_help,
-                  m_startupLog,  m_console,    m_instance,  m_sleepEvents, m_keepAwake}
+                  m_startupLog,  m_console,    m_instance,  m_sleepEvents, m_keepAwake,    m_localTime}
 {
 }
 

@@ -5,6 +5,7 @@
 #include "CFileInstaller.h"
 #include "CIniRegistryStore.h"
 #include "CLinuxHelpFiles.h"
+#include "CLinuxLocalTime.h"
 #include "CLinuxSystemFacts.h"
 #include "CLogindKeepAwake.h"
 #include "CLogindPowerOff.h"
@@ -54,6 +55,7 @@ private:
     CDbusInstanceChannel m_instance;
     CLogindSleepEvents m_sleepEvents;
     CLogindKeepAwake m_keepAwake;
+    CLinuxLocalTime m_localTime;
     CServices m_services;
 };
 

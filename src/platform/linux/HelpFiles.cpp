@@ -1,7 +1,7 @@
 #include "platform/linux/HelpFiles.h"
 
 #include "platform/linux/SharedLibrary.h"
-#include "scheduler/HelpTargets.h"
+#include "presenters/HelpTargets.h"
 
 #include <QDirIterator>
 #include <QFile>

@@ -19,7 +19,7 @@ CWindowsServices::CWindowsServices(IGuiThread& gui, CWinPowerOff::ExitWindowsFun
                                                           m_networkState, m_systemFacts, m_http,       m_credentials,
                                                           m_fileOutput,   m_installer,   m_processes,  m_copies,
                                                           m_launcher,     m_help,        m_startupLog, m_console,
-                                                          m_instance,     m_sleepEvents, m_keepAwake}
+                                                          m_instance,     m_sleepEvents, m_keepAwake,  m_localTime}
 {
 }
 

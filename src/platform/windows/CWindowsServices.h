@@ -8,6 +8,7 @@
 #include "CWinInetHttpClient.h"
 #include "CWinInstanceChannel.h"
 #include "CWinKeepAwake.h"
+#include "CWinLocalTime.h"
 #include "CWinNetworkState.h"
 #include "CWinPowerOff.h"
 #include "CWinProcessFinder.h"
@@ -58,6 +59,7 @@ private:
     CWinInstanceChannel m_instance;
     CWinSleepEvents m_sleepEvents;
     CWinKeepAwake m_keepAwake;
+    CWinLocalTime m_localTime;
     CServices m_services;
 };
 

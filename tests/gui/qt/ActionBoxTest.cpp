@@ -1,6 +1,6 @@
 #include "MainWindowHarness.h"
 #include "gui/qt/CQtOptionsDlg.h"
-#include "scheduler/COptions.h"
+#include "presenters/COptions.h"
 #include "settings/Registry.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "MainWindowHarness.h"
 #include "gui/qt/CAboutDlg.h"
 #include "platform/linux/FileSystem.h"
-#include "scheduler/HelpTargets.h"
+#include "presenters/HelpTargets.h"
 #include "settings/Version.h"
 
 #include <QAction>

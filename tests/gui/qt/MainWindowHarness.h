@@ -4,7 +4,7 @@
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
 #include "platform/fake/CFakeTrayIcon.h"
-#include "scheduler/CVelquistDlg.h"
+#include "presenters/CVelquistDlg.h"
 #include "settings/CSettings.h"
 
 #include <QDateTime>

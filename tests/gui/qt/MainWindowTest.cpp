@@ -1,5 +1,5 @@
 #include "MainWindowHarness.h"
-#include "scheduler/Schedule.h"
+#include "schedule/Schedule.h"
 
 #include <QDateEdit>
 #include <QDateTimeEdit>

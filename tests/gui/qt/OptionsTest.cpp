@@ -4,8 +4,8 @@
 #include "platform/fake/CFakeServices.h"
 #include "platform/fake/CFakeTrayIcon.h"
 #include "platform/linux/CIniRegistryStore.h"
-#include "scheduler/COptions.h"
-#include "scheduler/CVelquistDlg.h"
+#include "presenters/COptions.h"
+#include "presenters/CVelquistDlg.h"
 #include "settings/CSettings.h"
 #include "support/TestSupport.h"
 

@@ -2,7 +2,7 @@
 #include "gui/qt/CUpdateProgressDlg.h"
 #include "gui/qt/GuiThread.h"
 #include "platform/fake/CFakeUpdateDialogs.h"
-#include "scheduler/CUpdateHandOver.h"
+#include "presenters/CUpdateHandOver.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Version.h"
 #include "support/MinisignTestKey.h"
@@ -163,7 +163,7 @@ TEST_F(UpdateHandOverTest, TheWindowAnswersAndClosesAtOnceWhileTheServerStalls)
     const CServices services {f.store,       f.files,    f.clock,       f.powerOff,   f.networkState,
                               f.systemFacts, http,       f.credentials, f.fileOutput, f.installer,
                               f.processes,   f.copies,   f.launcher,    f.help,       f.startupLog,
-                              f.console,     f.instance, f.sleepEvents, f.keepAwake};
+                              f.console,     f.instance, f.sleepEvents, f.keepAwake,  f.localTime};
     m_makeUpdate = [&](CQtMainWindow& window) { return MakeUpdate(services, window); };
     Logic().OnTimer(CVelquistDlg::kUpdateTimer);
     ASSERT_TRUE(RunUntil([&] { return !http.Sends().empty(); }));

@@ -3,7 +3,7 @@
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
-#include "scheduler/CVelquistDlg.h"
+#include "presenters/CVelquistDlg.h"
 #include "settings/Registry.h"
 #include "update/SelfInstall.h"
 #include "views/IFrontEnd.h"

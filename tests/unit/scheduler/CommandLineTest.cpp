@@ -1,7 +1,8 @@
 #include "scheduler/CommandLine.h"
 
-#include "LocalMoment.h"
+#include "platform/fake/CFakeLocalTime.h"
 #include "support/TempFiles.h"
+#include "unit/schedule/LocalMoment.h"
 
 #include <gtest/gtest.h>
 
@@ -122,9 +123,11 @@ TEST(CommandLineTest, WrongInputGetsOneLineAndNoCommand)
 
 TEST(CommandLineTest, StatusLineNamesTheActionTheMomentAndTheTimeLeft)
 {
-    EXPECT_EQ(StatusLine(PowerAction::Restart, kNow + 5380, kNow), "Restart at 2026-06-10 15:29:40, in 1h29m40s.");
-    EXPECT_EQ(StatusLine(PowerAction::PowerOff, kNow + 45, kNow), "Power off at 2026-06-10 14:00:45, in 45s.");
-    EXPECT_EQ(StatusLine(PowerAction::Lock, kNow - 5, kNow), "Lock at 2026-06-10 13:59:55, in 0s.");
+    EXPECT_EQ(StatusLine(PowerAction::Restart, kNow + 5380, kNow, CFakeLocalTime {}),
+              "Restart at 2026-06-10 15:29:40, in 1h29m40s.");
+    EXPECT_EQ(StatusLine(PowerAction::PowerOff, kNow + 45, kNow, CFakeLocalTime {}),
+              "Power off at 2026-06-10 14:00:45, in 45s.");
+    EXPECT_EQ(StatusLine(PowerAction::Lock, kNow - 5, kNow, CFakeLocalTime {}), "Lock at 2026-06-10 13:59:55, in 0s.");
 }
 
 // The manual page lists the options that --help lists, with the same arguments, in the same order.

@@ -1,13 +1,13 @@
-#include "LocalMoment.h"
 #include "VelquistConfig.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
-#include "scheduler/CUpdateHandOver.h"
-#include "scheduler/CVelquistDlg.h"
-#include "scheduler/HelpTargets.h"
-#include "scheduler/Schedule.h"
+#include "presenters/CUpdateHandOver.h"
+#include "presenters/CVelquistDlg.h"
+#include "presenters/HelpTargets.h"
+#include "schedule/Schedule.h"
 #include "settings/CSettings.h"
+#include "unit/schedule/LocalMoment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -4,8 +4,8 @@
 
 namespace velquist {
 
-// The conversion between time values and local calendar fields, so that the schedule's daylight-saving rules
-// can be tested in any zone without touching the machine's.
+// The local time of the user's zone: the conversion between time values and local calendar fields. Passed to
+// whatever shows or reads a local time, so that the daylight-saving rules can be tested in any zone.
 class ILocalTime {
 public:
     virtual ~ILocalTime() = default;
@@ -14,8 +14,5 @@ public:
     // The time value of local fields, read and normalised as mktime does (tm_isdst chooses the reading).
     virtual std::time_t FromLocal(std::tm& fields) const = 0;
 };
-
-// The C library's conversion in the process's zone.
-const ILocalTime& SystemLocalTime();
 
 } // namespace velquist

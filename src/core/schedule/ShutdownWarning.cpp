@@ -4,7 +4,6 @@
 #include "ScheduleTexts.h"
 #include "ports/IPowerOff.h"
 #include "settings/CSettings.h"
-#include "views/IMessageBox.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -31,52 +30,38 @@ WarningPlan PlanShutdownWarning(std::uint32_t checkWarn, int warnSeconds)
     return plan;
 }
 
-TrayAction DecideTrayAction(TrayCallback live, TrayEvent event)
+TrayAction DecideTrayAction(TrayCallback live, NoticeEvent event)
 {
     switch (event) {
-    case TrayEvent::IconLeftClick:
+    case NoticeEvent::IconLeftClick:
         return TrayAction::ShowWindow;
-    case TrayEvent::BalloonClick:
+    case NoticeEvent::BalloonClick:
         // Only a notice shown by this icon reports through the notice's callback.
         return live == TrayCallback::BalloonNotify ? TrayAction::AbortCountdown : TrayAction::None;
-    case TrayEvent::BalloonFailed:
+    case NoticeEvent::BalloonFailed:
         // Without a notice the window is the only warning, and its Stop the only way to abort.
         return live == TrayCallback::BalloonNotify ? TrayAction::ShowCountdown : TrayAction::None;
-    case TrayEvent::BalloonPostpone:
+    case NoticeEvent::BalloonPostpone:
         return live == TrayCallback::BalloonNotify ? TrayAction::Postpone : TrayAction::None;
-    case TrayEvent::BalloonClosed:
-    case TrayEvent::OtherIconClick:
+    case NoticeEvent::BalloonClosed:
+    case NoticeEvent::OtherIconClick:
         return TrayAction::None;
     }
     return TrayAction::None;
 }
 
-std::string BalloonText(int seconds)
-{
-    return BalloonText(PowerAction::PowerOff, seconds);
-}
-
-std::string CountdownStatus(int seconds)
-{
-    return CountdownStatus(PowerAction::PowerOff, seconds);
-}
-
-CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
-                                   IMessageBox& boxes, std::string appTitle)
-    : m_window(window), m_tray(tray), m_settings(settings), m_powerOff(powerOff), m_boxes(boxes),
+CShutdownWarning::CShutdownWarning(IShutdownWindow& window, IScheduleListener& listener, CSettings& settings,
+                                   IPowerOff& powerOff, std::string appTitle)
+    : m_window(window), m_listener(listener), m_settings(settings), m_powerOff(powerOff),
       m_self(std::make_shared<CShutdownWarning*>(this)), m_strAppTitle(std::move(appTitle))
 {
-    m_tray.SetListener([this](TrayEvent event) { OnTrayEvent(event); });
 }
 
-CShutdownWarning::~CShutdownWarning()
-{
-    m_tray.SetListener({});
-}
+CShutdownWarning::~CShutdownWarning() = default;
 
 void CShutdownWarning::AddTrayIcon()
 {
-    m_tray.AddTrayIcon(m_strAppTitle.substr(0, 127));
+    m_listener.AddIcon(m_strAppTitle.substr(0, 127));
     m_bIconAdded = true;
     m_callback = TrayCallback::TrayNotify;
 }
@@ -84,7 +69,7 @@ void CShutdownWarning::AddTrayIcon()
 void CShutdownWarning::RemoveTrayIcon()
 {
     if (m_bIconAdded) {
-        m_tray.RemoveTrayIcon();
+        m_listener.RemoveIcon();
         m_bIconAdded = false;
     }
     m_bNoticeShown = false;
@@ -93,7 +78,7 @@ void CShutdownWarning::RemoveTrayIcon()
 void CShutdownWarning::WithdrawNotice()
 {
     if (m_bNoticeShown) {
-        m_tray.CloseTrayBalloon();
+        m_listener.WithdrawNotice();
         m_bNoticeShown = false;
     }
 }
@@ -106,9 +91,9 @@ CShutdownWarning::Started CShutdownWarning::StartShutdownWarning()
     bool shown = false;
     if (plan.warn) {
         m_callback = TrayCallback::BalloonNotify;
-        m_tray.SetBalloonAction(PostponeActionText(kDefaultPostponeMinutes));
-        shown = m_tray.ShowTrayBalloon(m_strAppTitle.substr(0, kMaxBalloonTitle),
-                                       BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
+        m_listener.SetNoticeAction(PostponeActionText(kDefaultPostponeMinutes));
+        shown = m_listener.ShowNotice(m_strAppTitle.substr(0, kMaxBalloonTitle),
+                                      BalloonText(m_action, plan.seconds).substr(0, kMaxBalloonText), plan.periodMs);
         m_bNoticeShown = shown;
         m_window.SetStatus(CountdownStatus(m_action, plan.seconds));
         if (!shown) {
@@ -157,12 +142,12 @@ void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)
     } else if (!result.reason.empty()) {
         text += "\n\n" + result.reason;
     }
-    m_boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
+    m_listener.ShowMessage(text, std::string(), MessageKind::Error);
 }
 
-void CShutdownWarning::OnTrayEvent(TrayEvent event)
+void CShutdownWarning::OnTrayEvent(NoticeEvent event)
 {
-    if (event == TrayEvent::BalloonClosed || event == TrayEvent::BalloonFailed) {
+    if (event == NoticeEvent::BalloonClosed || event == NoticeEvent::BalloonFailed) {
         m_bNoticeShown = false;
     }
     switch (DecideTrayAction(m_callback, event)) {

@@ -1,14 +1,14 @@
-#include "LocalMoment.h"
 #include "app/CVelquistApp.h"
 #include "platform/fake/CFakeGuiThread.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
-#include "scheduler/ActionTexts.h"
-#include "scheduler/CVelquistDlg.h"
-#include "scheduler/ScheduleTexts.h"
+#include "presenters/CVelquistDlg.h"
+#include "schedule/ActionTexts.h"
+#include "schedule/ScheduleTexts.h"
 #include "settings/CSettings.h"
 #include "settings/Registry.h"
+#include "unit/schedule/LocalMoment.h"
 #include "views/IFrontEnd.h"
 
 #include <gmock/gmock.h>
@@ -43,7 +43,8 @@ TEST(ActionTextsTest, PowerOffKeepsItsTextsAndTheOthersNameTheAction)
     EXPECT_EQ(InitialStatus(PowerAction::LogOff), "Choose the log off date and time then click 'Start Timer'");
     EXPECT_EQ(StoppedStatus(PowerAction::Sleep), "Sleep timer stopped as requested.");
     EXPECT_EQ(RefusedMessage(PowerAction::Lock), "The system refused to lock the session.");
-    EXPECT_EQ(PostponedStatus(PowerAction::PowerOff, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0)),
+    EXPECT_EQ(PostponedStatus(PowerAction::PowerOff, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0),
+                              CFakeLocalTime {}),
               "Shutdown postponed to 23:40.");
     EXPECT_EQ(BlockedText(PowerAction::Restart, "Firefox", "Downloads are in progress"),
               "Firefox is blocking the restart: Downloads are in progress");
@@ -58,7 +59,8 @@ TEST(ActionTextsTest, PowerOffKeepsItsTextsAndTheOthersNameTheAction)
               "The hibernate time 23:30 passed while the computer was asleep. Nothing was done.");
     EXPECT_EQ(MissedStatus(PowerAction::PowerOff, "23:30", MissCause::ClockChanged),
               "Missed: the shutdown time 23:30 passed when the clock was changed.");
-    EXPECT_EQ(ScheduledTip("Velquist", PowerAction::Lock, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0)),
+    EXPECT_EQ(ScheduledTip("Velquist", PowerAction::Lock, Local(2026, 6, 10, 23, 40, 0), Local(2026, 6, 10, 23, 30, 0),
+                           CFakeLocalTime {}),
               "Velquist\nLock at 23:40 (10 minutes left)");
     EXPECT_EQ(KeepAwakeReason(PowerAction::Restart, "23:40"), "A restart is scheduled for 23:40");
     EXPECT_EQ(ActionFromStored(4), PowerAction::LogOff);

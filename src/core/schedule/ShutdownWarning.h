@@ -1,7 +1,7 @@
 #pragma once
 
+#include "IScheduleListener.h"
 #include "ports/IPowerOff.h"
-#include "views/ITrayIcon.h"
 
 #include <cstdint>
 #include <memory>
@@ -10,7 +10,6 @@
 namespace velquist {
 
 class CSettings;
-class IMessageBox;
 class IPowerOff;
 
 // The longest warning whose period in milliseconds still fits a timer's signed 32-bit interval.
@@ -33,10 +32,7 @@ struct WarningPlan {
 WarningPlan PlanShutdownWarning(std::uint32_t checkWarn, int warnSeconds);
 
 // What a notification does, given the callback that is live when it arrives.
-TrayAction DecideTrayAction(TrayCallback live, TrayEvent event);
-
-std::string BalloonText(int seconds);
-std::string CountdownStatus(int seconds);
+TrayAction DecideTrayAction(TrayCallback live, NoticeEvent event);
 
 inline constexpr const char* kAbortedStatus = "Shutdown aborted as requested";
 inline constexpr const char* kRefusedStatus = "The system refused to power off.";
@@ -60,8 +56,9 @@ public:
 // The warning countdown, the tray icon's notifications and the shutdown request of the main window.
 class CShutdownWarning final {
 public:
-    CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
-                     IMessageBox& boxes, std::string appTitle);
+    // listener: the notification area and the message of a refusal.
+    CShutdownWarning(IShutdownWindow& window, IScheduleListener& listener, CSettings& settings, IPowerOff& powerOff,
+                     std::string appTitle);
     ~CShutdownWarning();
     CShutdownWarning(const CShutdownWarning&) = delete;
     CShutdownWarning& operator=(const CShutdownWarning&) = delete;
@@ -91,7 +88,7 @@ public:
     // Stop or an abort: a warning notice still on screen is withdrawn, so that it offers nothing stale.
     void WithdrawNotice();
 
-    void OnTrayEvent(TrayEvent event);
+    void OnTrayEvent(NoticeEvent event);
 
     TrayCallback LiveCallback() const { return m_callback; }
     bool HasTrayIcon() const { return m_bIconAdded; }
@@ -100,10 +97,9 @@ private:
     void OnPowerOffResult(const PowerOffResult& result);
 
     IShutdownWindow& m_window;
-    ITrayIcon& m_tray;
+    IScheduleListener& m_listener;
     CSettings& m_settings;
     IPowerOff& m_powerOff;
-    IMessageBox& m_boxes;
     // Lets an answer that arrives after this object is gone find nobody.
     std::shared_ptr<CShutdownWarning*> m_self;
     bool m_bPowerOffPending = false;

@@ -2,6 +2,7 @@
 
 #include "ActionTexts.h"
 
+#include <cstdio>
 #include <initializer_list>
 #include <string_view>
 
@@ -136,6 +137,39 @@ std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::t
         left = "due now";
     }
     return appTitle + "\n" + ActionNoun(action) + " at " + MomentText(moment, now, zone) + " (" + left + ")";
+}
+
+namespace {
+
+std::string FormatMoment(std::time_t moment, const ILocalTime& zone)
+{
+    std::tm local {};
+    zone.ToLocal(moment, local);
+    char text[80];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                  local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+std::string FormatDuration(long long seconds)
+{
+    std::string text;
+    if (seconds >= 3600) {
+        text += std::to_string(seconds / 3600) + "h";
+    }
+    if (seconds >= 60) {
+        text += std::to_string(seconds / 60 % 60) + "m";
+    }
+    return text + std::to_string(seconds % 60) + "s";
+}
+
+} // namespace
+
+std::string StatusLine(PowerAction action, std::time_t moment, std::time_t now, const ILocalTime& zone)
+{
+    const long long left = moment > now ? static_cast<long long>(moment - now) : 0;
+    return std::string(ActionLabel(action)) + " at " + FormatMoment(moment, zone) + ", in " + FormatDuration(left)
+        + ".";
 }
 
 std::string KeepAwakeReason(PowerAction action, const std::string& momentText)

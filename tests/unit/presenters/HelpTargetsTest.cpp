@@ -1,4 +1,4 @@
-#include "scheduler/HelpTargets.h"
+#include "presenters/HelpTargets.h"
 
 #include "VelquistConfig.h"
 

@@ -105,14 +105,10 @@ std::string AlreadyRequested(PowerAction action)
 
 namespace {
 
-std::string ClockText(std::time_t moment)
+std::string ClockText(std::time_t moment, const ILocalTime& zone)
 {
     std::tm local {};
-#ifdef _WIN32
-    localtime_s(&local, &moment);
-#else
-    localtime_r(&moment, &local);
-#endif
+    zone.ToLocal(moment, local);
     char clock[16];
     std::snprintf(clock, sizeof clock, "%02d:%02d", local.tm_hour, local.tm_min);
     return clock;
@@ -120,14 +116,14 @@ std::string ClockText(std::time_t moment)
 
 } // namespace
 
-std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now)
+std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now, const ILocalTime& zone)
 {
-    return ActionNoun(action) + " postponed to " + MomentText(moment, now) + ".";
+    return ActionNoun(action) + " postponed to " + MomentText(moment, now, zone) + ".";
 }
 
-std::string DoneStatus(PowerAction action, std::time_t when)
+std::string DoneStatus(PowerAction action, std::time_t when, const ILocalTime& zone)
 {
-    return ActionNoun(action) + " requested at " + ClockText(when) + ".";
+    return ActionNoun(action) + " requested at " + ClockText(when, zone) + ".";
 }
 
 std::string BlockedText(PowerAction action, const std::string& program, const std::string& why)

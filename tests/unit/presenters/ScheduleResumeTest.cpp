@@ -1,10 +1,10 @@
-#include "LocalMoment.h"
 #include "VelquistConfig.h"
 #include "platform/fake/CFakeMainWindowView.h"
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeServices.h"
-#include "scheduler/CVelquistDlg.h"
+#include "presenters/CVelquistDlg.h"
 #include "settings/CSettings.h"
+#include "unit/schedule/LocalMoment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakeOptionsView.h"
 #include "platform/fake/CFakeRegistryStore.h"
-#include "scheduler/COptions.h"
+#include "presenters/COptions.h"
 #include "settings/CSettings.h"
 
 #include <gmock/gmock.h>

@@ -1,10 +1,11 @@
-#include "scheduler/ShutdownWarning.h"
+#include "schedule/ShutdownWarning.h"
 
 #include "platform/fake/CFakeMessageBox.h"
 #include "platform/fake/CFakePowerOff.h"
 #include "platform/fake/CFakeRegistryStore.h"
 #include "platform/fake/CFakeTrayIcon.h"
 #include "settings/CSettings.h"
+#include "views/IMessageBox.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -39,6 +40,42 @@ private:
     std::vector<std::string>& m_journal;
 };
 
+// The notification area and the message boxes as the warning reaches them, written to the fakes' journals.
+class CTrayListener final : public IScheduleListener {
+public:
+    CTrayListener(CFakeTrayIcon& tray, CFakeMessageBox& boxes) : m_tray(tray), m_boxes(boxes) { }
+    void SetTimer(int, int) override { }
+    void KillTimer(int) override { }
+    void OnStateChanged(bool) override { }
+    void OnStatusText(const std::string&) override { }
+    void ShowMoment(std::time_t) override { }
+    void ShowAction(PowerAction) override { }
+    void OnActionAvailability(PowerAction, const ActionAvailability&) override { }
+    void ShowWindow(bool) override { }
+    void HideWindow() override { }
+    void ShowMessage(const std::string& text, const std::string& caption, MessageKind kind) override
+    {
+        m_boxes.Show(text, caption, MbButtons::Ok, kind == MessageKind::Error ? MbIcon::Error : MbIcon::Information);
+    }
+    bool IsCountdownShown() const override { return false; }
+    void ShowCountdown(PowerAction, const std::string&) override { }
+    void HideCountdown() override { }
+    bool HasNotificationArea() const override { return m_tray.IsTrayAvailable(); }
+    void AddIcon(const std::string& tip) override { m_tray.AddTrayIcon(tip); }
+    void RemoveIcon() override { m_tray.RemoveTrayIcon(); }
+    void SetIconTip(const std::string& tip) override { m_tray.SetTip(tip); }
+    bool ShowNotice(const std::string& title, const std::string& text, int timeoutMs) override
+    {
+        return m_tray.ShowTrayBalloon(title, text, timeoutMs);
+    }
+    void WithdrawNotice() override { m_tray.CloseTrayBalloon(); }
+    void SetNoticeAction(const std::string& label) override { m_tray.SetBalloonAction(label); }
+
+private:
+    CFakeTrayIcon& m_tray;
+    CFakeMessageBox& m_boxes;
+};
+
 class ShutdownWarningTest : public ::testing::Test {
 protected:
     void SetUp() override { m_warning.AddTrayIcon(); }
@@ -59,7 +96,8 @@ protected:
     CFakePowerOff m_powerOff {&m_journal};
     CFakeTrayIcon m_tray {&m_journal};
     CJournalWindow m_window {m_journal};
-    CShutdownWarning m_warning {m_window, m_tray, m_settings, m_powerOff, m_boxes, kTitle};
+    CTrayListener m_listener {m_tray, m_boxes};
+    CShutdownWarning m_warning {m_window, m_listener, m_settings, m_powerOff, kTitle};
 };
 
 TEST_F(ShutdownWarningTest, ArrivalFollowsTheStoredWarningSettings)
@@ -106,7 +144,7 @@ TEST_F(ShutdownWarningTest, ArrivalFollowsTheStoredWarningSettings)
         if (c.editWarn) {
             store.SetString(kSettingsKey, kEditWarn, *c.editWarn);
         }
-        CShutdownWarning warning(m_window, m_tray, settings, m_powerOff, m_boxes, kTitle);
+        CShutdownWarning warning(m_window, m_listener, settings, m_powerOff, kTitle);
         warning.AddTrayIcon();
         Take();
         warning.StartShutdownWarning();
@@ -120,21 +158,21 @@ TEST_F(ShutdownWarningTest, WhatEachNotificationDoesBeforeAndAfterTheFirstNotice
 {
     const struct {
         bool afterNotice;
-        TrayEvent event;
+        NoticeEvent event;
         std::vector<std::string> expected;
     } cases[] = {
-        {false, TrayEvent::IconLeftClick, {"ShowWindow"}},
-        {false, TrayEvent::BalloonClick, {}},
-        {false, TrayEvent::BalloonClosed, {}},
-        {false, TrayEvent::OtherIconClick, {}},
-        {false, TrayEvent::BalloonFailed, {}},
-        {false, TrayEvent::BalloonPostpone, {}},
-        {true, TrayEvent::IconLeftClick, {"ShowWindow"}},
-        {true, TrayEvent::BalloonClick, {"StopTimer", "ShowWindow front", "SetStatus Shutdown aborted as requested"}},
-        {true, TrayEvent::BalloonClosed, {}},
-        {true, TrayEvent::OtherIconClick, {}},
-        {true, TrayEvent::BalloonFailed, {"ShowWindow front", "ShowCountdownWindow"}}, // the only warning left
-        {true, TrayEvent::BalloonPostpone, {"Postpone 10"}},
+        {false, NoticeEvent::IconLeftClick, {"ShowWindow"}},
+        {false, NoticeEvent::BalloonClick, {}},
+        {false, NoticeEvent::BalloonClosed, {}},
+        {false, NoticeEvent::OtherIconClick, {}},
+        {false, NoticeEvent::BalloonFailed, {}},
+        {false, NoticeEvent::BalloonPostpone, {}},
+        {true, NoticeEvent::IconLeftClick, {"ShowWindow"}},
+        {true, NoticeEvent::BalloonClick, {"StopTimer", "ShowWindow front", "SetStatus Shutdown aborted as requested"}},
+        {true, NoticeEvent::BalloonClosed, {}},
+        {true, NoticeEvent::OtherIconClick, {}},
+        {true, NoticeEvent::BalloonFailed, {"ShowWindow front", "ShowCountdownWindow"}}, // the only warning left
+        {true, NoticeEvent::BalloonPostpone, {"Postpone 10"}},
     };
     EXPECT_EQ(m_warning.LiveCallback(), TrayCallback::TrayNotify);
     for (const auto& c : cases) {
@@ -143,7 +181,7 @@ TEST_F(ShutdownWarningTest, WhatEachNotificationDoesBeforeAndAfterTheFirstNotice
             EXPECT_EQ(m_warning.LiveCallback(), TrayCallback::BalloonNotify);
         }
         Take();
-        m_tray.Fire(c.event);
+        m_warning.OnTrayEvent(c.event);
         EXPECT_EQ(Take(), c.expected) << "event " << static_cast<int>(c.event) << (c.afterNotice ? " after" : " before")
                                       << " the notice";
     }
@@ -155,7 +193,7 @@ TEST_F(ShutdownWarningTest, ArrivalWithoutWarningKeepsTheIconsOwnCallback)
     m_warning.StartShutdownWarning();
     EXPECT_EQ(m_warning.LiveCallback(), TrayCallback::TrayNotify);
     Take();
-    m_tray.Fire(TrayEvent::BalloonClick);
+    m_warning.OnTrayEvent(NoticeEvent::BalloonClick);
     EXPECT_THAT(Take(), IsEmpty());
 }
 
@@ -196,7 +234,7 @@ TEST_F(ShutdownWarningTest, AnAnswerAfterTheWindowIsGoneFindsNobody)
     m_powerOff.Refuse("no");
     m_powerOff.SetAnswersLater(true);
     {
-        CShutdownWarning warning(m_window, m_tray, m_settings, m_powerOff, m_boxes, kTitle);
+        CShutdownWarning warning(m_window, m_listener, m_settings, m_powerOff, kTitle);
         warning.OnShutdownTimer();
     }
     Take();
@@ -221,13 +259,13 @@ TEST_F(ShutdownWarningTest, OnlyANoticeThatMayStillBeOnScreenIsWithdrawn)
     const struct {
         const char* name;
         bool noticesWork;
-        std::optional<TrayEvent> event; // what the server reported before the withdrawal
+        std::optional<NoticeEvent> event; // what the server reported before the withdrawal
         std::vector<std::string> expected;
     } cases[] = {
         {"on screen", true, std::nullopt, {"CloseTrayBalloon"}},
-        {"clicked", true, TrayEvent::BalloonClick, {"CloseTrayBalloon"}},
-        {"closed by the server", true, TrayEvent::BalloonClosed, {}},
-        {"failed later", true, TrayEvent::BalloonFailed, {}},
+        {"clicked", true, NoticeEvent::BalloonClick, {"CloseTrayBalloon"}},
+        {"closed by the server", true, NoticeEvent::BalloonClosed, {}},
+        {"failed later", true, NoticeEvent::BalloonFailed, {}},
         {"refused at once", false, std::nullopt, {}},
     };
     for (const auto& c : cases) {
@@ -236,11 +274,12 @@ TEST_F(ShutdownWarningTest, OnlyANoticeThatMayStillBeOnScreenIsWithdrawn)
         tray.SetNoticesWork(c.noticesWork);
         std::vector<std::string> windowJournal;
         CJournalWindow window(windowJournal);
-        CShutdownWarning warning(window, tray, m_settings, m_powerOff, m_boxes, kTitle);
+        CTrayListener listener(tray, m_boxes);
+        CShutdownWarning warning(window, listener, m_settings, m_powerOff, kTitle);
         warning.WithdrawNotice(); // before any notice
         warning.StartShutdownWarning();
         if (c.event) {
-            tray.Fire(*c.event);
+            warning.OnTrayEvent(*c.event);
         }
         journal.clear();
         warning.WithdrawNotice();
@@ -257,7 +296,8 @@ TEST_F(ShutdownWarningTest, IconIsRemovedOnceAndLongTitlesAreCut)
 
     std::vector<std::string> journal;
     CFakeTrayIcon tray(&journal);
-    CShutdownWarning warning(m_window, tray, m_settings, m_powerOff, m_boxes, std::string(200, 'T'));
+    CTrayListener listener(tray, m_boxes);
+    CShutdownWarning warning(m_window, listener, m_settings, m_powerOff, std::string(200, 'T'));
     warning.AddTrayIcon();
     warning.StartShutdownWarning();
     EXPECT_EQ(journal.at(0), "AddTrayIcon " + std::string(127, 'T'));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ports/ILocalTime.h"
 #include "ports/PowerAction.h"
 
 #include <ctime>
@@ -26,11 +27,11 @@ std::string AbortedStatus(PowerAction action); // "Shutdown aborted as requested
 std::string RefusedStatus(PowerAction action); // "The system refused to power off."
 std::string RefusedMessage(PowerAction action); // "The system refused to power off the computer."
 // "Sleep requested at 23:40.": the system carried the action out and the session went on.
-std::string DoneStatus(PowerAction action, std::time_t when);
+std::string DoneStatus(PowerAction action, std::time_t when, const ILocalTime& zone);
 // "The system has already been asked to power off."
 std::string AlreadyRequested(PowerAction action);
 // "Shutdown postponed to 23:40.": the moment as MomentText gives it (its date too when not today).
-std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now);
+std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now, const ILocalTime& zone);
 // "Firefox is blocking the restart: Downloads are in progress."
 std::string BlockedText(PowerAction action, const std::string& program, const std::string& why);
 

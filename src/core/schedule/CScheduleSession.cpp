@@ -1,0 +1,514 @@
+#include "CScheduleSession.h"
+
+#include "ActionTexts.h"
+#include "CAtMomentTrigger.h"
+#include "ScheduleTexts.h"
+#include "ports/IClock.h"
+#include "ports/IKeepAwake.h"
+#include "ports/ILocalTime.h"
+#include "ports/IPowerOff.h"
+#include "ports/ISleepEvents.h"
+#include "ports/Services.h"
+#include "settings/CSettings.h"
+
+#include <utility>
+
+namespace velquist {
+
+namespace {
+
+constexpr const char* kDateRefusal = "Error,  date chosen is earlier than the current date,";
+constexpr const char* kDateCaption = "Incorrect Date";
+constexpr const char* kTimeRefusal = "Error,  time chosen is earlier than the current time,";
+constexpr const char* kTimeCaption = "Incorrect Time";
+
+} // namespace
+
+CScheduleSession::CScheduleSession(const CServices& services, CSettings& settings, IScheduleListener& listener,
+                                   std::string appTitle)
+    : m_services(services), m_settings(settings), m_listener(listener), m_strAppTitle(std::move(appTitle)),
+      m_shutdown(*this, listener, settings, services.powerOff, m_strAppTitle),
+      m_self(std::make_shared<CScheduleSession*>(this))
+{
+}
+
+CScheduleSession::~CScheduleSession()
+{
+    EndWatch();
+}
+
+void CScheduleSession::Open()
+{
+    const PowerAction action = m_settings.Action();
+    m_shutdown.SetAction(action);
+    m_listener.ShowAction(action);
+    m_shutdown.AddTrayIcon();
+    SetStatus(InitialStatus(action));
+    std::weak_ptr<CScheduleSession*> self = m_self;
+    m_services.powerOff.QueryAvailability([self](PowerAction which, const ActionAvailability& availability) {
+        if (const auto alive = self.lock()) {
+            (*alive)->OnAvailability(which, availability);
+        }
+    });
+}
+
+void CScheduleSession::OnAvailability(PowerAction action, const ActionAvailability& availability)
+{
+    m_availability[static_cast<std::size_t>(action)] = availability;
+    m_listener.OnActionAvailability(action, availability);
+    // A remembered choice the system cannot carry out gives way to Power off, without forgetting it.
+    if (!availability.available && !m_bTimerRunning && m_shutdown.Action() == action) {
+        m_shutdown.SetAction(PowerAction::PowerOff);
+        m_listener.ShowAction(PowerAction::PowerOff);
+        if (m_strStatus == InitialStatus(action)) {
+            SetStatus(InitialStatus(PowerAction::PowerOff));
+        }
+    }
+}
+
+void CScheduleSession::ChooseAction(PowerAction action)
+{
+    if (m_bTimerRunning) {
+        return;
+    }
+    const PowerAction previous = m_shutdown.Action();
+    m_shutdown.SetAction(action);
+    m_settings.WriteAction(action);
+    if (m_strStatus == InitialStatus(previous)) {
+        SetStatus(InitialStatus(action));
+    }
+}
+
+StartCheck CScheduleSession::Check(const ITrigger& trigger) const
+{
+    const std::optional<std::time_t> moment = trigger.NextMoment();
+    if (!moment) {
+        return StartCheck::Accepted;
+    }
+    const ILocalTime& zone = m_services.localTime;
+    return CheckStart(*moment, LocalDate(*moment, zone), m_services.clock.Now(), zone);
+}
+
+StartCheck CScheduleSession::Start(std::unique_ptr<ITrigger> trigger, PowerAction action)
+{
+    const StartCheck check = Check(*trigger);
+    if (check != StartCheck::Accepted) {
+        return check;
+    }
+    if (m_bTimerRunning) {
+        EndSchedule(); // a new schedule replaces the one that runs
+    }
+    m_shutdown.SetAction(action);
+    BeginSchedule(std::move(trigger));
+    return StartCheck::Accepted;
+}
+
+void CScheduleSession::BeginSchedule(std::unique_ptr<ITrigger> trigger)
+{
+    m_trigger = std::move(trigger);
+    m_tMoment = m_trigger->NextMoment().value_or(0);
+    m_listener.SetTimer(kScheduleTimer, kScheduleTimerMs);
+    m_bTimerRunning = true;
+    m_bCountingDown = false;
+    m_listener.OnStateChanged(true);
+    SetStatus(ScheduledStatus(m_shutdown.Action()));
+    BeginWatch();
+    UpdateTip();
+    m_listener.HideWindow();
+}
+
+void CScheduleSession::Stop()
+{
+    if (!m_bTimerRunning) {
+        return;
+    }
+    EndSchedule();
+    SetStatus(StoppedStatus(m_shutdown.Action()));
+}
+
+void CScheduleSession::EndSchedule()
+{
+    EndCountdown();
+    m_listener.KillTimer(kScheduleTimer);
+    m_bTimerRunning = false;
+    EndWatch();
+    m_listener.OnStateChanged(false);
+}
+
+void CScheduleSession::Close()
+{
+    if (m_bTimerRunning) {
+        m_listener.KillTimer(kScheduleTimer);
+        m_bTimerRunning = false;
+    }
+    // A countdown ends with the window: no action after a close.
+    EndCountdown();
+    EndWatch();
+    m_shutdown.RemoveTrayIcon();
+}
+
+InstanceReply CScheduleSession::OnCommand(const InstanceCommand& command)
+{
+    switch (command.kind) {
+    case InstanceCommand::Kind::Show:
+        m_listener.ShowWindow(true);
+        return {};
+    case InstanceCommand::Kind::Start:
+        return StartFromCommand(command);
+    case InstanceCommand::Kind::Cancel:
+        if (!HasSchedule()) {
+            return ReplyLine(1, kNoSchedule);
+        }
+        Stop();
+        return ReplyLine(0, m_strStatus);
+    case InstanceCommand::Kind::Postpone:
+        return Postpone(command.seconds);
+    case InstanceCommand::Kind::Status:
+        return StatusReply();
+    }
+    return ReplyLine(2, {});
+}
+
+InstanceReply CScheduleSession::StartFromCommand(const InstanceCommand& command)
+{
+    // A script that names no action powers off, whatever the window shows: the same line does the same thing.
+    const PowerAction action = command.action.value_or(PowerAction::PowerOff);
+    const ActionAvailability& availability = m_availability[static_cast<std::size_t>(action)];
+    if (!availability.available) {
+        return ReplyLine(2, std::string(ActionLabel(action)) + " is not available: " + availability.reason);
+    }
+    if (m_bTimerRunning && !HasSchedule()) {
+        return ReplyLine(2, AlreadyRequested(m_shutdown.Action()));
+    }
+    const std::time_t now = m_services.clock.Now();
+    // The moment is the instant the command names: never read back through the rule for a typed local time.
+    const std::time_t moment = command.relative ? now + command.seconds : command.moment;
+    auto trigger = std::make_unique<CAtMomentTrigger>(moment);
+    switch (Check(*trigger)) {
+    case StartCheck::DateRefused:
+        return ReplyLine(2, std::string(kDateCaption) + ": " + kDateRefusal);
+    case StartCheck::TimeRefused:
+        return ReplyLine(2, std::string(kTimeCaption) + ": " + kTimeRefusal);
+    case StartCheck::Accepted:
+        break;
+    }
+    if (m_bTimerRunning) {
+        EndSchedule(); // a new moment replaces the schedule that runs
+    }
+    m_listener.ShowMoment(moment);
+    m_listener.ShowAction(action);
+    m_shutdown.SetAction(action);
+    BeginSchedule(std::move(trigger));
+    return ReplyLine(0, StatusLine(action, m_tMoment, m_services.clock.Now(), m_services.localTime));
+}
+
+InstanceReply CScheduleSession::Postpone(int seconds)
+{
+    if (!HasSchedule()) {
+        return ReplyLine(1, kNoSchedule);
+    }
+    const std::time_t now = m_services.clock.Now();
+    // During the countdown the moment has passed: the delay counts from now, as the countdown's buttons say.
+    // Before it, from the moment that is scheduled.
+    m_tMoment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    m_trigger->Postpone(m_tMoment);
+    // A countdown under way ends; the schedule waits for the new moment.
+    EndCountdown();
+    // The window shows the moment that now holds, so that Stop and Start keep it.
+    m_listener.ShowMoment(m_tMoment);
+    m_lastReading = ReadClocks();
+    m_bSleptSinceLook = false;
+    m_listener.SetTimer(kScheduleTimer, kScheduleTimerMs);
+    SetStatus(PostponedStatus(m_shutdown.Action(), m_tMoment, now, m_services.localTime));
+    UpdateTip();
+    return ReplyLine(0, m_strStatus);
+}
+
+InstanceReply CScheduleSession::StatusReply() const
+{
+    if (!HasSchedule()) {
+        return ReplyLine(1, kNoSchedule);
+    }
+    InstanceReply reply
+        = ReplyLine(0, StatusLine(m_shutdown.Action(), m_tMoment, m_services.clock.Now(), m_services.localTime));
+    if (m_bCountingDown) {
+        reply.text += " " + m_strStatus;
+    }
+    reply.scheduled = true;
+    reply.action = m_shutdown.Action();
+    reply.moment = m_tMoment;
+    return reply;
+}
+
+void CScheduleSession::OnTimer(int id)
+{
+    switch (id) {
+    case kScheduleTimer:
+        CheckSchedule();
+        break;
+    case kShutdownTimer:
+        OnShutdownTick();
+        break;
+    case kCountdownTimer:
+        OnCountdownTick();
+        break;
+    default:
+        break;
+    }
+}
+
+ClockReading CScheduleSession::ReadClocks() const
+{
+    return {m_services.clock.Now(), m_services.clock.MonotonicMs()};
+}
+
+// The moment is judged against the wall clock at every look, so a sleep or a clock change across it is seen at
+// the first tick after it; the arrival test's date rule, which would never let a passed date arrive, is not used.
+void CScheduleSession::CheckSchedule()
+{
+    const ClockReading now = ReadClocks();
+    const bool jumped = WallClockJump(m_lastReading, now) != 0;
+    const MissCause cause = jumped && !m_bSleptSinceLook ? MissCause::ClockChanged : MissCause::Asleep;
+    m_lastReading = now;
+    m_bSleptSinceLook = false;
+    const std::optional<std::time_t> moment = m_trigger ? m_trigger->NextMoment() : std::nullopt;
+    if (!moment) {
+        return; // the trigger waits for something other than the clock
+    }
+    m_tMoment = *moment;
+    switch (JudgeMoment(m_tMoment, now.wall)) {
+    case MomentVerdict::Waiting:
+        UpdateTip();
+        break;
+    case MomentVerdict::Arrived:
+        m_listener.KillTimer(kScheduleTimer);
+        StartShutdownWarning();
+        break;
+    case MomentVerdict::Missed:
+        EndAsMissed(cause);
+        break;
+    }
+}
+
+void CScheduleSession::OnTriggerFired()
+{
+    if (m_bTimerRunning && !m_bCountingDown && HasSchedule()) {
+        CheckSchedule();
+    }
+}
+
+void CScheduleSession::OnSleep(bool sleeping)
+{
+    if (!m_bTimerRunning || m_shutdown.PowerOffPending()) {
+        return;
+    }
+    if (sleeping) {
+        m_bSleptSinceLook = true;
+        if (m_bCountingDown) {
+            // The warning starts again in full after waking: nobody may have seen it.
+            EndCountdown();
+            m_listener.SetTimer(kScheduleTimer, kScheduleTimerMs);
+        }
+        return;
+    }
+    CheckSchedule();
+}
+
+void CScheduleSession::EndCountdown()
+{
+    m_bCountingDown = false;
+    m_listener.KillTimer(kCountdownTimer);
+    m_listener.KillTimer(kShutdownTimer);
+    m_listener.HideCountdown();
+    m_shutdown.WithdrawNotice();
+}
+
+void CScheduleSession::ShowCountdownWindow()
+{
+    if (!m_bCountingDown) {
+        return;
+    }
+    const std::int64_t leftMs = m_countdownEndMs - m_services.clock.MonotonicMs();
+    const int left = leftMs > 0 ? static_cast<int>((leftMs + 999) / 1000) : 0;
+    const bool shown = m_listener.IsCountdownShown();
+    m_listener.ShowCountdown(m_shutdown.Action(), CountdownText(m_shutdown.Action(), left));
+    if (!shown) {
+        m_listener.SetTimer(kCountdownTimer, kCountdownTimerMs);
+    }
+}
+
+void CScheduleSession::OnCountdownTick()
+{
+    if (!m_bCountingDown) {
+        m_listener.KillTimer(kCountdownTimer);
+        return;
+    }
+    if (WallClockJump(m_countdownStart, ReadClocks()) > 0) {
+        // A sleep that nobody announced (or a clock set forward): the warning starts again in full.
+        EndCountdown();
+        m_bSleptSinceLook = true;
+        m_listener.SetTimer(kScheduleTimer, kScheduleTimerMs);
+        CheckSchedule();
+        return;
+    }
+    ShowCountdownWindow();
+}
+
+void CScheduleSession::OnShutdownTick()
+{
+    if (m_bCountingDown && WallClockJump(m_countdownStart, ReadClocks()) > 0) {
+        OnCountdownTick(); // the countdown was interrupted: never an action right after waking
+        return;
+    }
+    Act();
+}
+
+void CScheduleSession::AbortCountdown()
+{
+    if (!m_bCountingDown) {
+        return;
+    }
+    Stop();
+    ShowWindow(true);
+    SetStatus(AbortedStatus(m_shutdown.Action()));
+}
+
+void CScheduleSession::PostponeCountdown(int minutes)
+{
+    if (m_bCountingDown && minutes > 0) {
+        Postpone(minutes * 60);
+    }
+}
+
+void CScheduleSession::ActNow()
+{
+    if (m_bCountingDown) {
+        Act();
+    }
+}
+
+void CScheduleSession::Act()
+{
+    m_bCountingDown = false;
+    m_listener.KillTimer(kCountdownTimer);
+    m_listener.HideCountdown();
+    m_shutdown.OnShutdownTimer();
+}
+
+void CScheduleSession::EndAsMissed(MissCause cause)
+{
+    const std::time_t now = m_services.clock.Now();
+    const std::string when = MomentText(m_tMoment, now, m_services.localTime);
+    EndCountdown();
+    m_listener.KillTimer(kScheduleTimer);
+    m_bTimerRunning = false;
+    EndWatch();
+    m_listener.OnStateChanged(false);
+    SetStatus(MissedStatus(m_shutdown.Action(), when, cause));
+    if (m_runLog != nullptr) {
+        *m_runLog << MissedLogLine(m_shutdown.Action(), m_tMoment, now, cause, m_services.localTime) << '\n';
+        m_runLog->flush();
+    }
+    ShowWindow(true);
+    m_listener.ShowMessage(MissedMessage(m_shutdown.Action(), when, cause), std::string(), MessageKind::Information);
+}
+
+void CScheduleSession::BeginWatch()
+{
+    m_lastReading = ReadClocks();
+    m_bSleptSinceLook = false;
+    if (m_bWatching) {
+        return;
+    }
+    m_bWatching = true;
+    if (m_settings.IsOn(Setting::KeepAwake)) {
+        m_services.keepAwake.Hold(
+            KeepAwakeReason(m_shutdown.Action(), MomentText(m_tMoment, m_lastReading.wall, m_services.localTime)));
+    }
+    m_services.sleepEvents.Watch([this](bool sleeping) { OnSleep(sleeping); });
+    m_trigger->Arm([this] { OnTriggerFired(); });
+}
+
+void CScheduleSession::EndWatch()
+{
+    if (!m_bWatching) {
+        return;
+    }
+    m_bWatching = false;
+    m_trigger->Disarm();
+    m_services.sleepEvents.Unwatch();
+    m_services.keepAwake.Release();
+    if (!m_strTip.empty() && m_shutdown.HasTrayIcon()) {
+        m_listener.SetIconTip(m_strAppTitle.substr(0, 127));
+    }
+    m_strTip.clear();
+}
+
+void CScheduleSession::UpdateTip()
+{
+    if (!m_shutdown.HasTrayIcon()) {
+        return;
+    }
+    const std::string tip
+        = ScheduledTip(m_strAppTitle, m_shutdown.Action(), m_tMoment, m_services.clock.Now(), m_services.localTime)
+              .substr(0, 127);
+    if (tip != m_strTip) {
+        m_strTip = tip;
+        m_listener.SetIconTip(tip);
+    }
+}
+
+void CScheduleSession::StartShutdownWarning()
+{
+    const ClockReading start = ReadClocks();
+    const CShutdownWarning::Started started = m_shutdown.StartShutdownWarning();
+    if (!started.plan.warn) {
+        return;
+    }
+    m_bCountingDown = true;
+    m_countdownStart = start;
+    m_countdownEndMs = start.monotonicMs + static_cast<std::int64_t>(started.plan.seconds) * 1000;
+    // Without a notice, or without an icon to carry it, the window is the warning whatever the option says.
+    if (!started.noticeShown || !m_listener.HasNotificationArea() || m_settings.IsOn(Setting::ShowCountdown)) {
+        ShowCountdownWindow();
+    }
+}
+
+void CScheduleSession::SetShutdownTimer(int periodMs)
+{
+    m_listener.SetTimer(kShutdownTimer, periodMs);
+}
+
+void CScheduleSession::KillShutdownTimer()
+{
+    m_listener.KillTimer(kShutdownTimer);
+}
+
+void CScheduleSession::SetStatus(const std::string& text)
+{
+    m_strStatus = text;
+    m_listener.OnStatusText(m_strStatus);
+}
+
+void CScheduleSession::ShowWindow(bool foreground)
+{
+    m_listener.ShowWindow(foreground);
+}
+
+void CScheduleSession::StopTimer()
+{
+    Stop();
+}
+
+void CScheduleSession::ScheduleDone()
+{
+    EndSchedule();
+    SetStatus(DoneStatus(m_shutdown.Action(), m_services.clock.Now(), m_services.localTime));
+}
+
+bool CScheduleSession::HasSchedule() const
+{
+    return m_bTimerRunning && !m_shutdown.PowerOffPending() && !m_shutdown.Requested();
+}
+
+} // namespace velquist

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "base/LocalFields.h"
+#include "ports/ILocalTime.h"
+
+namespace velquist {
+
+// The user's zone as the C runtime reads it from the system's time-zone settings.
+class CWinLocalTime final : public ILocalTime {
+public:
+    bool ToLocal(std::time_t value, std::tm& out) const override { return ProcessLocalFields(value, out); }
+    std::time_t FromLocal(std::tm& fields) const override { return ProcessTimeFromLocal(fields); }
+};
+
+} // namespace velquist
