@@ -1,5 +1,6 @@
 #include "scheduler/CommandLine.h"
 
+#include "TestPaths.h"
 #include "platform/fake/CFakeLocalTime.h"
 #include "support/TempFiles.h"
 #include "unit/schedule/LocalMoment.h"
