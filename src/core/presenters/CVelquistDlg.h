@@ -80,7 +80,6 @@ public:
     std::time_t Moment() const { return m_session.Moment(); }
     const std::string& Status() const { return m_session.Status(); }
     CShutdownWarning& Shutdown() { return m_session.Shutdown(); }
-    CScheduleSession& Session() { return m_session; }
 
 private:
     void OnUpdateTimer();
