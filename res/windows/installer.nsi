@@ -66,7 +66,7 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 ; The folder must be the user's own; another program's uninstaller is never replaced.
 Function CheckFolder
   ; Under the user's profile only this user (and administrators) can change files. The folder is made canonical
-  ; first (".", ".." and "/" resolved; the trailing "\" keeps a missing folder from failing), and the install goes
+  ; first ("." and ".." resolved; the trailing "\" keeps a missing folder from failing), and the install goes
   ; where it was checked. Both sides end in "\", so the comparison stops at a folder boundary.
   GetFullPathName $0 "$INSTDIR\"
   ${If} $0 != ""

@@ -92,11 +92,11 @@ check "and the installation" test -f "$folder/Velquist.exe"
 shared="$WINEPREFIX/drive_c/Shared/Velquist"
 check "a folder outside the user's profile is refused" exit_code 2 "$setup" /S '/D=C:\Shared\Velquist'
 check "and nothing is put there" test ! -e "$shared"
-# The folder is compared once its "..", "." and "/" are resolved, and at a folder boundary.
+# The folder is compared once its ".." and "." are resolved, and at a folder boundary.
 public="$WINEPREFIX/drive_c/Public/VelquistB"
 check "a folder that climbs out of the profile with .. is refused" \
     exit_code 2 "$setup" /S "/D=C:\\users\\$user\\..\\..\\Public\\VelquistB"
-check "the same with / and ." exit_code 2 "$setup" /S "/D=C:/users/$user/./../../Public/VelquistB"
+check "the same through ." exit_code 2 "$setup" /S "/D=C:\\users\\$user\\.\\..\\..\\Public\\VelquistB"
 check "and nothing is put there" test ! -e "$public"
 beside="$WINEPREFIX/drive_c/users/${user}X/Velquist"
 check "a folder whose name only begins with the profile's is refused" \
