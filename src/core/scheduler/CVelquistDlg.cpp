@@ -7,6 +7,7 @@
 #include "VelquistConfig.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
+#include "ports/IHelpFiles.h"
 #include "ports/IKeepAwake.h"
 #include "ports/IPowerOff.h"
 #include "ports/ISleepEvents.h"
@@ -620,7 +621,16 @@ void CVelquistDlg::OnClose()
 
 void CVelquistDlg::OnHelpDocument()
 {
-    m_view.DisplayHelpTopic(HelpTopicPath(m_services.files.ProgramPath()));
+    // Either way something is said on screen: a click that shows nothing looks like a program that hangs.
+    if (!m_services.help.HaveViewer() && !m_services.help.HaveBrowser()) {
+        m_boxes.AppMessage(std::string(kNoHelpProgramText));
+        return;
+    }
+    const std::string topic = HelpTopicPath(m_services.files.ProgramPath());
+    if (!m_view.DisplayHelpTopic(topic)) {
+        const auto parts = SplitHelpTopic(topic);
+        m_boxes.AppMessage(HelpNotShownText(parts ? parts->file : topic));
+    }
 }
 
 void CVelquistDlg::OnDonate()

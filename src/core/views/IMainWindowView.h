@@ -71,8 +71,9 @@ public:
 
     // Runs the About box modally.
     virtual void RunAbout() = 0;
-    // Opens a help topic ("<help file>::/<topic>"), a web page or a mail target; failures are not reported.
-    virtual void DisplayHelpTopic(const std::string& topicPath) = 0;
+    // Opens a help topic ("<help file>::/<topic>"); false when nothing could be handed to a viewer or browser.
+    virtual bool DisplayHelpTopic(const std::string& topicPath) = 0;
+    // Opens a web page or a mail target; failures are not reported.
     virtual void OpenShellTarget(const std::string& target) = 0;
 
     // Makes the update's progress dialog, owned by this window, and runs progress on it (progress.DoModal).

@@ -391,9 +391,9 @@ void CQtMainWindow::RunAbout()
     about.exec();
 }
 
-void CQtMainWindow::DisplayHelpTopic(const std::string& topicPath)
+bool CQtMainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
-    velquist::DisplayHelpTopic(m_help, topicPath);
+    return velquist::DisplayHelpTopic(m_help, topicPath);
 }
 
 void CQtMainWindow::OpenShellTarget(const std::string& target)

@@ -62,7 +62,7 @@ public:
     void SetActionAvailable(PowerAction action, bool available, const std::string& reason) override;
     void EnableActionBox(bool enabled) override;
     void RunAbout() override;
-    void DisplayHelpTopic(const std::string& topicPath) override;
+    bool DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
     void RunUpdateProgress(CUpdateProgress& progress) override;
 

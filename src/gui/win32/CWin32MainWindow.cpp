@@ -343,9 +343,11 @@ void CWin32MainWindow::RunAbout()
     about.DoModal(GetHwnd());
 }
 
-void CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
+bool CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
+    // The HTML Help control is part of every Windows, and reports nothing when it fails.
     velquist::DisplayHelpTopic(topicPath);
+    return true;
 }
 
 void CWin32MainWindow::OpenShellTarget(const std::string& target)

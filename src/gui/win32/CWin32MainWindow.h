@@ -40,7 +40,7 @@ public:
     ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return m_actions; }
     void RunAbout() override;
-    void DisplayHelpTopic(const std::string& topicPath) override;
+    bool DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
     void RunUpdateProgress(CUpdateProgress& progress) override;
 

@@ -84,7 +84,11 @@ public:
     ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return m_actions; }
     void RunAbout() override { m_journal.emplace_back("RunAbout"); }
-    void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
+    bool DisplayHelpTopic(const std::string& topicPath) override
+    {
+        m_journal.push_back("Help " + topicPath);
+        return m_helpShown;
+    }
     void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
     // m_onUpdateProgress plays the progress dialog's run (a test drives it there).
     void RunUpdateProgress(CUpdateProgress& progress) override
@@ -132,6 +136,7 @@ public:
     std::map<int, int> m_timers;
     std::vector<WindowShow> m_shown;
     std::vector<std::string> m_journal;
+    bool m_helpShown = true; // what DisplayHelpTopic answers
     bool m_visible = false;
     bool m_minimized = false;
     bool m_canMinimize = true;

@@ -2,6 +2,7 @@
 // thread in order, also inside a modal loop; tasks left at the end are destroyed unrun; the program's end
 // closes open dialogs and message boxes and keeps new ones from opening.
 #include "CDialog.h"
+#include "CWin32CountdownDlg.h"
 #include "CWin32MessageBox.h"
 #include "GuiThread.h"
 #include "resource.h"
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velquist {
@@ -125,6 +127,28 @@ void CALLBACK EndTheProgram(HWND, UINT, UINT_PTR id, DWORD)
 {
     ::KillTimer(nullptr, id);
     CDialog::EndAllModalLoops();
+}
+
+// Closing the countdown window (Alt+F4, the taskbar) is Abort, the same as Escape: the core then hides it.
+TEST(Win32CountdownWindowTest, ClosingTheWindowAborts)
+{
+    int aborts = 0;
+    std::unique_ptr<CWin32CountdownDlg> countdown;
+    CWin32CountdownDlg::Handlers handlers;
+    handlers.abort = [&] {
+        ++aborts;
+        countdown->HideCountdown(); // as the core does
+    };
+    countdown = std::make_unique<CWin32CountdownDlg>([] { return HWND {}; }, std::move(handlers));
+    CountdownLabels labels;
+    labels.title = "Power-off";
+    labels.abort = "Abort";
+    countdown->ShowCountdown(labels, "Power-off in 20 seconds");
+    ASSERT_TRUE(countdown->IsCountdownShown());
+    ::PostMessageW(countdown->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return aborts > 0; }, 5s));
+    EXPECT_EQ(aborts, 1);
+    EXPECT_FALSE(countdown->IsCountdownShown());
 }
 
 // Runs last in this program: once the end is decided, nothing modal opens again.
