@@ -3,7 +3,8 @@
 #   /usr/lib/velquist/Velquist      the program, with its help file Velquist.chm beside it (the Help menu looks
 #                                   for it there); /usr/bin/Velquist and /usr/bin/velquist link to it
 #   /usr/share/applications/velquist.desktop and the hicolor icons
-#   /usr/share/man/man1/Velquist.1.gz  the command line's manual page (man Velquist, or man velquist)
+#   /usr/share/man/man1/Velquist.1.gz  the command line's manual page (man Velquist, or man velquist: velquist.1.gz
+#                                      links to it)
 #   /usr/share/doc/velquist/        copyright and changelog
 # The program is built with the distribution's hardening flags (dpkg-buildflags with hardening=+all: fortified
 # functions, the stack protector, a read-only relocation table bound at start).
@@ -23,7 +24,7 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --build-dir) build_dir=${2-}; shift 2 ;;
         --out) out=${2-}; shift 2 ;;
-        -h|--help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
         *) echo "package: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
@@ -34,8 +35,8 @@ done
 if [ "$build_dir" = build/release ]; then
     # Only the package's build takes them: the preset itself stays as plain as the other builds.
     flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
-    cmake --preset release -DCMAKE_C_FLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" \
-        -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
+    cmake --preset release -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 fi
 cmake --build "$build_dir" --target Velquist velquist_help
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
@@ -54,6 +55,7 @@ chmod 0644 "$root/usr/lib/velquist/Velquist.chm"
 ln -s ../lib/velquist/Velquist "$root/usr/bin/Velquist"
 ln -sfn ../lib/velquist/Velquist "$root/usr/bin/velquist"
 gzip -9n "$root/usr/share/man/man1/Velquist.1"
+ln -s Velquist.1.gz "$root/usr/share/man/man1/velquist.1.gz"
 
 doc=$root/usr/share/doc/velquist
 mkdir -p "$doc"

@@ -69,7 +69,8 @@ check "the menu entry" test -f /usr/share/applications/velquist.desktop
 check "the icons" test -f /usr/share/icons/hicolor/48x48/apps/velquist.png -a -f /usr/share/icons/hicolor/256x256/apps/velquist.png
 check "the manual page" test -f /usr/share/man/man1/Velquist.1.gz
 check "man finds it as Velquist and as velquist" \
-    test "$(man -w Velquist 2>/dev/null):$(man -w velquist 2>/dev/null)" = /usr/share/man/man1/Velquist.1.gz:/usr/share/man/man1/Velquist.1.gz
+    test "$(readlink -f "$(man -w Velquist 2>/dev/null)"):$(readlink -f "$(man -w velquist 2>/dev/null)")" \
+    = /usr/share/man/man1/Velquist.1.gz:/usr/share/man/man1/Velquist.1.gz
 check "the program's folder belongs to root" test "$(stat -c %U:%a /usr/lib/velquist)" = root:755
 
 # The program runs as nobody under the private X server, with a home of its own, and checks no real update server.
@@ -93,7 +94,7 @@ fi
 
 check "apt-get removes it" apt remove velquist
 check "and nothing of it is left" test ! -e /usr/bin/Velquist -a ! -L /usr/bin/velquist -a ! -e /usr/lib/velquist \
-    -a ! -e /usr/share/applications/velquist.desktop -a ! -e /usr/share/man/man1/Velquist.1.gz -a ! -e /usr/share/icons/hicolor/48x48/apps/velquist.png
+    -a ! -e /usr/share/applications/velquist.desktop -a ! -e /usr/share/man/man1/Velquist.1.gz -a ! -L /usr/share/man/man1/velquist.1.gz -a ! -e /usr/share/icons/hicolor/48x48/apps/velquist.png
 
 [ "$failures" -eq 0 ] && echo PASS || echo "FAIL: $failures check(s)"
 exit "$((failures > 0))"
