@@ -65,7 +65,8 @@ private:
 // A private D-Bus daemon; Address() is its bus address.
 class CDbusDaemon {
 public:
-    explicit CDbusDaemon(const std::string& type = "session");
+    // socketPath: where the bus listens (empty: in a folder of its own).
+    explicit CDbusDaemon(const std::string& type = "session", const std::string& socketPath = "");
     const std::string& Address() const { return m_address; }
     bool Ok() const { return !m_address.empty(); }
 
