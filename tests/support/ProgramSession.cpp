@@ -12,7 +12,7 @@ CProgramSession::CProgramSession(Options options) : m_options(std::move(options)
     ::mkdir((m_home / ".config").c_str(), 0700);
     ::mkdir(RuntimeDir().c_str(), 0700);
     if (m_options.sessionBus) {
-        m_bus = std::make_unique<CDbusDaemon>("session", m_options.busInRuntimeDir ? RuntimeDir() + "/bus" : "");
+        m_bus = std::make_unique<CDbusDaemon>("session");
     }
     if (m_options.tray && m_xvfb.Ok()) {
         m_tray = std::make_unique<CChildProcess>(

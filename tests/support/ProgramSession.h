@@ -19,7 +19,6 @@ public:
     struct Options {
         bool tray = true;
         bool sessionBus = true;
-        bool busInRuntimeDir = false; // the session bus listens on RuntimeDir()/bus, as a systemd session's does
         std::string systemBusAddress; // empty: no system bus
         std::map<std::string, std::optional<std::string>> env; // further changes to the program's environment
     };

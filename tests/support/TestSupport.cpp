@@ -264,14 +264,14 @@ CXvfb::CXvfb()
     }
 }
 
-CDbusDaemon::CDbusDaemon(const std::string& type, const std::string& socketPath)
+CDbusDaemon::CDbusDaemon(const std::string& type)
 {
     const std::string config = m_dir / "bus.conf";
     WriteFile(config,
               "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
               "<busconfig><type>"
-                  + type + "</type><listen>unix:path=" + (socketPath.empty() ? m_dir / "bus" : socketPath)
+                  + type + "</type><listen>unix:path=" + (m_dir / "bus")
                   + "</listen><auth>EXTERNAL</auth>"
                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");

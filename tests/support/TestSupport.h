@@ -65,8 +65,7 @@ private:
 // A private D-Bus daemon; Address() is its bus address.
 class CDbusDaemon {
 public:
-    // socketPath: where the bus listens (empty: in a folder of its own).
-    explicit CDbusDaemon(const std::string& type = "session", const std::string& socketPath = "");
+    explicit CDbusDaemon(const std::string& type = "session");
     const std::string& Address() const { return m_address; }
     bool Ok() const { return !m_address.empty(); }
 

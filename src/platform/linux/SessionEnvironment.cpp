@@ -54,7 +54,8 @@ SessionPlaces FindSessionPlaces(const char* runtimeDir, const char* busAddress, 
         places.busAddress = busAddress;
     } else if (!places.runtimeDir.empty()) {
         const std::string socket = places.runtimeDir + "/bus";
-        if (::lstat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && OwnedBy(info, uid)) {
+        // The socket itself, wherever a link leads: the user's own.
+        if (::stat(socket.c_str(), &info) == 0 && S_ISSOCK(info.st_mode) && OwnedBy(info, uid)) {
             places.busAddress = "unix:path=" + EscapeAddressValue(socket);
         }
     }

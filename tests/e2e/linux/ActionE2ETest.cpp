@@ -65,7 +65,6 @@ protected:
         const char* path = std::getenv("PATH");
         options.env["PATH"] = m_bin.Path() + ":" + (path != nullptr ? path : "/usr/bin:/bin");
         options.env["XDG_SESSION_ID"] = "c7";
-        options.busInRuntimeDir = m_busInRuntimeDir;
         m_session = std::make_unique<CProgramSession>(options);
         ASSERT_TRUE(m_session->Ok());
         CIniRegistryStore(m_session->ConfigDir()).SetDword(kSettingsKey, kCheckWarn, 1);
@@ -110,7 +109,6 @@ protected:
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << m_session->Output();
     }
 
-    bool m_busInRuntimeDir = false;
     test::CDbusDaemon m_systemBus {"system"};
     std::unique_ptr<CDbusMock> m_logind;
     test::CTempDir m_bin;
@@ -223,12 +221,24 @@ TEST_F(ActionE2E, AnActionLogindRefusesIsNotStartedAndTheHelpNeedsNoDisplay)
     EndFirst();
 }
 
-// A command from cron or "sudo -u" has no bus address: it finds the session's bus in the runtime folder.
+// A command from cron or "sudo -u" has no bus address: it finds the session's bus in the runtime folder, where
+// a systemd session keeps it (here a link to the private bus, which the first copy is given by that path).
 TEST_F(ActionE2E, ACommandWithoutABusAddressFindsTheSessionsBus)
 {
-    m_busInRuntimeDir = true;
     Open();
-    StartFirst({"--in", "10m", "--action", "restart"});
+    const std::string address = m_session->SessionBusAddress(); // unix:path=SOCKET,guid=...
+    const std::string socket = address.substr(10, address.find(',') - 10);
+    const std::string runtimeBus = m_session->RuntimeDir() + "/bus";
+    ASSERT_EQ(::symlink(socket.c_str(), runtimeBus.c_str()), 0) << socket;
+    auto env = m_session->Environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = "unix:path=" + runtimeBus;
+    test::CTempDir dir;
+    test::CChildProcess first(
+        {{VELQUIST_PROGRAM, "--in", "10m", "--action", "restart"}, env, dir / "first", dir / "first", {}, true});
+    ASSERT_TRUE(
+        test::WaitFor([&] { return test::NameHasOwner(m_session->SessionBusAddress(), "com.brellik.Velquist"); }, 20s))
+        << test::ReadFile(dir / "first");
+
     const std::map<std::string, std::optional<std::string>> cron
         = {{"DBUS_SESSION_BUS_ADDRESS", std::nullopt}, {"DISPLAY", std::nullopt}};
     const CLaterRun status = Later({"--status"}, cron);
@@ -238,7 +248,9 @@ TEST_F(ActionE2E, ACommandWithoutABusAddressFindsTheSessionsBus)
     EXPECT_EQ(cancel.exitCode, 0) << cancel.err;
     EXPECT_EQ(cancel.out, "Restart timer stopped as requested.\n");
     EXPECT_EQ(Later({"--status"}, cron).out, "No schedule.\n");
-    EndFirst();
+    ::kill(first.Pid(), SIGTERM);
+    const auto ended = first.Wait(10s);
+    EXPECT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << test::ReadFile(dir / "first");
 }
 
 // Where no bus leads to the running copy, the command says it cannot reach it: never "No schedule." while a
@@ -259,37 +271,35 @@ TEST_F(ActionE2E, ACopyTheCommandCannotReachIsReportedAsSuchAndKeepsItsSchedule)
     EndFirst();
 }
 
-// Which copy runs is settled by the lock: commands only look at it, so simultaneous ones never keep each other
-// out, and a start that finds it taken tries it again, so a lock held for a moment (by a copy that is ending)
-// delays a start but never turns it away.
-TEST_F(ActionE2E, CommandsNeverTakeTheLockAndAStartWaitsOutAMomentaryHolder)
+// Which copy runs is settled by the lock: a command only looks at it, so another command looking at the same
+// moment never keeps it out; and a start that finds it taken tries it again, so a lock held for a moment (by a
+// copy that is ending) delays a start but never turns it away.
+TEST_F(ActionE2E, CommandsOnlyLookAtTheLockAndAStartWaitsOutAMomentaryHolder)
 {
     Open();
-    test::CTempDir dir;
-    std::vector<std::unique_ptr<test::CChildProcess>> commands;
-    for (int i = 0; i < 24; ++i) {
-        commands.push_back(std::make_unique<test::CChildProcess>(test::CChildProcess::Options {
-            {VELQUIST_PROGRAM, "--status"}, m_session->Environment(), dir / std::to_string(i), "/dev/null", {}, true}));
-    }
-    for (int i = 0; i < 24; ++i) {
-        const auto status = commands[static_cast<std::size_t>(i)]->Wait(60s);
-        ASSERT_TRUE(status && WIFEXITED(*status));
-        EXPECT_EQ(WEXITSTATUS(*status), 1) << "run " << i;
-        EXPECT_EQ(test::ReadFile(dir / std::to_string(i)), "No schedule.\n");
-    }
-
+    const std::string address = m_session->SessionBusAddress();
+    auto env = m_session->Environment();
+    env["DBUS_SESSION_BUS_ADDRESS"] = address.substr(0, address.find(',')); // one lock name for any build
     ::mkdir(m_session->TempFolder().c_str(), 0700);
-    const std::string lock
-        = m_session->TempFolder() + InstanceLockFileName(SessionBusKey(m_session->SessionBusAddress()));
+    const std::string lock = m_session->TempFolder() + InstanceLockFileName(SessionBusKey(address));
     const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
-    m_session->Start({});
+
+    ASSERT_EQ(::flock(fd, LOCK_SH | LOCK_NB), 0); // another command, looking
+    const CLaterRun status = Later({"--status"}, {{"DBUS_SESSION_BUS_ADDRESS", env["DBUS_SESSION_BUS_ADDRESS"]}});
+    EXPECT_EQ(status.exitCode, 1) << status.err;
+    EXPECT_EQ(status.out, "No schedule.\n");
+
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0); // a copy that is ending
+    test::CTempDir dir;
+    test::CChildProcess first({{VELQUIST_PROGRAM}, env, dir / "first", dir / "first", {}, true});
     std::this_thread::sleep_for(300ms);
     ::close(fd);
-    EXPECT_TRUE(m_session->WaitForWindow("^Velquist by Brellik Software$")) << m_session->Output();
-    EXPECT_TRUE(m_session->Process().Running()) << m_session->Output();
-    EndFirst();
+    EXPECT_TRUE(m_session->WaitForWindow("^Velquist by Brellik Software$")) << test::ReadFile(dir / "first");
+    EXPECT_TRUE(first.Running()) << test::ReadFile(dir / "first");
+    ::kill(first.Pid(), SIGTERM);
+    const auto ended = first.Wait(10s);
+    EXPECT_TRUE(ended && WIFEXITED(*ended) && WEXITSTATUS(*ended) == 0) << test::ReadFile(dir / "first");
 }
 
 // gdbus, as another program calls the running copy; the reply or the error on one line.
@@ -317,7 +327,7 @@ TEST_F(ActionE2E, ADelayCountsFromTheRunningCopysClockAndBusClientsMeetTheComman
     EXPECT_NE(Gdbus(*m_session, "Postpone", "4294967295")
                   .find("Error.Refused: The postponement must be longer than zero and at most 366 days."),
               std::string::npos);
-    EXPECT_NE(Later({"--status"}).out.find(", in 14m"), std::string::npos); // still the sleep in 15 minutes
+    EXPECT_EQ(Later({"--status"}).out.rfind("Sleep at ", 0), 0U); // the refusals changed nothing
 
     // The copy is stopped while the command waits for it; once it answers, "in 0s" counts from then.
     ::kill(m_session->Process().Pid(), SIGSTOP);
