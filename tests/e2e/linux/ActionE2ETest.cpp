@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "platform/linux/CDbusInstanceChannel.h"
 #include "platform/linux/CIniRegistryStore.h"
 #include "platform/linux/SessionEnvironment.h"
