@@ -2,6 +2,7 @@
 
 #include "ActionTexts.h"
 #include "HelpTargets.h"
+#include "MomentLimits.h"
 #include "Schedule.h"
 #include "ScheduleTexts.h"
 #include "VelquistConfig.h"
@@ -198,6 +199,10 @@ void CVelquistDlg::EndSchedule()
 
 InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
 {
+    // The limits the command line holds to, for every caller: what one system cannot represent is refused.
+    if (std::string limit = CommandLimitError(command); !limit.empty()) {
+        return ReplyLine(2, std::move(limit));
+    }
     switch (command.kind) {
     case InstanceCommand::Kind::Show:
         m_view.ShowWindow(WindowShow::ShowForeground);
@@ -220,8 +225,8 @@ InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
 
 InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
 {
-    // A script that names no action powers off, whatever the window shows: the same line does the same thing.
-    const PowerAction action = command.action.value_or(PowerAction::PowerOff);
+    // A caller that names no action takes the window's choice (the command line always names one).
+    const PowerAction action = command.action.value_or(m_view.ActionView().SelectedAction());
     const ActionAvailability& availability = m_availability[static_cast<std::size_t>(action)];
     if (!availability.available) {
         return ReplyLine(2, std::string(ActionLabel(action)) + " is not available: " + availability.reason);
@@ -258,7 +263,11 @@ InstanceReply CVelquistDlg::Postpone(int seconds)
     const std::time_t now = m_services.clock.Now();
     // During the countdown the moment has passed: the delay counts from now, as the countdown's buttons say.
     // Before it, from the moment that is scheduled.
-    m_tMoment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    const std::time_t moment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    if (!MomentWithinLimit(moment)) {
+        return ReplyLine(2, "The moment " + std::string(kTooFarAhead) + ".");
+    }
+    m_tMoment = moment;
     // A countdown under way ends; the schedule waits for the new moment.
     EndCountdown();
     // The pickers show the moment that now holds, so that Stop and Start keep it.
