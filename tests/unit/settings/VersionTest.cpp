@@ -37,7 +37,6 @@ TEST(Version, ProgramTextComesFromTheCompiledInFieldsAndReplacesTheOldContent)
     std::string text = "         ";
     GetProgramVersionText(text);
     EXPECT_EQ(text, expected);
-    EXPECT_GE(text.size(), 4U);
 }
 
 TEST(Version, AboutLineNamesTheProductAndTheNumberToThreeDecimals)
