@@ -208,6 +208,8 @@ TEST(WinInstanceChannelTest, GarbageGetsNoAnswerAndTheNextCallerIsServed)
     badKind[7] = 9;
     std::string badAction = EncodeCommand(Command(InstanceCommand::Kind::Start));
     badAction[8] = 6;
+    std::string version2 = EncodeCommand(Command(InstanceCommand::Kind::Status));
+    version2[6] = 2;
     std::string longer = EncodeCommand(Command(InstanceCommand::Kind::Status)) + "x";
     longer[0] = static_cast<char>(longer[0] + 1);
     const std::vector<std::string> garbage = {
@@ -219,6 +221,7 @@ TEST(WinInstanceChannelTest, GarbageGetsNoAnswerAndTheNextCallerIsServed)
         postponeByNothing,
         badKind,
         badAction,
+        version2,
         longer,
     };
     for (std::size_t i = 0; i < garbage.size(); ++i) {

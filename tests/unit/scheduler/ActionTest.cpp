@@ -66,6 +66,48 @@ TEST(ActionTextsTest, PowerOffKeepsItsTextsAndTheOthersNameTheAction)
     EXPECT_EQ(ActionFromStored(6), PowerAction::PowerOff); // a value this build does not know
 }
 
+TEST(ActionTextsTest, EachRefusalNamesItsAction)
+{
+    const struct {
+        PowerAction action;
+        const char* status;
+        const char* message;
+    } cases[] = {
+        {PowerAction::PowerOff, "The system refused to power off.", "The system refused to power off the computer."},
+        {PowerAction::Restart, "The system refused to restart.", "The system refused to restart the computer."},
+        {PowerAction::Sleep, "The system refused to sleep.", "The system refused to put the computer to sleep."},
+        {PowerAction::Hibernate, "The system refused to hibernate.", "The system refused to hibernate the computer."},
+        {PowerAction::LogOff, "The system refused to log off.", "The system refused to log off the session."},
+        {PowerAction::Lock, "The system refused to lock.", "The system refused to lock the session."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RefusedStatus(c.action), c.status);
+        EXPECT_EQ(RefusedMessage(c.action), c.message);
+    }
+}
+
+// Seconds are counted as they are; the tip's minutes are rounded up, so it never says less than is left.
+TEST(ActionTextsTest, CountsAtTheirEdges)
+{
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 0), "Power-off in 0 seconds");
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 1), "Power-off in 1 second");
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 2), "Power-off in 2 seconds");
+    const std::time_t moment = Local(2026, 6, 10, 23, 40, 0);
+    const struct {
+        int secondsLeft;
+        const char* tip;
+    } cases[] = {
+        {0, "Velquist\nShutdown at 23:40 (due now)"},
+        {59, "Velquist\nShutdown at 23:40 (1 minute left)"},
+        {59 * 60, "Velquist\nShutdown at 23:40 (59 minutes left)"},
+        {60 * 60, "Velquist\nShutdown at 23:40 (1 h 00 min left)"},
+        {61 * 60, "Velquist\nShutdown at 23:40 (1 h 01 min left)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScheduledTip("Velquist", PowerAction::PowerOff, moment, moment - c.secondsLeft), c.tip);
+    }
+}
+
 class ActionFlowTest : public ::testing::Test {
 protected:
     ActionFlowTest()
