@@ -1,6 +1,6 @@
 #include "CGuiThreadViews.h"
 
-#include "threading/IGuiThread.h"
+#include "threading/GuiThreadCall.h"
 
 #include <optional>
 #include <utility>
@@ -15,14 +15,14 @@ CGuiThreadViews::CGuiThreadViews(UpdateViews views, std::shared_ptr<CCancellatio
 int CGuiThreadViews::RunInstallSave(const InstallSaveTexts& texts)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
+        m_views.gui, m_cancel, kNoGuiDeadline, [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
 }
 
 std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequest& request,
                                                               const std::string& startPath)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel,
+        m_views.gui, m_cancel, kNoGuiDeadline,
         [&dialogs = m_views.dialogs, request, startPath] { return dialogs.RunSaveFileDialog(request, startPath); },
         std::optional<std::string>());
 }
@@ -30,26 +30,29 @@ std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequ
 ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); },
+        m_views.gui, m_cancel, kNoGuiDeadline, [&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); },
         ProxyCredentialsAnswer {});
 }
 
 bool CGuiThreadViews::CloseApplicationWindows(const std::string& title)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); },
+        m_views.gui, m_cancel, kNoGuiDeadline, [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); },
         false);
 }
 
 int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel,
+        m_views.gui, m_cancel, kNoGuiDeadline,
         [&boxes = m_views.boxes, text, caption, buttons, icon] { return boxes.Show(text, caption, buttons, icon); },
         DismissedAnswer(buttons));
 }
 
-CProgressRelay::CProgressRelay(IGuiThread& gui, IRetrievalProgress& view) : m_gui(gui), m_view(&view) { }
+CProgressRelay::CProgressRelay(IGuiThread& gui, std::shared_ptr<CCancellation> cancel, IRetrievalProgress& view)
+    : m_gui(gui), m_cancel(std::move(cancel)), m_view(&view)
+{
+}
 
 void CProgressRelay::Detach()
 {
@@ -78,41 +81,45 @@ void CProgressRelay::SetProgressPos(int position)
 void CProgressRelay::Changed(std::unique_lock<std::mutex>& lock)
 {
     // A change held back now goes with the next one after kRefresh, or before the next request.
-    if (!m_flushQueued && std::chrono::steady_clock::now() - m_lastPost >= kRefresh) {
-        PostFlush(lock);
+    if (std::chrono::steady_clock::now() - m_lastCall >= kRefresh) {
+        lock.unlock();
+        Call(nullptr);
     }
 }
 
-void CProgressRelay::PostFlush(std::unique_lock<std::mutex>&)
+void CProgressRelay::Call(void (*request)(IRetrievalProgress&))
 {
-    m_flushQueued = true;
-    m_lastPost = std::chrono::steady_clock::now();
-    m_gui.Post([self = shared_from_this()] { self->Flush(); });
-}
-
-template<class F> void CProgressRelay::PostAfterFlush(F call)
-{
-    m_gui.Post([self = shared_from_this(), call = std::move(call)] {
-        self->Flush();
-        if (self->m_view != nullptr) {
-            call(*self->m_view);
-        }
-    });
+    {
+        std::lock_guard lock(m_mutex);
+        m_lastCall = std::chrono::steady_clock::now();
+    }
+    // The task holds the relay: a cancel may release the worker, and with it the last other holder, while the
+    // GUI thread is still in the call.
+    CallOnGuiThread(
+        m_gui, m_cancel, kNoGuiDeadline,
+        [self = shared_from_this(), request] {
+            self->Flush();
+            if (request != nullptr && self->m_view != nullptr) {
+                request(*self->m_view);
+            }
+            return true;
+        },
+        false);
 }
 
 void CProgressRelay::ShowAgain()
 {
-    PostAfterFlush([](IRetrievalProgress& view) { view.ShowAgain(); });
+    Call([](IRetrievalProgress& view) { view.ShowAgain(); });
 }
 
 void CProgressRelay::DisableHide()
 {
-    PostAfterFlush([](IRetrievalProgress& view) { view.DisableHide(); });
+    Call([](IRetrievalProgress& view) { view.DisableHide(); });
 }
 
 void CProgressRelay::Close()
 {
-    PostAfterFlush([](IRetrievalProgress& view) { view.Close(); });
+    Call([](IRetrievalProgress& view) { view.Close(); });
 }
 
 void CProgressRelay::Flush()
@@ -123,7 +130,6 @@ void CProgressRelay::Flush()
     bool positionChanged = false;
     {
         std::lock_guard lock(m_mutex);
-        m_flushQueued = false;
         textChanged = std::exchange(m_textChanged, false);
         if (textChanged) {
             text = m_text;
