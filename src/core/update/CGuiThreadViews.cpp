@@ -49,10 +49,7 @@ int CGuiThreadViews::Show(const std::string& text, const std::string& caption, M
         DismissedAnswer(buttons));
 }
 
-CProgressRelay::CProgressRelay(IGuiThread& gui, std::shared_ptr<CCancellation> cancel, IRetrievalProgress& view)
-    : m_gui(gui), m_cancel(std::move(cancel)), m_view(&view)
-{
-}
+CProgressRelay::CProgressRelay(IGuiThread& gui, IRetrievalProgress& view) : m_gui(gui), m_view(&view) { }
 
 void CProgressRelay::Detach()
 {
@@ -81,45 +78,41 @@ void CProgressRelay::SetProgressPos(int position)
 void CProgressRelay::Changed(std::unique_lock<std::mutex>& lock)
 {
     // A change held back now goes with the next one after kRefresh, or before the next request.
-    if (std::chrono::steady_clock::now() - m_lastCall >= kRefresh) {
-        lock.unlock();
-        Call(nullptr);
+    if (!m_flushQueued && std::chrono::steady_clock::now() - m_lastPost >= kRefresh) {
+        PostFlush(lock);
     }
 }
 
-void CProgressRelay::Call(void (*request)(IRetrievalProgress&))
+void CProgressRelay::PostFlush(std::unique_lock<std::mutex>&)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_lastCall = std::chrono::steady_clock::now();
-    }
-    // The task holds the relay: a cancel may release the worker, and with it the last other holder, while the
-    // GUI thread is still in the call.
-    CallOnGuiThread(
-        m_gui, m_cancel, kNoGuiDeadline,
-        [self = shared_from_this(), request] {
-            self->Flush();
-            if (request != nullptr && self->m_view != nullptr) {
-                request(*self->m_view);
-            }
-            return true;
-        },
-        false);
+    m_flushQueued = true;
+    m_lastPost = std::chrono::steady_clock::now();
+    m_gui.Post([self = shared_from_this()] { self->Flush(); });
+}
+
+template<class F> void CProgressRelay::PostAfterFlush(F call)
+{
+    m_gui.Post([self = shared_from_this(), call = std::move(call)] {
+        self->Flush();
+        if (self->m_view != nullptr) {
+            call(*self->m_view);
+        }
+    });
 }
 
 void CProgressRelay::ShowAgain()
 {
-    Call([](IRetrievalProgress& view) { view.ShowAgain(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.ShowAgain(); });
 }
 
 void CProgressRelay::DisableHide()
 {
-    Call([](IRetrievalProgress& view) { view.DisableHide(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.DisableHide(); });
 }
 
 void CProgressRelay::Close()
 {
-    Call([](IRetrievalProgress& view) { view.Close(); });
+    PostAfterFlush([](IRetrievalProgress& view) { view.Close(); });
 }
 
 void CProgressRelay::Flush()
@@ -130,6 +123,7 @@ void CProgressRelay::Flush()
     bool positionChanged = false;
     {
         std::lock_guard lock(m_mutex);
+        m_flushQueued = false;
         textChanged = std::exchange(m_textChanged, false);
         if (textChanged) {
             text = m_text;

@@ -30,15 +30,15 @@ private:
     std::shared_ptr<CCancellation> m_cancel;
 };
 
-// The progress dialog as the retrieval worker drives it. Each call reaches the view on the GUI thread through
-// CallOnGuiThread, in the order made, while the worker waits; the cancel releases it. Status and position updates
-// are merged so that the window gets at most one every kRefresh (the latest state, shown before any later
-// request). Detach, on the GUI thread, cuts it from a view that is going away.
+// The progress dialog as the retrieval worker drives it. Calls return at once and reach the view on the GUI
+// thread in the order made; status and position updates are merged so that the window gets at most one
+// every kRefresh (the latest state, shown before any later request). Detach, on the GUI thread, cuts it
+// from a view that is going away.
 class CProgressRelay final : public IRetrievalProgress, public std::enable_shared_from_this<CProgressRelay> {
 public:
     static constexpr std::chrono::milliseconds kRefresh {30};
 
-    CProgressRelay(IGuiThread& gui, std::shared_ptr<CCancellation> cancel, IRetrievalProgress& view);
+    CProgressRelay(IGuiThread& gui, IRetrievalProgress& view);
     void Detach();
 
     void SetStatusText(const std::string& text) override;
@@ -48,21 +48,20 @@ public:
     void Close() override;
 
 private:
-    // Sends the state held back when kRefresh has passed since the last call went.
     void Changed(std::unique_lock<std::mutex>& lock);
-    // Shows the state held back, then runs request on the view; on the GUI thread, while the caller waits.
-    void Call(void (*request)(IRetrievalProgress&));
+    void PostFlush(std::unique_lock<std::mutex>& lock);
+    template<class F> void PostAfterFlush(F call);
     void Flush(); // on the GUI thread
 
     IGuiThread& m_gui;
-    std::shared_ptr<CCancellation> m_cancel;
     IRetrievalProgress* m_view; // used on the GUI thread only
     std::mutex m_mutex;
     std::string m_text;
     bool m_textChanged = false;
     int m_position = 0;
     bool m_positionChanged = false;
-    std::chrono::steady_clock::time_point m_lastCall;
+    bool m_flushQueued = false;
+    std::chrono::steady_clock::time_point m_lastPost;
 };
 
 } // namespace velquist

@@ -111,7 +111,7 @@ bool CInternetUpdate::OnInitDialog(IRetrievalProgress& progress)
         return false;
     }
     CWorkerThread::Join(m_worker); // a check that has ended
-    m_progress = std::make_shared<CProgressRelay>(m_views.gui, m_cancel, progress);
+    m_progress = std::make_shared<CProgressRelay>(m_views.gui, progress);
     m_workerLife.Renew();
     m_worker = CWorkerThread::Start(m_cancel, [this, worker = m_workerLife.Watch(), relay = m_progress] {
         const RetrievalJob job {m_requests,         m_workerViews,
