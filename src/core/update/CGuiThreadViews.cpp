@@ -15,7 +15,8 @@ CGuiThreadViews::CGuiThreadViews(UpdateViews views, std::shared_ptr<CCancellatio
 int CGuiThreadViews::RunInstallSave(const InstallSaveTexts& texts)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, kNoGuiDeadline, [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
+        m_views.gui, m_cancel, kNoGuiDeadline,
+        [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
 }
 
 std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequest& request,
@@ -37,8 +38,8 @@ ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
 bool CGuiThreadViews::CloseApplicationWindows(const std::string& title)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, kNoGuiDeadline, [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); },
-        false);
+        m_views.gui, m_cancel, kNoGuiDeadline,
+        [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); }, false);
 }
 
 int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)

@@ -19,8 +19,8 @@ inline constexpr std::size_t kMaxWarnSecondsChars = 3;
 enum class OptionBox { KeepAwake, ShowCountdown };
 
 // The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most
-// kMaxWarnSecondsChars characters can be typed) with its "Seconds" label, the kCloseProgramsText and OptionBox check boxes, and OK.
-// Escape and the close box cancel. The window forwards to the IOptionsCommands it runs.
+// kMaxWarnSecondsChars characters can be typed) with its "Seconds" label, the kCloseProgramsText and OptionBox check
+// boxes, and OK. Escape and the close box cancel. The window forwards to the IOptionsCommands it runs.
 class IOptionsView {
 public:
     virtual ~IOptionsView() = default;

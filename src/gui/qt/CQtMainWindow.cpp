@@ -112,7 +112,8 @@ CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<vo
     connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&IMainWindowCommands::OnStartTimer); });
     connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&IMainWindowCommands::OnStopTimer); });
     m_countdown.setWindowIcon(m_hIcon);
-    connect(&m_countdown, &CQtCountdownWindow::AbortChosen, this, [this] { Forward(&IMainWindowCommands::OnCountdownAbort); });
+    connect(&m_countdown, &CQtCountdownWindow::AbortChosen, this,
+            [this] { Forward(&IMainWindowCommands::OnCountdownAbort); });
     connect(&m_countdown, &CQtCountdownWindow::PostponeChosen, this,
             [this](int minutes) { Forward([minutes](IMainWindowCommands& d) { d.OnPostpone(minutes); }); });
     connect(&m_countdown, &CQtCountdownWindow::PowerOffNowChosen, this,
@@ -263,7 +264,8 @@ QTimer& CQtMainWindow::Timer(int id)
     QTimer*& timer = m_timers[id];
     if (timer == nullptr) {
         timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { Forward([id](IMainWindowCommands& d) { d.OnTimer(id); }); });
+        connect(timer, &QTimer::timeout, this,
+                [this, id] { Forward([id](IMainWindowCommands& d) { d.OnTimer(id); }); });
     }
     return *timer;
 }

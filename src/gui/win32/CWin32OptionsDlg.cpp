@@ -2,8 +2,8 @@
 
 #include "platform/windows/WinText.h"
 #include "resource.h"
-#include "views/IOptionsCommands.h"
 #include "scheduler/ScheduleTexts.h"
+#include "views/IOptionsCommands.h"
 
 namespace velquist {
 

@@ -98,7 +98,8 @@ IoResult WriteFrame(HANDLE pipe, HANDLE event, DWORD timeoutMs, HANDLE stop, con
 // reach the GUI thread through CallOnGuiThread. One caller at a time; others wait in WaitNamedPipe.
 class CWinInstanceChannel::CServer {
 public:
-    CServer(IGuiThread& gui, CHandle pipe, DWORD timeoutMs) : m_gui(gui), m_pipe(std::move(pipe)), m_timeoutMs(timeoutMs)
+    CServer(IGuiThread& gui, CHandle pipe, DWORD timeoutMs)
+        : m_gui(gui), m_pipe(std::move(pipe)), m_timeoutMs(timeoutMs)
     {
     }
     CServer(const CServer&) = delete;
@@ -248,7 +249,8 @@ namespace {
 // The milliseconds left until deadline, 0 once it has passed.
 DWORD RemainingMs(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     return static_cast<DWORD>(std::max<long long>(left.count(), 0));
 }
 

@@ -11,10 +11,9 @@
 
 #include <windows.h>
 
-#include <delayimp.h>
-
 #include <atomic>
 #include <chrono>
+#include <delayimp.h>
 #include <memory>
 #include <optional>
 #include <thread>

@@ -7,11 +7,10 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sddl.h>
 #include <string>
 #include <vector>
 
@@ -290,12 +289,12 @@ TEST(WinInstanceChannelTest, ANameTakenByAnotherUserLeavesThisCopyToRunAlone)
 {
     const std::wstring name = TestPipeName();
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)", SDDL_REVISION_1,
-                                                                       &descriptor, nullptr));
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)", SDDL_REVISION_1, &descriptor,
+                                                                       nullptr));
     SECURITY_ATTRIBUTES attributes {sizeof attributes, descriptor, FALSE};
-    HANDLE squatter = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                         PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0,
-                                         &attributes);
+    HANDLE squatter
+        = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
+                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, &attributes);
     ::LocalFree(descriptor);
     ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
 

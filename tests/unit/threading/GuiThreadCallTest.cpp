@@ -1,5 +1,6 @@
-#include "platform/fake/CFakeGuiThread.h"
 #include "threading/GuiThreadCall.h"
+
+#include "platform/fake/CFakeGuiThread.h"
 
 #include <gtest/gtest.h>
 
