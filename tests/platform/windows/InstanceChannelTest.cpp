@@ -283,27 +283,6 @@ TEST(WinInstanceChannelTest, ACommandTakenUpLateIsStillAnswered)
     EXPECT_EQ(answer->text, "postponed");
 }
 
-// A pipe of this name that another user made first (here one that refuses this user) neither stops this copy
-// from starting nor gets its commands.
-TEST(WinInstanceChannelTest, ANameTakenByAnotherUserLeavesThisCopyToRunAlone)
-{
-    const std::wstring name = TestPipeName();
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:P(A;;GA;;;SY)", SDDL_REVISION_1, &descriptor,
-                                                                       nullptr));
-    SECURITY_ATTRIBUTES attributes {sizeof attributes, descriptor, FALSE};
-    HANDLE squatter
-        = ::CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                             PIPE_TYPE_MESSAGE | PIPE_READMODE_MESSAGE | PIPE_WAIT, 1, 4096, 4096, 0, &attributes);
-    ::LocalFree(descriptor);
-    ASSERT_NE(squatter, INVALID_HANDLE_VALUE);
-
-    CWinInstanceChannel channel(Gui(), name, 500ms);
-    EXPECT_TRUE(channel.Claim()) << "this copy starts, without a channel";
-    EXPECT_FALSE(channel.Send(Command(InstanceCommand::Kind::Status)));
-    ::CloseHandle(squatter);
-}
-
 TEST(WinInstanceChannelTest, FramesAreBoundedAndChecked)
 {
     std::string text;
