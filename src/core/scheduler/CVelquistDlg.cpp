@@ -16,6 +16,7 @@
 #include "ports/Services.h"
 #include "scheduler/CommandLine.h"
 #include "settings/CSettings.h"
+#include "settings/Version.h"
 #include "views/IActionView.h"
 #include "views/ICountdownView.h"
 #include "views/IMessageBox.h"
@@ -659,7 +660,9 @@ void CVelquistDlg::OnFeatureRequest()
 
 void CVelquistDlg::OnAbout()
 {
-    m_view.RunAbout();
+    std::string versionText;
+    GetProgramVersionText(versionText);
+    m_view.RunAbout(AboutVersionLine(versionText));
 }
 
 void CVelquistDlg::OnOptions()
