@@ -6,16 +6,11 @@ namespace velquist {
 
 class COptions;
 
-// The Options dialog's title.
-inline constexpr const char* kOptionsTitle = "Velquist Options";
-// The Options dialog's second check box.
-inline constexpr const char* kCloseProgramsText = "Close programs without asking (unsaved work may be lost)";
-
-// The check boxes beside the warning's, each stored as one on/off setting (labels in scheduler/ScheduleTexts.h).
+// The check boxes beside the warning's, each stored as one on/off setting.
 enum class OptionBox { KeepAwake, ShowCountdown };
 
 // The Options dialog as a window shows it: the "Warn before shutdown" check box, the seconds box (at most
-// three characters can be typed) with its "Seconds" label, the kCloseProgramsText and OptionBox check boxes, and OK.
+// three characters can be typed) with its "Seconds" label, the close-programs and OptionBox check boxes, and OK.
 // Escape and the close box cancel. The window forwards to the COptions it runs: OnInitDialog when it opens, OnOK,
 // OnCheckWarn when the box is clicked, OnChangeEditWarn when the text is edited.
 class IOptionsView {
@@ -30,7 +25,7 @@ public:
     virtual void SetEditText(const std::string& text) = 0;
     virtual bool IsChecked() const = 0;
     virtual void SetChecked(bool checked) = 0;
-    // The kCloseProgramsText check box.
+    // The "Close programs without asking" check box.
     virtual bool IsCloseProgramsChecked() const = 0;
     virtual void SetCloseProgramsChecked(bool checked) = 0;
     // Enables or disables the seconds box and its label together.

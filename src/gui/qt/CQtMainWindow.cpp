@@ -3,11 +3,11 @@
 #include "CAboutDlg.h"
 #include "CQtTrayIcon.h"
 #include "HelpDocument.h"
+#include "UiText.h"
 #include "gui/qt/CUpdateProgressDlg.h"
 #include "scheduler/ActionTexts.h"
 #include "scheduler/CVelquistDlg.h"
 #include "update/CUpdateProgress.h"
-#include "views/AboutTexts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -81,11 +81,11 @@ CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<vo
     m_timePicker->setTimeSpec(Qt::UTC);
     m_timePicker->setAlignment(Qt::AlignRight);
 
-    m_startButton = new QPushButton(QStringLiteral("&Start Timer"), this);
+    m_startButton = new QPushButton(UiText(TextId::MainStartTimer), this);
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setFocusPolicy(Qt::ClickFocus);
     m_startButton->setAutoDefault(false);
-    m_stopButton = new QPushButton(QStringLiteral("Stop Timer"), this);
+    m_stopButton = new QPushButton(UiText(TextId::MainStopTimer), this);
     m_stopButton->setObjectName(QStringLiteral("stopButton"));
     m_stopButton->setAutoDefault(false);
 
@@ -96,7 +96,7 @@ CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<vo
     row->addWidget(m_stopButton);
     layout->addLayout(row);
 
-    m_statusLine = new QLabel(QStringLiteral("Static"), this);
+    m_statusLine = new QLabel(UiText(TextId::MainStatusPlaceholder), this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setTextFormat(Qt::PlainText);
     layout->addWidget(m_statusLine);
@@ -138,22 +138,22 @@ template<class Handler> void CQtMainWindow::Forward(Handler handler)
 
 void CQtMainWindow::BuildMenu(QMenuBar* menuBar)
 {
-    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menuBar->addMenu(UiText(TextId::MenuHelp));
     help->setObjectName(QStringLiteral("helpMenu"));
     auto add = [this](QMenu* menu, const char* name, const QString& text, void (CVelquistDlg::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, [this, handler] { Forward(handler); });
     };
-    add(help, "actionHelpDocument", QStringLiteral("Help Document"), &CVelquistDlg::OnHelpDocument);
-    add(help, "actionDonate", QStringLiteral("Donate"), &CVelquistDlg::OnDonate);
-    add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &CVelquistDlg::OnBugReport);
-    add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &CVelquistDlg::OnFeatureRequest);
+    add(help, "actionHelpDocument", UiText(TextId::MenuHelpDocument), &CVelquistDlg::OnHelpDocument);
+    add(help, "actionDonate", UiText(TextId::MenuDonate), &CVelquistDlg::OnDonate);
+    add(help, "actionBugReport", UiText(TextId::MenuBugReport), &CVelquistDlg::OnBugReport);
+    add(help, "actionFeatureRequest", UiText(TextId::MenuFeatureRequest), &CVelquistDlg::OnFeatureRequest);
     help->addSeparator();
-    add(help, "actionAbout", QString::fromUtf8(kAboutTitle), &CVelquistDlg::OnAbout);
-    QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
+    add(help, "actionAbout", UiText(TextId::MenuAbout), &CVelquistDlg::OnAbout);
+    QMenu* tools = menuBar->addMenu(UiText(TextId::MenuTools));
     tools->setObjectName(QStringLiteral("toolsMenu"));
-    add(tools, "actionOptions", QStringLiteral("Options"), &CVelquistDlg::OnOptions);
+    add(tools, "actionOptions", UiText(TextId::MenuOptions), &CVelquistDlg::OnOptions);
 }
 
 // The window manager's system menu cannot be extended; the icon's menu carries its About item instead.
@@ -161,7 +161,7 @@ QMenu* CQtMainWindow::BuildTrayMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("trayMenu"));
-    QAction* about = menu->addAction(QString::fromUtf8(kAboutMenuItem));
+    QAction* about = menu->addAction(UiText(TextId::SystemMenuAbout));
     about->setObjectName(QStringLiteral("actionTrayAbout"));
     connect(about, &QAction::triggered, this, [this] { Forward(&CVelquistDlg::OnAbout); });
     return menu;

@@ -12,6 +12,7 @@ BOOL CAboutDlg::OnInitDialog()
     std::string versionText;
     GetProgramVersionText(versionText);
     m_versionText = AboutVersionLine(versionText);
+    SetItemTexts(kAboutTexts);
     SetItemText(IDC_VERSION_TEXT, m_versionText);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     return TRUE;
