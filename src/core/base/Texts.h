@@ -91,6 +91,8 @@ enum class TextGroup {
     X(Status, MissedClockMessage, "The %s time %s passed when the clock was changed. Nothing was done.", "") \
     X(Status, MissedAsleepStatus, "Missed: the %s time %s passed while the computer was asleep.", "") \
     X(Status, MissedClockStatus, "Missed: the %s time %s passed when the clock was changed.", "") \
+    X(Status, ActionUnavailable, "This action is not available on this system.", "") \
+    X(Status, ActionNotOffered, "Not available on this system.", "") \
     /* The action box's labels, which also begin the texts of every action but Power off */ \
     X(Words, ActionPowerOff, "Power off", "") \
     X(Words, ActionRestart, "Restart", "") \
