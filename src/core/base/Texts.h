@@ -93,6 +93,7 @@ enum class TextGroup {
     X(Status, MissedClockStatus, "Missed: the %s time %s passed when the clock was changed.", "") \
     X(Status, ActionUnavailable, "This action is not available on this system.", "") \
     X(Status, ActionNotOffered, "Not available on this system.", "") \
+    X(Status, SocketsFailed, "Windows sockets initialization failed.", "") \
     /* The action box's labels, which also begin the texts of every action but Power off */ \
     X(Words, ActionPowerOff, "Power off", "") \
     X(Words, ActionRestart, "Restart", "") \

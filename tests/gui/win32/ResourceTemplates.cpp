@@ -301,6 +301,8 @@ void CheckTemplatesAgainstTextTable()
     ::DestroyMenu(menu);
     ::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX, text, 128);
     Check(Utf8(text) == english(velquist::TextId::SystemMenuAbout), "string 101 is the table's");
+    ::LoadStringW(::GetModuleHandleW(nullptr), IDS_SOCKETS_INIT_FAILED, text, 128);
+    Check(Utf8(text) == english(velquist::TextId::SocketsFailed), "string 103 is the table's");
 }
 
 constexpr DWORD kNone = 0;
