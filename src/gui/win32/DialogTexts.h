@@ -3,6 +3,8 @@
 #include "base/Texts.h"
 #include "resource.h"
 
+#include <windows.h> // IDOK, IDCANCEL
+
 namespace velquist {
 
 // Which text of the core's table each control of a dialog template shows. The templates keep their English,
