@@ -42,7 +42,4 @@ std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::t
 // "A shutdown is scheduled for 23:30".
 std::string KeepAwakeReason(PowerAction action, const std::string& momentText);
 
-inline constexpr const char* kKeepAwakeLabel = "Keep the computer awake until the shutdown time";
-inline constexpr const char* kShowCountdownLabel = "Show the countdown window";
-
 } // namespace velquist

@@ -39,9 +39,6 @@ TrayAction DecideTrayAction(TrayCallback live, TrayEvent event);
 std::string BalloonText(int seconds);
 std::string CountdownStatus(int seconds);
 
-inline constexpr const char* kAbortedStatus = "Shutdown aborted as requested";
-inline constexpr const char* kRefusedStatus = "The system refused to power off.";
-
 // The main window as the countdown needs it.
 class IShutdownWindow {
 public:

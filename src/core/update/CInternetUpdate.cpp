@@ -3,6 +3,7 @@
 #include "SelfInstall.h"
 #include "VelquistConfig.h"
 #include "base/Atoi.h"
+#include "base/Texts.h"
 #include "ports/Services.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Registry.h"
@@ -98,9 +99,9 @@ bool CInternetUpdate::OnInitDialog(IRetrievalProgress& progress)
 {
     m_result = UpdateResult::NothingToReport;
     progress.SetProgressPos(0);
-    progress.SetStatusText("Checking for an update ");
+    progress.SetStatusText(std::string(Text(TextId::ProgressCheckingStatus)));
     if (!m_url.Valid()) {
-        m_views.boxes.AppMessage("URL descriptors are not valid, Update cannot continue.");
+        m_views.boxes.AppMessage(std::string(Text(TextId::UpdateBadDescriptors)));
         return false;
     }
     // Told before anything is fetched; the dialog then ends with nothing started.

@@ -3,9 +3,9 @@
 #include "CAboutDlg.h"
 #include "CQtTrayIcon.h"
 #include "HelpDocument.h"
+#include "UiText.h"
 #include "gui/qt/CUpdateProgressDlg.h"
 #include "scheduler/ActionTexts.h"
-#include "views/AboutTexts.h"
 #include "views/IMainWindowCommands.h"
 
 #include <QAction>
@@ -80,11 +80,11 @@ CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<vo
     m_timePicker->setTimeSpec(Qt::UTC);
     m_timePicker->setAlignment(Qt::AlignRight);
 
-    m_startButton = new QPushButton(QStringLiteral("&Start Timer"), this);
+    m_startButton = new QPushButton(UiText(TextId::MainStartTimer), this);
     m_startButton->setObjectName(QStringLiteral("startButton"));
     m_startButton->setFocusPolicy(Qt::ClickFocus);
     m_startButton->setAutoDefault(false);
-    m_stopButton = new QPushButton(QStringLiteral("Stop Timer"), this);
+    m_stopButton = new QPushButton(UiText(TextId::MainStopTimer), this);
     m_stopButton->setObjectName(QStringLiteral("stopButton"));
     m_stopButton->setAutoDefault(false);
 
@@ -95,7 +95,7 @@ CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<vo
     row->addWidget(m_stopButton);
     layout->addLayout(row);
 
-    m_statusLine = new QLabel(QStringLiteral("Static"), this);
+    m_statusLine = new QLabel(UiText(TextId::MainStatusPlaceholder), this);
     m_statusLine->setObjectName(QStringLiteral("statusLine"));
     m_statusLine->setTextFormat(Qt::PlainText);
     layout->addWidget(m_statusLine);
@@ -138,22 +138,22 @@ template<class Handler> void CQtMainWindow::Forward(Handler handler)
 
 void CQtMainWindow::BuildMenu(QMenuBar* menuBar)
 {
-    QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
+    QMenu* help = menuBar->addMenu(UiText(TextId::MenuHelp));
     help->setObjectName(QStringLiteral("helpMenu"));
     auto add = [this](QMenu* menu, const char* name, const QString& text, void (IMainWindowCommands::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, [this, handler] { Forward(handler); });
     };
-    add(help, "actionHelpDocument", QStringLiteral("Help Document"), &IMainWindowCommands::OnHelpDocument);
-    add(help, "actionDonate", QStringLiteral("Donate"), &IMainWindowCommands::OnDonate);
-    add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &IMainWindowCommands::OnBugReport);
-    add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &IMainWindowCommands::OnFeatureRequest);
+    add(help, "actionHelpDocument", UiText(TextId::MenuHelpDocument), &IMainWindowCommands::OnHelpDocument);
+    add(help, "actionDonate", UiText(TextId::MenuDonate), &IMainWindowCommands::OnDonate);
+    add(help, "actionBugReport", UiText(TextId::MenuBugReport), &IMainWindowCommands::OnBugReport);
+    add(help, "actionFeatureRequest", UiText(TextId::MenuFeatureRequest), &IMainWindowCommands::OnFeatureRequest);
     help->addSeparator();
-    add(help, "actionAbout", QString::fromUtf8(kAboutTitle), &IMainWindowCommands::OnAbout);
-    QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
+    add(help, "actionAbout", UiText(TextId::MenuAbout), &IMainWindowCommands::OnAbout);
+    QMenu* tools = menuBar->addMenu(UiText(TextId::MenuTools));
     tools->setObjectName(QStringLiteral("toolsMenu"));
-    add(tools, "actionOptions", QStringLiteral("Options"), &IMainWindowCommands::OnOptions);
+    add(tools, "actionOptions", UiText(TextId::MenuOptions), &IMainWindowCommands::OnOptions);
 }
 
 // The window manager's system menu cannot be extended; the icon's menu carries its About item instead.
@@ -161,7 +161,7 @@ QMenu* CQtMainWindow::BuildTrayMenu()
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("trayMenu"));
-    QAction* about = menu->addAction(QString::fromUtf8(kAboutMenuItem));
+    QAction* about = menu->addAction(UiText(TextId::SystemMenuAbout));
     about->setObjectName(QStringLiteral("actionTrayAbout"));
     connect(about, &QAction::triggered, this, [this] { Forward(&IMainWindowCommands::OnAbout); });
     return menu;

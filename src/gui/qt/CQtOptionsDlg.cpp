@@ -1,6 +1,6 @@
 #include "CQtOptionsDlg.h"
 
-#include "scheduler/ScheduleTexts.h"
+#include "UiText.h"
 #include "views/IOptionsCommands.h"
 #include "views/IOptionsView.h"
 
@@ -38,13 +38,13 @@ private:
 CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptionsDialog"));
-    setWindowTitle(QString::fromUtf8(kOptionsTitle));
+    setWindowTitle(UiText(TextId::OptionsTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(UiText(TextId::OptionsOk), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
-    m_checkWarn = new QCheckBox(QStringLiteral("Warn before shutdown"), this);
+    m_checkWarn = new QCheckBox(UiText(TextId::OptionsWarn), this);
     m_checkWarn->setObjectName(QStringLiteral("checkWarn"));
     m_editBox = new QLineEdit(this);
     m_editBox->setObjectName(QStringLiteral("editWarn"));
@@ -52,16 +52,16 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     m_editBox->setValidator(new CMaxCharsValidator(m_editBox, static_cast<int>(kMaxWarnSecondsChars)));
     m_editBox->setFixedWidth(m_editBox->fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 16);
     m_editBox->setEnabled(false);
-    m_secondsLabel = new QLabel(QStringLiteral("Seconds"), this);
+    m_secondsLabel = new QLabel(UiText(TextId::OptionsSeconds), this);
     m_secondsLabel->setObjectName(QStringLiteral("secondsLabel"));
     m_secondsLabel->setBuddy(m_editBox);
     m_secondsLabel->setEnabled(false);
-    m_keepAwake = new QCheckBox(QString::fromUtf8(kKeepAwakeLabel), this);
+    m_keepAwake = new QCheckBox(UiText(TextId::OptionsKeepAwake), this);
     m_keepAwake->setObjectName(QStringLiteral("checkKeepAwake"));
-    m_showCountdown = new QCheckBox(QString::fromUtf8(kShowCountdownLabel), this);
+    m_showCountdown = new QCheckBox(UiText(TextId::OptionsShowCountdown), this);
     m_showCountdown->setObjectName(QStringLiteral("checkShowCountdown"));
 
-    m_closePrograms = new QCheckBox(QString::fromUtf8(kCloseProgramsText), this);
+    m_closePrograms = new QCheckBox(UiText(TextId::OptionsClosePrograms), this);
     m_closePrograms->setObjectName(QStringLiteral("closePrograms"));
 
     auto* layout = new QGridLayout(this);

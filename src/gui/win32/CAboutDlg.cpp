@@ -10,6 +10,7 @@ CAboutDlg::CAboutDlg(std::string versionLine) : CDialog(IDD_ABOUTBOX), m_version
 
 BOOL CAboutDlg::OnInitDialog()
 {
+    SetItemTexts(kAboutTexts);
     SetItemText(IDC_VERSION_TEXT, m_versionText);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     return TRUE;

@@ -20,6 +20,7 @@ int CUpdateProgressDlg::RunModal(IProgressCommands& progress)
 
 BOOL CUpdateProgressDlg::OnInitDialog()
 {
+    SetItemTexts(kUpdateProgressTexts);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     m_pProgress->OnInitDialog();
     return TRUE;

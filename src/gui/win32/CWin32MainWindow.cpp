@@ -31,6 +31,29 @@ HICON LoadProgramIcon(int widthMetric, int heightMetric)
                                            ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric), 0));
 }
 
+// The menu's texts from the text table: the popups by position, the commands by id.
+void SetMenuTexts(HMENU menu)
+{
+    if (menu == nullptr) {
+        return;
+    }
+    auto setText = [menu](UINT item, BOOL byPosition, TextId text) {
+        std::wstring value = Widen(Text(text));
+        MENUITEMINFOW info {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = value.data();
+        ::SetMenuItemInfoW(menu, item, byPosition, &info);
+    };
+    UINT position = 0;
+    for (const TextId popup : kMainMenuPopupTexts) {
+        setText(position++, TRUE, popup);
+    }
+    for (const ControlText& command : kMainMenuTexts) {
+        setText(static_cast<UINT>(command.id), FALSE, command.text);
+    }
+}
+
 int ControlId(MainControl control)
 {
     switch (control) {
@@ -94,12 +117,13 @@ BOOL CWin32MainWindow::OnInitDialog()
 {
     HWND window = GetHwnd();
     if (HMENU systemMenu = ::GetSystemMenu(window, FALSE); systemMenu != nullptr) {
-        wchar_t about[128] = {};
-        if (::LoadStringW(Instance(), IDS_ABOUTBOX, about, 128) > 0) {
+        if (const std::wstring about = Widen(Text(TextId::SystemMenuAbout)); !about.empty()) {
             ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about);
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
     }
+    SetItemTexts(kMainWindowTexts);
+    SetMenuTexts(::GetMenu(window));
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_tray.Attach(window);

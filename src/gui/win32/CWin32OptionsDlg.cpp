@@ -1,8 +1,6 @@
 #include "CWin32OptionsDlg.h"
 
-#include "platform/windows/WinText.h"
 #include "resource.h"
-#include "scheduler/ScheduleTexts.h"
 #include "views/IOptionsCommands.h"
 
 namespace velquist {
@@ -23,10 +21,7 @@ BOOL CWin32OptionsDlg::OnInitDialog()
     // Typing stops at three characters; a longer text put in by the program stays whole, so that the length
     // check can tell the user about it.
     ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, kMaxWarnSecondsChars, 0);
-    ::SetWindowTextW(GetHwnd(), Widen(kOptionsTitle).c_str());
-    SetItemText(IDC_CHECK_KEEP_AWAKE, kKeepAwakeLabel);
-    SetItemText(IDC_CHECK_SHOW_COUNTDOWN, kShowCountdownLabel);
-    SetItemText(IDC_CHECK_CLOSE_PROGRAMS, kCloseProgramsText);
+    SetItemTexts(kOptionsTexts);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     if (m_pDialog != nullptr) {
         m_pDialog->OnInitDialog();
