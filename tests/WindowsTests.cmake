@@ -91,10 +91,12 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
     endif()
 endif()
 
-# The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue and the
-# program's end. Its message boxes need a display, so it runs in a prefix of its own with one.
+# The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue, the
+# program's end and the delay-load hook. Its message boxes need a display, so it runs in a prefix of its own with one.
 if(TARGET velquist_gui AND VELQUIST_UNIT_TESTS)
-    add_executable(velquist_win32_frontend_tests gui/win32/FrontEndTest.cpp)
+    # With the program's delay-load hook, which the test calls as the helper does.
+    add_executable(velquist_win32_frontend_tests gui/win32/FrontEndTest.cpp
+                                                 ${PROJECT_SOURCE_DIR}/src/gui/win32/SystemLibraries.cpp)
     target_link_libraries(velquist_win32_frontend_tests PRIVATE velquist_gui velquist_resources GTest::gtest_main)
     add_test(NAME Win32FrontEnd
              COMMAND ${_with_display} ${_in_own_prefix} ${CMAKE_BINARY_DIR}/wineprefix-gui
@@ -104,9 +106,11 @@ if(TARGET velquist_gui AND VELQUIST_UNIT_TESTS)
 
     # The resources of res/windows checked against the windows' contract: its dialogs need a display too.
     add_executable(velquist_resource_tests gui/win32/ResourceTemplates.cpp)
-    target_link_libraries(velquist_resource_tests PRIVATE velquist_resources velquist_resource_ids comctl32 version)
+    # It also compares the templates' English with the text table that the dialogs read (velquist_core_base).
+    target_link_libraries(velquist_resource_tests PRIVATE velquist_resources velquist_resource_ids velquist_core_base
+                                                          comctl32 version)
     get_target_property(_resources_dir velquist_resources BINARY_DIR)
-    target_include_directories(velquist_resource_tests PRIVATE ${_resources_dir})
+    target_include_directories(velquist_resource_tests PRIVATE ${_resources_dir} ${PROJECT_SOURCE_DIR}/src/gui/win32)
     target_link_options(velquist_resource_tests PRIVATE -municode)
     if(CMAKE_CROSSCOMPILING)
         set(_runner ${_in_own_prefix} ${CMAKE_BINARY_DIR}/wineprefix-gui)

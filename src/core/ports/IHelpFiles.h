@@ -13,6 +13,9 @@ public:
     // True when a viewer for compiled help files is at hand, so that opening one shows it.
     virtual bool HaveViewer() = 0;
 
+    // True when a web browser is at hand to show an extracted topic.
+    virtual bool HaveBrowser() = 0;
+
     // Extracts topic (a path inside helpFile, such as "/gettingstarted.htm") and the pages it links to into the
     // program's private folder. Returns the extracted topic's path, or empty when it could not be extracted.
     virtual std::string ExtractTopic(const std::string& helpFile, const std::string& topic) = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PowerAction.h"
+#include "base/Texts.h"
 
 #include <functional>
 #include <string>
@@ -49,7 +50,7 @@ public:
             RequestPowerOff(std::move(done));
         } else {
             PowerOffResult refused;
-            refused.reason = "This action is not available on this system.";
+            refused.reason = Text(TextId::ActionUnavailable);
             done(refused);
         }
     }
@@ -60,7 +61,7 @@ public:
     {
         for (const PowerAction action : kAllActions) {
             if (action != PowerAction::PowerOff) {
-                done(action, ActionAvailability {false, "Not available on this system."});
+                done(action, ActionAvailability {false, std::string(Text(TextId::ActionNotOffered))});
             }
         }
     }

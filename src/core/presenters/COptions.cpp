@@ -1,5 +1,6 @@
 #include "COptions.h"
 
+#include "base/Texts.h"
 #include "settings/CSettings.h"
 #include "views/IMessageBox.h"
 #include "views/IOptionsView.h"
@@ -90,7 +91,7 @@ bool COptions::TakeEditWarn()
     if (CharacterCount(m_editWarn) <= kMaxEditWarn) {
         return true;
     }
-    m_boxes.AppMessage("Enter no more than 3 characters.");
+    m_boxes.AppMessage(std::string(Text(TextId::OptionsTooLong)));
     m_view.FocusEditText();
     return false;
 }

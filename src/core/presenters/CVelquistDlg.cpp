@@ -4,10 +4,12 @@
 #include "VelquistConfig.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
+#include "ports/IHelpFiles.h"
 #include "ports/Services.h"
 #include "schedule/CAtMomentTrigger.h"
 #include "schedule/Schedule.h"
 #include "schedule/ScheduleTexts.h"
+#include "settings/Version.h"
 #include "views/IActionView.h"
 #include "views/ICountdownView.h"
 #include "views/IMessageBox.h"
@@ -88,6 +90,17 @@ void CVelquistDlg::SetInitialCommand(const InstanceCommand& command, std::functi
 {
     m_initialCommand = command;
     m_reportInitial = std::move(report);
+}
+
+InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
+{
+    if (command.kind != InstanceCommand::Kind::Start || command.action) {
+        return m_session.OnCommand(command);
+    }
+    // The command line always names an action; a caller that does not (D-Bus Start with "") takes the window's.
+    InstanceCommand withAction = command;
+    withAction.action = m_view.ActionView().SelectedAction();
+    return m_session.OnCommand(withAction);
 }
 
 void CVelquistDlg::OnActionChanged()
@@ -178,7 +191,16 @@ void CVelquistDlg::OnClose()
 
 void CVelquistDlg::OnHelpDocument()
 {
-    m_view.DisplayHelpTopic(HelpTopicPath(m_services.files.ProgramPath()));
+    // Either way something is said on screen: a click that shows nothing looks like a program that hangs.
+    if (!m_services.help.HaveViewer() && !m_services.help.HaveBrowser()) {
+        m_boxes.AppMessage(std::string(kNoHelpProgramText));
+        return;
+    }
+    const std::string topic = HelpTopicPath(m_services.files.ProgramPath());
+    if (!m_view.DisplayHelpTopic(topic)) {
+        const auto parts = SplitHelpTopic(topic);
+        m_boxes.AppMessage(HelpNotShownText(parts ? parts->file : topic));
+    }
 }
 
 void CVelquistDlg::OnDonate()
@@ -198,7 +220,9 @@ void CVelquistDlg::OnFeatureRequest()
 
 void CVelquistDlg::OnAbout()
 {
-    m_view.RunAbout();
+    std::string versionText;
+    GetProgramVersionText(versionText);
+    m_view.RunAbout(AboutVersionLine(versionText));
 }
 
 void CVelquistDlg::OnOptions()

@@ -4,6 +4,7 @@
 #include "IUpdateCheck.h"
 #include "ports/IInstanceChannel.h"
 #include "schedule/CScheduleSession.h"
+#include "views/IMainWindowCommands.h"
 #include "views/IMainWindowView.h"
 
 #include <functional>
@@ -21,7 +22,7 @@ struct CServices;
 // The main window's presenter: shows the schedule session in the window and forwards the window's commands to
 // it; runs the menu links, the Options dialog and the hand-over to the update check at its first timer tick. A
 // window (IMainWindowView) shows it and forwards the user's commands to it.
-class CVelquistDlg final : private IScheduleListener {
+class CVelquistDlg final : public IMainWindowCommands, private IScheduleListener {
 public:
     // Timer ids and periods of the window: timer 0 is the window's, the others the session's.
     enum TimerId {
@@ -45,31 +46,32 @@ public:
     int DoModal();
 
     // What the window forwards.
-    void OnInitDialog();
-    void OnStartTimer();
-    void OnStopTimer() { m_session.Stop(); }
-    void OnTimer(int id);
+    void OnInitDialog() override;
+    void OnStartTimer() override;
+    void OnStopTimer() override { m_session.Stop(); }
+    void OnTimer(int id) override;
     // The close box (and the program's end on a signal): no power-off follows.
-    void OnClose();
+    void OnClose() override;
     // The minimise button: the window hides instead, when an icon can bring it back.
-    void OnMinimize();
-    void OnHelpDocument();
-    void OnDonate();
-    void OnBugReport();
-    void OnFeatureRequest();
-    void OnAbout();
-    void OnOptions();
+    void OnMinimize() override;
+    void OnHelpDocument() override;
+    void OnDonate() override;
+    void OnBugReport() override;
+    void OnFeatureRequest() override;
+    void OnAbout() override;
+    void OnOptions() override;
     // The countdown window's buttons (Escape is Abort).
-    void OnCountdownAbort() { m_session.AbortCountdown(); }
-    void OnPostpone(int minutes) { m_session.PostponeCountdown(minutes); }
-    void OnPowerOffNow() { m_session.ActNow(); }
+    void OnCountdownAbort() override { m_session.AbortCountdown(); }
+    void OnPostpone(int minutes) override { m_session.PostponeCountdown(minutes); }
+    void OnPowerOffNow() override { m_session.ActNow(); }
     // The machine is about to sleep (true) or has woken (false).
     void OnSleep(bool sleeping) { m_session.OnSleep(sleeping); }
     // The user chose another action in the action box.
-    void OnActionChanged();
+    void OnActionChanged() override;
 
-    // A command handed over by a later start (or the command line of this one).
-    InstanceReply OnCommand(const InstanceCommand& command) { return m_session.OnCommand(command); }
+    // A command handed over by a later start (or the command line of this one); a start that names no action
+    // takes the one the window shows.
+    InstanceReply OnCommand(const InstanceCommand& command);
     // The run's log (the start-up log's stream), where a missed schedule is noted; none when nullptr.
     void SetRunLog(std::ostream* log) { m_session.SetRunLog(log); }
     // A command to carry out once the window is initialised; report receives its reply.

@@ -1,6 +1,7 @@
 #include "ActionTexts.h"
 
 #include "ScheduleTexts.h"
+#include "base/Texts.h"
 
 #include <cstdio>
 
@@ -10,20 +11,26 @@ namespace {
 
 struct ActionWords {
     PowerAction action;
-    std::string_view label; // the action box, and the start of every text but Power off's
-    std::string_view lowerNoun; // inside the first status line
-    std::string_view verb; // "The system refused to <verb>."
-    std::string_view verbObject; // "The system refused to <verbObject>."
-    std::string_view object; // "<program> is blocking <object>"
+    TextId label; // the action box, and the start of every text but Power off's
+    TextId lowerNoun; // inside the first status line
+    TextId verb; // "The system refused to <verb>."
+    TextId verbObject; // "The system refused to <verbObject>."
+    TextId object; // "<program> is blocking <object>"
 };
 
 constexpr ActionWords kWords[] = {
-    {PowerAction::PowerOff, "Power off", "shutdown", "power off", "power off the computer", "the power-off"},
-    {PowerAction::Restart, "Restart", "restart", "restart", "restart the computer", "the restart"},
-    {PowerAction::Sleep, "Sleep", "sleep", "sleep", "put the computer to sleep", "sleep"},
-    {PowerAction::Hibernate, "Hibernate", "hibernate", "hibernate", "hibernate the computer", "hibernation"},
-    {PowerAction::LogOff, "Log off", "log off", "log off", "log off the session", "the log-off"},
-    {PowerAction::Lock, "Lock", "lock", "lock", "lock the session", "the lock"},
+    {PowerAction::PowerOff, TextId::ActionPowerOff, TextId::LowerPowerOff, TextId::VerbPowerOff,
+     TextId::VerbObjectPowerOff, TextId::BlockedPowerOff},
+    {PowerAction::Restart, TextId::ActionRestart, TextId::LowerRestart, TextId::VerbRestart, TextId::VerbObjectRestart,
+     TextId::BlockedRestart},
+    {PowerAction::Sleep, TextId::ActionSleep, TextId::LowerSleep, TextId::VerbSleep, TextId::VerbObjectSleep,
+     TextId::BlockedSleep},
+    {PowerAction::Hibernate, TextId::ActionHibernate, TextId::LowerHibernate, TextId::VerbHibernate,
+     TextId::VerbObjectHibernate, TextId::BlockedHibernate},
+    {PowerAction::LogOff, TextId::ActionLogOff, TextId::LowerLogOff, TextId::VerbLogOff, TextId::VerbObjectLogOff,
+     TextId::BlockedLogOff},
+    {PowerAction::Lock, TextId::ActionLock, TextId::LowerLock, TextId::VerbLock, TextId::VerbObjectLock,
+     TextId::BlockedLock},
 };
 
 const ActionWords& Words(PowerAction action)
@@ -40,67 +47,67 @@ const ActionWords& Words(PowerAction action)
 
 std::string_view ActionLabel(PowerAction action)
 {
-    return Words(action).label;
+    return Text(Words(action).label);
 }
 
 std::string ActionNoun(PowerAction action)
 {
-    return action == PowerAction::PowerOff ? "Shutdown" : std::string(Words(action).label);
+    return std::string(Text(action == PowerAction::PowerOff ? TextId::NounShutdown : Words(action).label));
 }
 
 std::string_view ActionLowerNoun(PowerAction action)
 {
-    return Words(action).lowerNoun;
+    return Text(Words(action).lowerNoun);
+}
+
+std::string_view ActionLowerNounInLog(PowerAction action)
+{
+    return TextEntryOf(Words(action).lowerNoun).english;
 }
 
 std::string InitialStatus(PowerAction action)
 {
-    return "Choose the " + std::string(ActionLowerNoun(action)) + " date and time then click 'Start Timer'";
+    return FormatText(TextId::StatusInitial, {ActionLowerNoun(action)});
 }
 
 std::string ScheduledStatus(PowerAction action)
 {
-    return ActionNoun(action) + " scheduled for specified time.";
+    return FormatText(TextId::StatusScheduled, {ActionNoun(action)});
 }
 
 std::string StoppedStatus(PowerAction action)
 {
-    return ActionNoun(action) + " timer stopped as requested.";
+    return FormatText(TextId::StatusStopped, {ActionNoun(action)});
 }
 
 std::string BalloonText(PowerAction action, int seconds)
 {
-    char buffer[160];
-    std::snprintf(buffer, sizeof buffer, "%s will be initiated in %d seconds.  Click here to abort",
-                  ActionNoun(action).c_str(), seconds);
-    return buffer;
+    return FormatText(TextId::NoticeText, {ActionNoun(action), seconds});
 }
 
 std::string CountdownStatus(PowerAction action, int seconds)
 {
-    char buffer[96];
-    std::snprintf(buffer, sizeof buffer, "%s in %d seconds...", ActionNoun(action).c_str(), seconds);
-    return buffer;
+    return FormatText(TextId::StatusCountdown, {ActionNoun(action), seconds});
 }
 
 std::string AbortedStatus(PowerAction action)
 {
-    return ActionNoun(action) + " aborted as requested";
+    return FormatText(TextId::StatusAborted, {ActionNoun(action)});
 }
 
 std::string RefusedStatus(PowerAction action)
 {
-    return "The system refused to " + std::string(Words(action).verb) + ".";
+    return FormatText(TextId::StatusRefused, {Text(Words(action).verb)});
 }
 
 std::string RefusedMessage(PowerAction action)
 {
-    return "The system refused to " + std::string(Words(action).verbObject) + ".";
+    return FormatText(TextId::StatusRefused, {Text(Words(action).verbObject)});
 }
 
 std::string AlreadyRequested(PowerAction action)
 {
-    return "The system has already been asked to " + std::string(Words(action).verb) + ".";
+    return FormatText(TextId::StatusAlreadyRequested, {Text(Words(action).verb)});
 }
 
 namespace {
@@ -118,17 +125,19 @@ std::string ClockText(std::time_t moment, const ILocalTime& zone)
 
 std::string PostponedStatus(PowerAction action, std::time_t moment, std::time_t now, const ILocalTime& zone)
 {
-    return ActionNoun(action) + " postponed to " + MomentText(moment, now, zone) + ".";
+    return FormatText(TextId::StatusPostponed, {ActionNoun(action), MomentText(moment, now, zone)});
 }
 
 std::string DoneStatus(PowerAction action, std::time_t when, const ILocalTime& zone)
 {
-    return ActionNoun(action) + " requested at " + ClockText(when, zone) + ".";
+    return FormatText(TextId::StatusDone, {ActionNoun(action), ClockText(when, zone)});
 }
 
 std::string BlockedText(PowerAction action, const std::string& program, const std::string& why)
 {
-    return program + " is blocking " + std::string(Words(action).object) + (why.empty() ? "." : ": " + why);
+    const std::string_view object = Text(Words(action).object);
+    return why.empty() ? FormatText(TextId::StatusBlocked, {program, object})
+                       : FormatText(TextId::StatusBlockedBecause, {program, object, why});
 }
 
 } // namespace velquist

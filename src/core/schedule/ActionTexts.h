@@ -16,6 +16,8 @@ std::string_view ActionLabel(PowerAction action);
 std::string ActionNoun(PowerAction action);
 // The same inside a sentence: "shutdown", "restart", "log off".
 std::string_view ActionLowerNoun(PowerAction action);
+// The same always in English, for the run's log, whose lines are a file format.
+std::string_view ActionLowerNounInLog(PowerAction action);
 
 // The texts that speak of the action: for Power off, the program's texts of old byte for byte.
 std::string InitialStatus(PowerAction action); // "Choose the shutdown date and time then click 'Start Timer'"

@@ -2,6 +2,7 @@
 
 #include "ActionTexts.h"
 #include "CAtMomentTrigger.h"
+#include "MomentLimits.h"
 #include "ScheduleTexts.h"
 #include "ports/IClock.h"
 #include "ports/IKeepAwake.h"
@@ -27,8 +28,7 @@ constexpr const char* kTimeCaption = "Incorrect Time";
 CScheduleSession::CScheduleSession(const CServices& services, CSettings& settings, IScheduleListener& listener,
                                    std::string appTitle)
     : m_services(services), m_settings(settings), m_listener(listener), m_strAppTitle(std::move(appTitle)),
-      m_shutdown(*this, listener, settings, services.powerOff, m_strAppTitle),
-      m_self(std::make_shared<CScheduleSession*>(this))
+      m_shutdown(*this, listener, settings, services.powerOff, m_strAppTitle)
 {
 }
 
@@ -44,12 +44,8 @@ void CScheduleSession::Open()
     m_listener.ShowAction(action);
     m_shutdown.AddTrayIcon();
     SetStatus(InitialStatus(action));
-    std::weak_ptr<CScheduleSession*> self = m_self;
-    m_services.powerOff.QueryAvailability([self](PowerAction which, const ActionAvailability& availability) {
-        if (const auto alive = self.lock()) {
-            (*alive)->OnAvailability(which, availability);
-        }
-    });
+    m_services.powerOff.QueryAvailability(m_life.Guard(
+        [this](PowerAction which, const ActionAvailability& availability) { OnAvailability(which, availability); }));
 }
 
 void CScheduleSession::OnAvailability(PowerAction action, const ActionAvailability& availability)
@@ -149,6 +145,10 @@ void CScheduleSession::Close()
 
 InstanceReply CScheduleSession::OnCommand(const InstanceCommand& command)
 {
+    // The limits the command line holds to, for every caller: what one system cannot represent is refused.
+    if (std::string limit = CommandLimitError(command, m_services.localTime); !limit.empty()) {
+        return ReplyLine(2, std::move(limit));
+    }
     switch (command.kind) {
     case InstanceCommand::Kind::Show:
         m_listener.ShowWindow(true);
@@ -171,8 +171,8 @@ InstanceReply CScheduleSession::OnCommand(const InstanceCommand& command)
 
 InstanceReply CScheduleSession::StartFromCommand(const InstanceCommand& command)
 {
-    // A script that names no action powers off, whatever the window shows: the same line does the same thing.
-    const PowerAction action = command.action.value_or(PowerAction::PowerOff);
+    // A caller that names no action takes the current choice (the presenter fills in the window's).
+    const PowerAction action = command.action.value_or(m_shutdown.Action());
     const ActionAvailability& availability = m_availability[static_cast<std::size_t>(action)];
     if (!availability.available) {
         return ReplyLine(2, std::string(ActionLabel(action)) + " is not available: " + availability.reason);
@@ -210,7 +210,11 @@ InstanceReply CScheduleSession::Postpone(int seconds)
     const std::time_t now = m_services.clock.Now();
     // During the countdown the moment has passed: the delay counts from now, as the countdown's buttons say.
     // Before it, from the moment that is scheduled.
-    m_tMoment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    const std::time_t moment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    if (!MomentWithinLimit(moment, m_services.localTime)) {
+        return ReplyLine(2, "The moment " + std::string(kTooFarAhead) + ".");
+    }
+    m_tMoment = moment;
     m_trigger->Postpone(m_tMoment);
     // A countdown under way ends; the schedule waits for the new moment.
     EndCountdown();

@@ -5,6 +5,7 @@
 #include "ResumePolicy.h"
 #include "Schedule.h"
 #include "ShutdownWarning.h"
+#include "base/Lifetime.h"
 #include "ports/IInstanceChannel.h"
 
 #include <array>
@@ -122,8 +123,7 @@ private:
     std::string m_strStatus;
     CShutdownWarning m_shutdown;
     std::array<ActionAvailability, kAllActions.size()> m_availability {};
-    // Lets an answer that arrives after this object is gone find nobody.
-    std::shared_ptr<CScheduleSession*> m_self;
+    CLifetime m_life; // lets an answer that arrives after this object is gone find nobody
 };
 
 } // namespace velquist

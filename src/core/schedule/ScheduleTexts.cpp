@@ -1,6 +1,7 @@
 #include "ScheduleTexts.h"
 
 #include "ActionTexts.h"
+#include "base/Texts.h"
 
 #include <cstdio>
 #include <initializer_list>
@@ -10,8 +11,10 @@ namespace velquist {
 
 namespace {
 
-constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                                   "July",    "August",   "September", "October", "November", "December"};
+constexpr TextId kMonths[]
+    = {TextId::MonthJanuary,   TextId::MonthFebruary, TextId::MonthMarch,    TextId::MonthApril,
+       TextId::MonthMay,       TextId::MonthJune,     TextId::MonthJuly,     TextId::MonthAugust,
+       TextId::MonthSeptember, TextId::MonthOctober,  TextId::MonthNovember, TextId::MonthDecember};
 
 std::string Pad2(long long value)
 {
@@ -30,11 +33,6 @@ std::string Join(std::initializer_list<std::string_view> parts)
     return text;
 }
 
-std::string Plural(long long count, const char* one, const char* many)
-{
-    return std::to_string(count) + " " + (count == 1 ? one : many);
-}
-
 } // namespace
 
 std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zone)
@@ -48,12 +46,10 @@ std::string MomentText(std::time_t moment, std::time_t now, const ILocalTime& zo
     if (at.tm_year == today.tm_year && at.tm_yday == today.tm_yday) {
         return clock;
     }
-    std::string text = clock + " on " + std::to_string(at.tm_mday) + " " + kMonths[at.tm_mon];
-    if (at.tm_year != today.tm_year) {
-        text += ' ';
-        text += std::to_string(at.tm_year + 1900);
-    }
-    return text;
+    const std::string_view month = Text(kMonths[at.tm_mon]);
+    return at.tm_year == today.tm_year
+        ? FormatText(TextId::MomentOtherDay, {clock, at.tm_mday, month})
+        : FormatText(TextId::MomentOtherYear, {clock, at.tm_mday, month, at.tm_year + 1900});
 }
 
 namespace {
@@ -61,52 +57,44 @@ namespace {
 // "Power-off" (the window's name for it), else the action's label.
 std::string CountdownNoun(PowerAction action)
 {
-    return action == PowerAction::PowerOff ? "Power-off" : std::string(ActionLabel(action));
+    return std::string(action == PowerAction::PowerOff ? Text(TextId::CountdownPowerOffNoun) : ActionLabel(action));
 }
 
 } // namespace
 
 CountdownLabels CountdownLabelsFor(PowerAction action)
 {
-    return {CountdownNoun(action) + " warning",
-            "Abort",
-            "Postpone",
-            Join({ActionLabel(action), " now"}),
-            {{5, "5 minutes"}, {10, "10 minutes"}, {30, "30 minutes"}, {60, "60 minutes"}}};
+    CountdownLabels labels {FormatText(TextId::CountdownTitle, {CountdownNoun(action)}),
+                            std::string(Text(TextId::CountdownAbort)),
+                            std::string(Text(TextId::CountdownPostpone)),
+                            FormatText(TextId::CountdownActNow, {ActionLabel(action)}),
+                            {}};
+    for (const int minutes : {5, 10, 30, 60}) {
+        labels.postponeChoices.push_back({minutes, FormatPlural(TextId::CountdownMinutes, minutes, {minutes})});
+    }
+    return labels;
 }
 
 std::string CountdownText(PowerAction action, int secondsLeft)
 {
-    return Join({CountdownNoun(action), " in ", Plural(secondsLeft, "second", "seconds")});
+    return FormatPlural(TextId::CountdownLine, secondsLeft, {CountdownNoun(action), secondsLeft});
 }
 
 std::string PostponeActionText(int minutes)
 {
-    return "Postpone " + Plural(minutes, "minute", "minutes");
+    return FormatPlural(TextId::NoticePostpone, minutes, {minutes});
 }
-
-namespace {
-
-// "the shutdown time 23:30 passed while the computer was asleep"
-std::string MissedClause(PowerAction action, const std::string& momentText, MissCause cause)
-{
-    return Join(
-        {"the ", ActionLowerNoun(action), " time ", momentText,
-         cause == MissCause::Asleep ? " passed while the computer was asleep" : " passed when the clock was changed"});
-}
-
-} // namespace
 
 std::string MissedMessage(PowerAction action, const std::string& momentText, MissCause cause)
 {
-    std::string text = MissedClause(action, momentText, cause) + ". Nothing was done.";
-    text[0] = 'T';
-    return text;
+    return FormatText(cause == MissCause::Asleep ? TextId::MissedAsleepMessage : TextId::MissedClockMessage,
+                      {ActionLowerNoun(action), momentText});
 }
 
 std::string MissedStatus(PowerAction action, const std::string& momentText, MissCause cause)
 {
-    return "Missed: " + MissedClause(action, momentText, cause) + ".";
+    return FormatText(cause == MissCause::Asleep ? TextId::MissedAsleepStatus : TextId::MissedClockStatus,
+                      {ActionLowerNoun(action), momentText});
 }
 
 std::string MissedLogLine(PowerAction action, std::time_t moment, std::time_t now, MissCause cause,
@@ -120,7 +108,7 @@ std::string MissedLogLine(PowerAction action, std::time_t moment, std::time_t no
         return std::to_string(fields.tm_year + 1900) + "-" + Pad2(fields.tm_mon + 1) + "-" + Pad2(fields.tm_mday) + " "
             + Pad2(fields.tm_hour) + ":" + Pad2(fields.tm_min) + ":" + Pad2(fields.tm_sec);
     };
-    return Join({"Schedule missed: ", ActionLowerNoun(action), " time ", stamp(moment), ", seen at ", stamp(now),
+    return Join({"Schedule missed: ", ActionLowerNounInLog(action), " time ", stamp(moment), ", seen at ", stamp(now),
                  cause == MissCause::Asleep ? " after a sleep" : " after a clock change", "; nothing was done."});
 }
 
@@ -130,13 +118,14 @@ std::string ScheduledTip(const std::string& appTitle, PowerAction action, std::t
     const long long minutes = moment > now ? (static_cast<long long>(moment - now) + 59) / 60 : 0;
     std::string left;
     if (minutes >= 60) {
-        left = std::to_string(minutes / 60) + " h " + Pad2(minutes % 60) + " min left";
+        left = FormatText(TextId::TipHoursLeft, {minutes / 60, Pad2(minutes % 60)});
     } else if (minutes >= 1) {
-        left = Plural(minutes, "minute", "minutes") + " left";
+        left = FormatPlural(TextId::TipMinutesLeft, minutes, {minutes});
     } else {
-        left = "due now";
+        left = Text(TextId::TipDueNow);
     }
-    return appTitle + "\n" + ActionNoun(action) + " at " + MomentText(moment, now, zone) + " (" + left + ")";
+    return appTitle + "\n"
+        + FormatText(TextId::TipScheduled, {ActionNoun(action), MomentText(moment, now, zone), left});
 }
 
 namespace {
@@ -174,7 +163,7 @@ std::string StatusLine(PowerAction action, std::time_t moment, std::time_t now, 
 
 std::string KeepAwakeReason(PowerAction action, const std::string& momentText)
 {
-    return Join({"A ", ActionLowerNoun(action), " is scheduled for ", momentText});
+    return FormatText(TextId::KeepAwakeReason, {ActionLowerNoun(action), momentText});
 }
 
 } // namespace velquist

@@ -46,7 +46,4 @@ std::string KeepAwakeReason(PowerAction action, const std::string& momentText);
 std::string StatusLine(PowerAction action, std::time_t moment, std::time_t now, const ILocalTime& zone);
 inline constexpr const char* kNoSchedule = "No schedule.";
 
-inline constexpr const char* kKeepAwakeLabel = "Keep the computer awake until the shutdown time";
-inline constexpr const char* kShowCountdownLabel = "Show the countdown window";
-
 } // namespace velquist

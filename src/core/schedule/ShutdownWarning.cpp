@@ -53,7 +53,7 @@ TrayAction DecideTrayAction(TrayCallback live, NoticeEvent event)
 CShutdownWarning::CShutdownWarning(IShutdownWindow& window, IScheduleListener& listener, CSettings& settings,
                                    IPowerOff& powerOff, std::string appTitle)
     : m_window(window), m_listener(listener), m_settings(settings), m_powerOff(powerOff),
-      m_self(std::make_shared<CShutdownWarning*>(this)), m_strAppTitle(std::move(appTitle))
+      m_strAppTitle(std::move(appTitle))
 {
 }
 
@@ -111,12 +111,8 @@ void CShutdownWarning::OnShutdownTimer()
     RemoveTrayIcon();
     m_bPowerOffPending = true;
     m_bRequested = false;
-    std::weak_ptr<CShutdownWarning*> self = m_self;
-    m_powerOff.RequestAction(m_action, m_settings.ClosePrograms(), [self](const PowerOffResult& result) {
-        if (const auto alive = self.lock()) {
-            (*alive)->OnPowerOffResult(result);
-        }
-    });
+    m_powerOff.RequestAction(m_action, m_settings.ClosePrograms(),
+                             m_life.Guard([this](const PowerOffResult& result) { OnPowerOffResult(result); }));
 }
 
 void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IScheduleListener.h"
+#include "base/Lifetime.h"
 #include "ports/IPowerOff.h"
 
 #include <cstdint>
@@ -33,9 +34,6 @@ WarningPlan PlanShutdownWarning(std::uint32_t checkWarn, int warnSeconds);
 
 // What a notification does, given the callback that is live when it arrives.
 TrayAction DecideTrayAction(TrayCallback live, NoticeEvent event);
-
-inline constexpr const char* kAbortedStatus = "Shutdown aborted as requested";
-inline constexpr const char* kRefusedStatus = "The system refused to power off.";
 
 // The main window as the countdown needs it.
 class IShutdownWindow {
@@ -100,8 +98,6 @@ private:
     IScheduleListener& m_listener;
     CSettings& m_settings;
     IPowerOff& m_powerOff;
-    // Lets an answer that arrives after this object is gone find nobody.
-    std::shared_ptr<CShutdownWarning*> m_self;
     bool m_bPowerOffPending = false;
     bool m_bRequested = false;
     std::string m_strAppTitle;
@@ -109,6 +105,7 @@ private:
     TrayCallback m_callback = TrayCallback::TrayNotify;
     bool m_bIconAdded = false;
     bool m_bNoticeShown = false; // the warning's notice may still be on screen
+    CLifetime m_life; // lets an answer that arrives after this object is gone find nobody
 };
 
 } // namespace velquist

@@ -1,6 +1,7 @@
 #include "CUtilityClass.h"
 
 #include "CSettings.h"
+#include "base/Texts.h"
 #include "views/IMessageBox.h"
 
 namespace velquist {
@@ -31,7 +32,7 @@ int ClassifyOsVersion(const std::optional<OsVersionInfo>& info)
 std::string CUtilityClass::GetLastDirectory(CSettings& settings, IMessageBox& boxes) const
 {
     if (m_strRegistryName.empty()) {
-        boxes.AppMessage("Error, registry name is null");
+        boxes.AppMessage(std::string(Text(TextId::UpdateRegistryNameNull)));
         return {};
     }
     return settings.LastDirectory(m_profile, m_strRegistryName);

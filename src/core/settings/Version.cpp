@@ -3,6 +3,7 @@
 #include "Registry.h"
 #include "VelquistConfig.h"
 #include "base/Atoi.h"
+#include "base/Texts.h"
 
 #include <cctype>
 #include <charconv>
@@ -92,7 +93,7 @@ std::string FormatVersionNumber(std::string_view versionText)
 
 std::string AboutVersionLine(std::string_view versionText)
 {
-    return std::string(config::kProductName) + " Version " + FormatVersionNumber(versionText);
+    return FormatText(TextId::AboutVersion, {config::kProductName, FormatVersionNumber(versionText)});
 }
 
 int VersionInteger(std::string_view versionText)

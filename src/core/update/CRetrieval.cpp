@@ -10,6 +10,7 @@
 #include "VelquistConfig.h"
 #include "VersionFile.h"
 #include "base/PathNames.h"
+#include "base/Texts.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileOutput.h"
 #include "ports/IFileSystem.h"
@@ -47,11 +48,8 @@ bool HavePrivateFolder(const std::string& tempFolder, const std::string& product
     if (IsAbsolutePath(tempFolder) && IsPathSeparator(tempFolder.back())) {
         return true;
     }
-    boxes.Show(productName
-                   + " cannot download the update, because it has no private temporary folder to keep it "
-                     "in: the folder is missing, belongs to another user or can be opened by others.\n\n"
-                     "Nothing was downloaded.",
-               "Error", MbButtons::Ok, MbIcon::Error);
+    boxes.Show(FormatText(TextId::UpdateNoPrivateFolder, {productName}), std::string(Text(TextId::CaptionError)),
+               MbButtons::Ok, MbIcon::Error);
     return false;
 }
 
@@ -102,13 +100,15 @@ std::optional<UpdateResult> CRetrieval::Prepare()
         return UpdateResult::Cancelled;
     }
     if (m_expectedSize == -1) {
-        m_job.boxes.Show(m_job.requests.LastErrorText(), "Error", MbButtons::Ok, MbIcon::Information);
+        m_job.boxes.Show(m_job.requests.LastErrorText(), std::string(Text(TextId::CaptionError)), MbButtons::Ok,
+                         MbIcon::Information);
         return UpdateResult::NothingToReport;
     }
     try {
         m_buffer.assign(CUpdateRequests::kTransferBufferSize, '\0');
     } catch (const std::bad_alloc&) {
-        m_job.boxes.Show("Error,  could not allocate buffer memory", "Memory Error", MbButtons::Ok, MbIcon::Error);
+        m_job.boxes.Show(std::string(Text(TextId::UpdateNoMemory)), std::string(Text(TextId::CaptionMemoryError)),
+                         MbButtons::Ok, MbIcon::Error);
         return UpdateResult::NothingToReport;
     }
     m_bHaveSignature = FetchSignature(m_signature);
@@ -137,18 +137,17 @@ std::optional<UpdateResult> CRetrieval::Download()
     if (verdict != DownloadVerdict::Complete || total != m_expectedSize || !m_download) {
         Discard();
         const std::string support = config::kSupportEmail;
-        const std::string text = verdict == DownloadVerdict::NotFound
-            ? "Error reading update,  " + url.m_updateFile + " file not found.  Please inform " + support
-            : "Error reading update,  " + url.m_updateFile + " filesize not as expected. Please inform " + support;
+        const std::string text
+            = FormatText(verdict == DownloadVerdict::NotFound ? TextId::UpdateFileNotFound : TextId::UpdateWrongSize,
+                         {url.m_updateFile, support});
         m_job.boxes.Show(text, std::string(), MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
     // Read only from here, and held so where the system allows: what is checked is what is saved or started.
     if (!m_download->Seal()) {
         Discard();
-        m_job.boxes.Show("The downloaded update could not be kept unchanged for its signature check, so nothing was "
-                         "installed or saved.",
-                         "Error", MbButtons::Ok, MbIcon::Error);
+        m_job.boxes.Show(std::string(Text(TextId::UpdateNotSealed)), std::string(Text(TextId::CaptionError)),
+                         MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
     return std::nullopt;
@@ -166,11 +165,8 @@ std::optional<UpdateResult> CRetrieval::Check()
         : SignatureResult {};
     if (check.status != SignatureCheck::Ok) {
         Discard();
-        m_job.boxes.Show("The downloaded " + url.m_productName
-                             + " update was not accepted, because its signature check failed.\n\n"
-                             + SignatureCheckText(check, rule)
-                             + "\n\nNothing was installed or saved, and the downloaded file has been removed.",
-                         "Error", MbButtons::Ok, MbIcon::Error);
+        m_job.boxes.Show(FormatText(TextId::UpdateNotAccepted, {url.m_productName, SignatureCheckText(check, rule)}),
+                         std::string(Text(TextId::CaptionError)), MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
     if (m_job.cancel.IsCancelled()) {
@@ -199,19 +195,14 @@ int CRetrieval::AskInstallOrSave()
     const std::string programFolder = FolderOf(m_job.settings.programPath);
     if (!programFolder.empty() && m_job.files.CanReplaceFilesIn(programFolder)) {
         InstallSaveTexts texts;
-        texts.firstButton = "Install";
-        texts.secondButton = "Save As";
-        texts.message = product
-            + " update retrieved\n\nClick 'Save As' to save a copy.\nClick 'Install' to install the update,\n"
-              "Velquist will be closed.";
+        texts.firstButton = Text(TextId::OfferInstall);
+        texts.secondButton = Text(TextId::OfferSaveAs);
+        texts.message = FormatText(TextId::OfferMessage, {product});
         return m_job.dialogs.RunInstallSave(texts);
     }
     // Nothing is closed: the running copy stays, and the new build can be saved for the system's own way.
-    m_job.boxes.Show(product
-                         + " was installed by the system's package manager; update it there, or save the new "
-                           "build.\n\nYou cannot change the files in "
-                         + programFolder + ", so " + product + " cannot replace itself.",
-                     std::string(), MbButtons::Ok, MbIcon::Information);
+    m_job.boxes.Show(FormatText(TextId::UpdateByPackageManager, {product, programFolder, product}), std::string(),
+                     MbButtons::Ok, MbIcon::Information);
     return 0;
 }
 
@@ -229,15 +220,14 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
     // The downloaded copy checks its signature again before it replaces this program.
     const std::string signaturePath = downloadPath + kSignatureSuffix;
     if (!WriteWholeFile(m_job.output, m_job.fileSystem, signaturePath, signature)) {
-        m_job.boxes.AppMessage("Error opening file for write, check disk space and permissions");
+        m_job.boxes.AppMessage(std::string(Text(TextId::UpdateFileWriteError)));
         return UpdateResult::Failed;
     }
     // The copy started is the one checked: still this very file, in a folder no one else can change.
     if (!download.StillAt(downloadPath)) {
         m_job.fileSystem.DeleteFileAt(signaturePath);
-        m_job.boxes.Show("The downloaded update was changed after its signature was checked, so nothing was "
-                         "installed.",
-                         "Error", MbButtons::Ok, MbIcon::Error);
+        m_job.boxes.Show(std::string(Text(TextId::UpdateChangedAfterCheck)), std::string(Text(TextId::CaptionError)),
+                         MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
     CSettings(m_job.store).WriteText(Setting::RunLocation, FolderOf(m_job.settings.programPath));
@@ -246,7 +236,7 @@ UpdateResult CRetrieval::Install(IOutputFile& download, const std::string& downl
     download.Close();
     if (!started) {
         m_job.fileSystem.DeleteFileAt(signaturePath);
-        m_job.boxes.Show("The downloaded update could not be started, so nothing was installed.", "Error",
+        m_job.boxes.Show(std::string(Text(TextId::UpdateNotStarted)), std::string(Text(TextId::CaptionError)),
                          MbButtons::Ok, MbIcon::Error);
         return UpdateResult::Failed;
     }
@@ -264,14 +254,13 @@ UpdateResult CRetrieval::SaveAs(IOutputFile& download)
         return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;
     }
     for (;;) {
-        m_job.progress.SetStatusText("Saving file.....");
+        m_job.progress.SetStatusText(std::string(Text(TextId::ProgressSaving)));
         const std::string error = download.CopyTo(fileBuffer);
         if (error.empty()) {
             return UpdateResult::NothingToReport;
         }
-        m_job.boxes.Show("Error saving the file.  The error returned was:\n\n" + error
-                             + "\n\nPlease choose another location to save the file.",
-                         "Error", MbButtons::Ok, MbIcon::Error);
+        m_job.boxes.Show(FormatText(TextId::UpdateSaveFailed, {error}), std::string(Text(TextId::CaptionError)),
+                         MbButtons::Ok, MbIcon::Error);
         if (!ChooseSavePath(m_job.dialogs, m_job.boxes, m_job.store, m_job.fileSystem, m_job.utility, fileBuffer,
                             titleBuffer)) {
             return m_job.cancel.IsCancelled() ? UpdateResult::Cancelled : UpdateResult::NothingSaved;

@@ -3,6 +3,7 @@
 #include "CUpdateRequests.h"
 #include "UpdateViews.h"
 #include "VersionFile.h"
+#include "base/Texts.h"
 #include "ports/INetworkState.h"
 #include "views/IMessageBox.h"
 
@@ -17,7 +18,7 @@ CUpdateCheck::CUpdateCheck(CUpdateRequests& requests, INetworkState& network, IM
 CUpdateCheck::Outcome CUpdateCheck::Run(const UrlDescriptors& descriptors, int programVersion)
 {
     if (programVersion == 0) {
-        m_boxes.AppMessage("Error,  Version is zero");
+        m_boxes.AppMessage(std::string(Text(TextId::UpdateVersionZero)));
         return Outcome::NoCheck;
     }
     if (!m_network.IsConnected()) {
@@ -35,10 +36,9 @@ CUpdateCheck::Outcome CUpdateCheck::Run(const UrlDescriptors& descriptors, int p
         return Outcome::NoOffer;
     }
     InstallSaveTexts texts;
-    texts.firstButton = "Yes";
-    texts.secondButton = "No";
-    texts.message = "A new " + descriptors.m_productName + " (" + m_remoteVersionText
-        + ") is available\n\nDo you want to download it now?";
+    texts.firstButton = Text(TextId::QuestionYes);
+    texts.secondButton = Text(TextId::QuestionNo);
+    texts.message = FormatText(TextId::QuestionNewVersion, {descriptors.m_productName, m_remoteVersionText});
     return m_question.RunInstallSave(texts) == 1 ? Outcome::Wanted : Outcome::Declined;
 }
 

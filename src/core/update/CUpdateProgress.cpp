@@ -1,6 +1,7 @@
 #include "CUpdateProgress.h"
 
 #include "CInternetUpdate.h"
+#include "base/Texts.h"
 #include "views/IMessageBox.h"
 #include "views/IProgressView.h"
 
@@ -10,7 +11,7 @@ namespace velquist {
 
 std::string UpdaterTitle(const std::string& productName)
 {
-    return productName + " Updater";
+    return FormatText(TextId::ProgressTitle, {productName});
 }
 
 CUpdateProgress::CUpdateProgress(CInternetUpdate& engine) : m_engine(engine) { }

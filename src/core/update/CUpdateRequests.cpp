@@ -5,6 +5,7 @@
 #include "IRetrievalProgress.h"
 #include "UpdateViews.h"
 #include "VersionFile.h"
+#include "base/Texts.h"
 #include "ports/IFileOutput.h"
 #include "ports/IHttpClient.h"
 #include "views/IMessageBox.h"
@@ -23,9 +24,6 @@ bool IsSuccess(int status)
     return status >= 200 && status <= 299;
 }
 
-constexpr const char* kFileWriteError = "Error opening file for write, check disk space and permissions";
-constexpr const char* kRefusedTooOften = "The proxy server refused the user name and password three times, so the "
-                                         "update was stopped.  Check them with your network administrator.";
 // Pairs that the proxy may refuse in one request before the user is no longer asked.
 constexpr int kMaxRefusedRounds = 3;
 
@@ -74,7 +72,8 @@ CUpdateRequests::OpenOutcome CUpdateRequests::OpenAndSend(const std::string& hos
         if (m_credentialsSent == 1 && ++refusedRounds == kMaxRefusedRounds) {
             m_proxyAuth.ForgetStoredPair();
             m_credentialsSent = 0;
-            m_boxes.Show(kRefusedTooOften, std::string(), MbButtons::Ok, MbIcon::Error);
+            m_boxes.Show(std::string(Text(TextId::UpdateProxyRefusedTooOften)), std::string(), MbButtons::Ok,
+                         MbIcon::Error);
             request.reset();
             return OpenOutcome::CredentialsCancelled;
         }
@@ -93,8 +92,7 @@ CUpdateRequests::OpenOutcome CUpdateRequests::OpenAndSend(const std::string& hos
         }
         // A prompt that cannot be shown ends the request too: sending again would only be refused again.
         if (answer == CProxyAuthenticate::kCancelled || answer == -1) {
-            m_boxes.Show("Error Proxy credentials request cancelled by user.", std::string(), MbButtons::Ok,
-                         MbIcon::None);
+            m_boxes.Show(std::string(Text(TextId::UpdateProxyCancelled)), std::string(), MbButtons::Ok, MbIcon::None);
             request.reset();
             return OpenOutcome::CredentialsCancelled;
         }
@@ -154,7 +152,7 @@ int CUpdateRequests::QueryRemoteSize(const std::string& file, const std::string&
         return 0;
     }
     if (length > kMaxDownloadSize || length > INT_MAX) {
-        m_lastErrorText = "The file on the server is larger than any update can be.";
+        m_lastErrorText = Text(TextId::UpdateTooLarge);
         return -1;
     }
     return static_cast<int>(length);
@@ -165,7 +163,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
                                   IRetrievalProgress& view)
 {
     m_downloadVerdict = DownloadVerdict::CannotStart;
-    SetStatus(view, "Update found,  Please Wait...");
+    SetStatus(view, std::string(Text(TextId::ProgressFound)));
     HttpRequestOptions options;
     options.objectName = "/" + dir + "/" + file;
     options.reload = true;
@@ -187,7 +185,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
     }
     std::unique_ptr<IOutputFile> output = m_output.Create(targetPath);
     if (!output) {
-        m_boxes.AppMessage(kFileWriteError);
+        m_boxes.AppMessage(std::string(Text(TextId::UpdateFileWriteError)));
         m_downloadVerdict = DownloadVerdict::FileError;
         return 0;
     }
@@ -201,7 +199,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
         }
         if (n > 0 && !output->Write(buffer, static_cast<std::size_t>(n))) {
             output->Close();
-            m_boxes.AppMessage(kFileWriteError);
+            m_boxes.AppMessage(std::string(Text(TextId::UpdateFileWriteError)));
             m_downloadVerdict = DownloadVerdict::FileError;
             return 0;
         }
@@ -225,7 +223,7 @@ int CUpdateRequests::DownloadFile(const std::string& targetPath, const std::stri
     }
     if (!output->Flush()) {
         output->Close();
-        m_boxes.AppMessage(kFileWriteError);
+        m_boxes.AppMessage(std::string(Text(TextId::UpdateFileWriteError)));
         m_downloadVerdict = DownloadVerdict::FileError;
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "UpdateSignature.h"
 #include "base/PathNames.h"
+#include "base/Texts.h"
 #include "ports/IFileInstaller.h"
 #include "ports/IFileSystem.h"
 #include "ports/IProcessFinder.h"
@@ -19,28 +20,10 @@ namespace velquist {
 
 namespace {
 
-constexpr const char* kInstallErrorCaption = "Error installing file";
-
-std::string Format(const char* format, const std::vector<std::string>& args)
-{
-    std::string text;
-    std::size_t next = 0;
-    for (const char* p = format; *p != '\0'; ++p) {
-        if (p[0] == '%' && p[1] == 's') {
-            text += next < args.size() ? args[next++] : std::string();
-            ++p;
-        } else {
-            text += *p;
-        }
-    }
-    return text;
-}
-
 void ReportInstallError(IMessageBox& boxes, const std::string& reason, const std::string& source)
 {
-    boxes.Show(Format("Error installing file. The error returned was %s\n\nThe downloaded copy was saved to %s",
-                      {reason, source}),
-               kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+    boxes.Show(FormatText(TextId::InstallFailed, {reason, source}), std::string(Text(TextId::CaptionInstallError)),
+               MbButtons::Ok, MbIcon::Error);
 }
 
 // The copy that handed over has closed itself by the time the updater runs: after a failed install the
@@ -165,17 +148,16 @@ int InstallDownloadedCopy(SelfInstallContext& context)
 
     // An empty or relative folder would name the filesystem root or wherever the updater was started.
     if (runLocation.empty()) {
-        ReportInstallError(context.boxes, "No install folder has been recorded.", source);
+        ReportInstallError(context.boxes, std::string(Text(TextId::InstallNoFolder)), source);
         return 0;
     }
     if (!IsAbsolutePath(runLocation)) {
-        ReportInstallError(context.boxes, Format("The install folder \"%s\" is not a full path.", {runLocation}),
-                           source);
+        ReportInstallError(context.boxes, FormatText(TextId::InstallFolderNotFull, {runLocation}), source);
         return 0;
     }
     if (context.tempFolder.empty()) {
         StartPreviousCopy(context, target, installFolder);
-        ReportInstallError(context.boxes, "The private temporary folder could not be opened.", source);
+        ReportInstallError(context.boxes, std::string(Text(TextId::InstallNoTempFolder)), source);
         return 0;
     }
 
@@ -199,17 +181,15 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         context.files.Discard(source);
         context.files.Discard(signaturePath);
         StartPreviousCopy(context, target, installFolder);
-        context.boxes.Show("The downloaded update was not installed, because its signature check failed.\n\n"
-                               + SignatureCheckText(check, rule) + "\n\nThe downloaded copy has been removed.",
-                           kInstallErrorCaption, MbButtons::Ok, MbIcon::Error);
+        context.boxes.Show(FormatText(TextId::InstallSignatureFailed, {SignatureCheckText(check, rule)}),
+                           std::string(Text(TextId::CaptionInstallError)), MbButtons::Ok, MbIcon::Error);
         return 0;
     }
 
     // Everything that can be checked has been, before the running copy is asked to end.
     if (!WaitForRunningCopy(context.finder, context.sleep, context.waitPlan)) {
         context.files.Discard(staged);
-        ReportInstallError(context.boxes, Format("%s is still running and could not be ended.", {kProgramFileName}),
-                           source);
+        ReportInstallError(context.boxes, FormatText(TextId::InstallStillRunning, {kProgramFileName}), source);
         return 0;
     }
     const std::intmax_t sizeChangeKiB = static_cast<std::intmax_t>(FileSizeKiB(context.fileSystem, staged))
@@ -221,8 +201,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
         return 0;
     }
 
-    context.boxes.AppMessage(
-        Format("Version %s of %s has been installed to %s", {context.versionNumber, config::kProductName, target}));
+    context.boxes.AppMessage(FormatText(TextId::InstallDone, {context.versionNumber, config::kProductName, target}));
     settings.WriteText(Setting::DownloadLocation, source);
 
     // The previous program is kept until the new one has come up: still running after a few seconds, or ended
@@ -234,9 +213,7 @@ int InstallDownloadedCopy(SelfInstallContext& context)
             context.launcher.Start(target, installFolder);
         }
         ReportInstallError(context.boxes,
-                           restored ? "The new version did not start, so the previous version was put back and "
-                                      "started again."
-                                    : "The new version did not start, and the previous version could not be put back.",
+                           std::string(Text(restored ? TextId::InstallRolledBack : TextId::InstallNotRolledBack)),
                            source);
         return 0;
     }

@@ -2,6 +2,7 @@
 
 #include "UpdateViews.h"
 #include "base/PathNames.h"
+#include "base/Texts.h"
 #include "ports/IFileSystem.h"
 #include "settings/CSettings.h"
 #include "settings/CUtilityClass.h"
@@ -34,8 +35,10 @@ bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, IRegistryStore& sto
 
     // Program files have the extension .exe on Windows and none on Linux.
     const SaveFileRequest request = HasExeExtension(fileBuffer)
-        ? SaveFileRequest {"Select a save path", "All Files (*.exe)", "*.exe", "exe"}
-        : SaveFileRequest {"Select a save path", "All Files (*)", "*", ""};
+        ? SaveFileRequest {std::string(Text(TextId::UpdateSaveTitle)), std::string(Text(TextId::UpdateSaveFilterExe)),
+                           "*.exe", "exe"}
+        : SaveFileRequest {std::string(Text(TextId::UpdateSaveTitle)), std::string(Text(TextId::UpdateSaveFilterAll)),
+                           "*", ""};
     std::string start = fileBuffer;
     const std::string suggestedName = FileNameOf(fileBuffer);
     if (haveLastDirectory && !suggestedName.empty()) {
@@ -53,7 +56,7 @@ bool ChooseSavePath(ISaveFileView& view, IMessageBox& boxes, IRegistryStore& sto
         return false;
     }
     if (utility.m_strRegistryName.empty()) {
-        boxes.AppMessage("Error, registry name is null");
+        boxes.AppMessage(std::string(Text(TextId::UpdateRegistryNameNull)));
     } else {
         settings.WriteLastDirectory(utility.m_profile, utility.m_strRegistryName, currentFolder);
     }

@@ -1,6 +1,7 @@
 #include "UpdateSignature.h"
 
 #include "base/PathNames.h"
+#include "base/Texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -288,37 +289,35 @@ std::string SignatureCheckText(const SignatureResult& result, const VersionRule&
     case SignatureCheck::Ok:
         return {};
     case SignatureCheck::BadPublicKey:
-        return "The update key built into this program is not valid, so no update can be verified.";
+        return std::string(Text(TextId::SignatureBadKey));
     case SignatureCheck::Unreadable:
-        return "The update or its signature could not be read.";
+        return std::string(Text(TextId::SignatureUnreadable));
     case SignatureCheck::Malformed:
-        return "The update's signature is damaged or is not a minisign signature.";
+        return std::string(Text(TextId::SignatureMalformed));
     case SignatureCheck::LegacyAlgorithm:
-        return "The update is signed in the legacy format, which is not accepted.";
+        return std::string(Text(TextId::SignatureLegacy));
     case SignatureCheck::OtherKey:
-        return "The update is signed by a key that this program does not trust.";
+        return std::string(Text(TextId::SignatureOtherKey));
     case SignatureCheck::BadSignature:
-        return "The update does not match its signature: the file is damaged or has been altered.";
+        return std::string(Text(TextId::SignatureBad));
     case SignatureCheck::BadGlobal:
-        return "The update's signed comment does not match its signature: it has been altered.";
+        return std::string(Text(TextId::SignatureBadComment));
     case SignatureCheck::NoFileName:
-        return "The update's signature does not name the file it was made for, as signatures of older releases "
-               "do not; it is not accepted.";
+        return std::string(Text(TextId::SignatureNoFileName));
     case SignatureCheck::OtherFile:
-        return "The update is signed as the file \"" + result.trustedFileName + "\", not as \"" + rule.fileName
-            + "\": it is a build for another system or another purpose.";
+        return FormatText(TextId::SignatureOtherFile, {result.trustedFileName, rule.fileName});
     case SignatureCheck::NoVersion:
-        return "The update's signature names no version.";
+        return std::string(Text(TextId::SignatureNoVersion));
     case SignatureCheck::VersionMismatch:
         if (rule.sameAsRunning) {
-            return "The update is signed as version " + FormatFileVersion(result.trustedVersion)
-                + ", but this is version " + FormatFileVersion(rule.running) + ".";
+            return FormatText(TextId::SignatureNotThisVersion,
+                              {FormatFileVersion(result.trustedVersion), FormatFileVersion(rule.running)});
         }
-        return "The update is signed as version " + FormatFileVersion(result.trustedVersion) + ", but "
-            + VersionLabel(rule.announced) + " was announced.";
+        return FormatText(TextId::SignatureNotAnnounced,
+                          {FormatFileVersion(result.trustedVersion), VersionLabel(rule.announced)});
     case SignatureCheck::NotNewer:
-        return "The update is signed as version " + FormatFileVersion(result.trustedVersion)
-            + ", which is not newer than this program (" + FormatFileVersion(rule.running) + ").";
+        return FormatText(TextId::SignatureNotNewer,
+                          {FormatFileVersion(result.trustedVersion), FormatFileVersion(rule.running)});
     }
     return {};
 }

@@ -1,7 +1,6 @@
 #include "CAboutDlg.h"
 
-#include "settings/Version.h"
-#include "views/AboutTexts.h"
+#include "UiText.h"
 
 #include <QGridLayout>
 #include <QIcon>
@@ -10,10 +9,11 @@
 
 namespace velquist {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(const std::string& versionLine, QWidget* parent)
+    : QDialog(parent), m_versionText(QString::fromStdString(versionLine))
 {
     setObjectName(QStringLiteral("AboutDialog"));
-    setWindowTitle(QString::fromUtf8(kAboutTitle));
+    setWindowTitle(UiText(TextId::AboutTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto* icon = new QLabel(this);
@@ -25,11 +25,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     m_versionLabel->setObjectName(QStringLiteral("versionText"));
     m_versionLabel->setTextFormat(Qt::PlainText); // ampersands shown as they are
 
-    auto* copyright = new QLabel(QStringLiteral("Copyright (C) Brellik Software. All rights reserved."), this);
+    auto* copyright = new QLabel(UiText(TextId::AboutCopyright), this);
     copyright->setObjectName(QStringLiteral("copyrightText"));
     copyright->setTextFormat(Qt::PlainText);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(UiText(TextId::AboutOk), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -41,15 +41,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(copyright, 1, 1);
     layout->addWidget(ok, 2, 1, Qt::AlignRight);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    OnInitDialog();
-}
-
-void CAboutDlg::OnInitDialog()
-{
-    std::string versionText;
-    GetProgramVersionText(versionText);
-    m_versionText = QString::fromStdString(AboutVersionLine(versionText));
     m_versionLabel->setText(m_versionText);
 }
 

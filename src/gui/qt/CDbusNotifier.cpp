@@ -1,5 +1,7 @@
 #include "CDbusNotifier.h"
 
+#include "UiText.h"
+
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -85,7 +87,7 @@ void CDbusNotifier::OnCapabilities(QDBusPendingCallWatcher* watcher, quint64 req
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(2)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("velquist"));
-    QStringList actions {QStringLiteral("default"), QStringLiteral("Abort")};
+    QStringList actions {QStringLiteral("default"), UiText(TextId::NoticeAbort)};
     if (!m_extraAction.isEmpty() && caps.value().contains(QStringLiteral("actions"))) {
         actions << kExtraActionKey << m_extraAction;
     }

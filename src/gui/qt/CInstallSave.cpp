@@ -1,5 +1,7 @@
 #include "CInstallSave.h"
 
+#include "UiText.h"
+
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,7 +22,7 @@ CInstallSave::CInstallSave(QWidget* parent) : CBaseDialog(parent)
     outer->addWidget(frame);
 
     auto* layout = new QVBoxLayout(frame);
-    m_message = new QLabel(QStringLiteral("Update Retrieved"), frame);
+    m_message = new QLabel(UiText(TextId::InstallSaveRetrieved), frame);
     m_message->setObjectName(QStringLiteral("messageText"));
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextFormat(Qt::PlainText);
@@ -29,10 +31,10 @@ CInstallSave::CInstallSave(QWidget* parent) : CBaseDialog(parent)
     layout->addWidget(m_message);
 
     auto* buttons = new QHBoxLayout;
-    m_btnFirst = new QPushButton(QStringLiteral("&Install"), frame);
+    m_btnFirst = new QPushButton(UiText(TextId::InstallSaveInstall), frame);
     m_btnFirst->setObjectName(QStringLiteral("firstButton"));
     m_btnFirst->setDefault(true);
-    m_btnSecond = new QPushButton(QStringLiteral("&Save As"), frame);
+    m_btnSecond = new QPushButton(UiText(TextId::InstallSaveSaveAs), frame);
     m_btnSecond->setObjectName(QStringLiteral("secondButton"));
     m_btnSecond->setAutoDefault(false);
     buttons->addWidget(m_btnFirst);

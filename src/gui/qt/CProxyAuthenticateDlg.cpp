@@ -1,5 +1,7 @@
 #include "CProxyAuthenticateDlg.h"
 
+#include "UiText.h"
+
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,14 +13,11 @@ namespace velquist {
 CProxyAuthenticateDlg::CProxyAuthenticateDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("ProxyAuthenticateDialog"));
-    setWindowTitle(QStringLiteral("Proxy authentication required"));
+    setWindowTitle(UiText(TextId::ProxyTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
     auto* layout = new QGridLayout(this);
-    auto* explanation = new QLabel(QStringLiteral("Your proxy server has requested authentication,  or has found "
-                                                  "your credentials invalid. Please enter the username and "
-                                                  "password below for your proxy server."),
-                                   this);
+    auto* explanation = new QLabel(UiText(TextId::ProxyExplanation), this);
     explanation->setObjectName(QStringLiteral("explanationText"));
     explanation->setTextFormat(Qt::PlainText);
     explanation->setWordWrap(true);
@@ -30,9 +29,9 @@ CProxyAuthenticateDlg::CProxyAuthenticateDlg(QWidget* parent) : QDialog(parent)
     m_passwordBox = new QLineEdit(this);
     m_passwordBox->setObjectName(QStringLiteral("passwordEdit"));
     m_passwordBox->setEchoMode(QLineEdit::Password);
-    auto* usernameLabel = new QLabel(QStringLiteral("Username:"), this);
+    auto* usernameLabel = new QLabel(UiText(TextId::ProxyUsername), this);
     usernameLabel->setBuddy(m_usernameBox);
-    auto* passwordLabel = new QLabel(QStringLiteral("Password"), this);
+    auto* passwordLabel = new QLabel(UiText(TextId::ProxyPassword), this);
     passwordLabel->setBuddy(m_passwordBox);
     layout->addWidget(usernameLabel, 1, 0);
     layout->addWidget(m_usernameBox, 1, 1);
@@ -40,10 +39,10 @@ CProxyAuthenticateDlg::CProxyAuthenticateDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(m_passwordBox, 2, 1);
 
     auto* buttons = new QHBoxLayout;
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    auto* cancel = new QPushButton(UiText(TextId::ProxyCancel), this);
     cancel->setObjectName(QStringLiteral("cancelButton"));
     cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(UiText(TextId::ProxyOk), this);
     ok->setObjectName(QStringLiteral("okButton"));
     ok->setDefault(true);
     buttons->addWidget(cancel);

@@ -1,7 +1,7 @@
 #include "CQtOptionsDlg.h"
 
-#include "presenters/COptions.h"
-#include "schedule/ScheduleTexts.h"
+#include "UiText.h"
+#include "views/IOptionsCommands.h"
 #include "views/IOptionsView.h"
 
 #include <QCheckBox>
@@ -38,30 +38,30 @@ private:
 CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("OptionsDialog"));
-    setWindowTitle(QString::fromUtf8(kOptionsTitle));
+    setWindowTitle(UiText(TextId::OptionsTitle));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(UiText(TextId::OptionsOk), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setDefault(true);
-    m_checkWarn = new QCheckBox(QStringLiteral("Warn before shutdown"), this);
+    m_checkWarn = new QCheckBox(UiText(TextId::OptionsWarn), this);
     m_checkWarn->setObjectName(QStringLiteral("checkWarn"));
     m_editBox = new QLineEdit(this);
     m_editBox->setObjectName(QStringLiteral("editWarn"));
     m_editBox->setAlignment(Qt::AlignCenter);
-    m_editBox->setValidator(new CMaxCharsValidator(m_editBox, static_cast<int>(COptions::kMaxEditWarn)));
+    m_editBox->setValidator(new CMaxCharsValidator(m_editBox, static_cast<int>(kMaxWarnSecondsChars)));
     m_editBox->setFixedWidth(m_editBox->fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 16);
     m_editBox->setEnabled(false);
-    m_secondsLabel = new QLabel(QStringLiteral("Seconds"), this);
+    m_secondsLabel = new QLabel(UiText(TextId::OptionsSeconds), this);
     m_secondsLabel->setObjectName(QStringLiteral("secondsLabel"));
     m_secondsLabel->setBuddy(m_editBox);
     m_secondsLabel->setEnabled(false);
-    m_keepAwake = new QCheckBox(QString::fromUtf8(kKeepAwakeLabel), this);
+    m_keepAwake = new QCheckBox(UiText(TextId::OptionsKeepAwake), this);
     m_keepAwake->setObjectName(QStringLiteral("checkKeepAwake"));
-    m_showCountdown = new QCheckBox(QString::fromUtf8(kShowCountdownLabel), this);
+    m_showCountdown = new QCheckBox(UiText(TextId::OptionsShowCountdown), this);
     m_showCountdown->setObjectName(QStringLiteral("checkShowCountdown"));
 
-    m_closePrograms = new QCheckBox(QString::fromUtf8(kCloseProgramsText), this);
+    m_closePrograms = new QCheckBox(UiText(TextId::OptionsClosePrograms), this);
     m_closePrograms->setObjectName(QStringLiteral("closePrograms"));
 
     auto* layout = new QGridLayout(this);
@@ -87,9 +87,9 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(m_closePrograms, m_keepAwake);
     setTabOrder(m_keepAwake, m_showCountdown);
 
-    connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&COptions::OnOK); });
-    connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&COptions::OnCheckWarn); });
-    connect(m_editBox, &QLineEdit::textEdited, this, [this] { Forward(&COptions::OnChangeEditWarn); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&IOptionsCommands::OnOK); });
+    connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&IOptionsCommands::OnCheckWarn); });
+    connect(m_editBox, &QLineEdit::textEdited, this, [this] { Forward(&IOptionsCommands::OnChangeEditWarn); });
 }
 
 CQtOptionsDlg::~CQtOptionsDlg() = default;
@@ -101,13 +101,13 @@ template<class Handler> void CQtOptionsDlg::Forward(Handler handler)
     }
 }
 
-void CQtOptionsDlg::Attach(COptions& dialog)
+void CQtOptionsDlg::Attach(IOptionsCommands& dialog)
 {
     m_pDialog = &dialog;
     dialog.OnInitDialog();
 }
 
-int CQtOptionsDlg::RunModal(COptions& dialog)
+int CQtOptionsDlg::RunModal(IOptionsCommands& dialog)
 {
     Attach(dialog);
     const int result = exec();

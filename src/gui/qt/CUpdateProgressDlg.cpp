@@ -1,6 +1,7 @@
 #include "CUpdateProgressDlg.h"
 
-#include "update/CUpdateProgress.h"
+#include "UiText.h"
+#include "views/IProgressCommands.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -16,23 +17,23 @@ CUpdateProgressDlg::CUpdateProgressDlg(QWidget* parent) : CBaseDialog(parent)
     setObjectName(QStringLiteral("UpdateProgressDialog"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint); // no caption bar; the window text names it
     auto* layout = new QVBoxLayout(this);
-    m_statusLine = new QLabel(QStringLiteral("Checking for an update"), this);
+    m_statusLine = new QLabel(UiText(TextId::ProgressChecking), this);
     m_statusLine->setObjectName(QStringLiteral("statusText"));
     m_statusLine->setTextFormat(Qt::PlainText);
     m_statusLine->setMinimumWidth(200);
     layout->addWidget(m_statusLine);
-    layout->addWidget(new QLabel(QStringLiteral("Progress:"), this));
+    layout->addWidget(new QLabel(UiText(TextId::ProgressLabel), this));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->setTextVisible(false);
     layout->addWidget(m_progress);
 
     auto* buttons = new QHBoxLayout;
-    m_hideButton = new QPushButton(QStringLiteral("&Hide"), this);
+    m_hideButton = new QPushButton(UiText(TextId::ProgressHide), this);
     m_hideButton->setObjectName(QStringLiteral("hideButton"));
     m_hideButton->setAutoDefault(false);
     m_hideButton->hide();
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(UiText(TextId::ProgressCancel), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setAutoDefault(false);
     buttons->addWidget(m_hideButton);
@@ -48,7 +49,7 @@ CUpdateProgressDlg::CUpdateProgressDlg(QWidget* parent) : CBaseDialog(parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &CUpdateProgressDlg::reject);
 }
 
-int CUpdateProgressDlg::RunModal(CUpdateProgress& progress)
+int CUpdateProgressDlg::RunModal(IProgressCommands& progress)
 {
     m_pProgress = &progress;
     const int result = DoModal();

@@ -97,6 +97,18 @@ void CDialog::SetItemText(int id, const std::string& text)
     ::SetDlgItemTextW(m_hWnd, id, Widen(text).c_str());
 }
 
+void CDialog::SetItemTexts(std::span<const ControlText> texts)
+{
+    for (const ControlText& control : texts) {
+        const std::wstring text = Widen(Text(control.text));
+        if (control.id == kCaptionText) {
+            ::SetWindowTextW(m_hWnd, text.c_str());
+        } else {
+            ::SetDlgItemTextW(m_hWnd, control.id, text.c_str());
+        }
+    }
+}
+
 void CDialog::EnableItem(int id, bool enable)
 {
     ::EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "DialogTexts.h"
+
 #include <windows.h>
 
+#include <span>
 #include <string>
 
 namespace velquist {
@@ -27,6 +30,8 @@ public:
     HWND GetDlgItem(int id) const;
     std::string GetItemText(int id) const;
     void SetItemText(int id, const std::string& text);
+    // Each listed control's text (and the title, for kCaptionText) from the text table.
+    void SetItemTexts(std::span<const ControlText> texts);
     void EnableItem(int id, bool enable);
     void ShowItem(int id, bool show);
     // Centres the window over owner, or over the work area when owner is none or hidden.

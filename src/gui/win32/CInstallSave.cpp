@@ -11,6 +11,7 @@ CInstallSave::CInstallSave(InstallSaveTexts texts) : CDialog(IDD_INSTALL_SAVE), 
 BOOL CInstallSave::OnInitDialog()
 {
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
+    SetItemTexts(kInstallSaveTexts); // what a dialog given no texts shows
     SetItemText(IDOK, m_texts.firstButton);
     SetItemText(IDCANCEL, m_texts.secondButton);
     SetItemText(IDC_INSTALL_SAVE_TEXT, m_texts.message);

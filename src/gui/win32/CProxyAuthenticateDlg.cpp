@@ -10,7 +10,7 @@ BOOL CProxyAuthenticateDlg::OnInitDialog()
 {
     SetItemText(IDC_PROXY_USERNAME, m_editUsername);
     SetItemText(IDC_PROXY_PASSWORD, m_editPassword);
-    ::SetWindowTextW(GetHwnd(), L"Proxy authentication required");
+    SetItemTexts(kProxyAuthenticateTexts);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     return TRUE;
 }

@@ -4,9 +4,8 @@
 #include "CUpdateProgressDlg.h"
 #include "ShellTargets.h"
 #include "platform/windows/WinText.h"
-#include "presenters/CVelquistDlg.h"
 #include "resource.h"
-#include "update/CUpdateProgress.h"
+#include "views/IMainWindowCommands.h"
 
 #include <commctrl.h>
 #include <functional>
@@ -32,6 +31,29 @@ HICON LoadProgramIcon(int widthMetric, int heightMetric)
                                            ::GetSystemMetrics(widthMetric), ::GetSystemMetrics(heightMetric), 0));
 }
 
+// The menu's texts from the text table: the popups by position, the commands by id.
+void SetMenuTexts(HMENU menu)
+{
+    if (menu == nullptr) {
+        return;
+    }
+    auto setText = [menu](UINT item, BOOL byPosition, TextId text) {
+        std::wstring value = Widen(Text(text));
+        MENUITEMINFOW info {};
+        info.cbSize = sizeof info;
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = value.data();
+        ::SetMenuItemInfoW(menu, item, byPosition, &info);
+    };
+    UINT position = 0;
+    for (const TextId popup : kMainMenuPopupTexts) {
+        setText(position++, TRUE, popup);
+    }
+    for (const ControlText& command : kMainMenuTexts) {
+        setText(static_cast<UINT>(command.id), FALSE, command.text);
+    }
+}
+
 int ControlId(MainControl control)
 {
     switch (control) {
@@ -54,9 +76,9 @@ CWin32MainWindow::CWin32MainWindow(std::function<void()> onEnd)
       m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)), m_tray(m_hSmallIcon),
       m_options([this] { return GetHwnd(); }),
       m_countdown([this] { return GetHwnd(); },
-                  {[this] { Forward(&CVelquistDlg::OnCountdownAbort); },
-                   [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); },
-                   [this] { Forward(&CVelquistDlg::OnPowerOffNow); }})
+                  {[this] { Forward(&IMainWindowCommands::OnCountdownAbort); },
+                   [this](int minutes) { Forward([minutes](IMainWindowCommands& d) { d.OnPostpone(minutes); }); },
+                   [this] { Forward(&IMainWindowCommands::OnPowerOffNow); }})
 {
 }
 
@@ -77,7 +99,7 @@ template<class Handler> void CWin32MainWindow::Forward(Handler handler)
     }
 }
 
-int CWin32MainWindow::RunModal(CVelquistDlg& dialog)
+int CWin32MainWindow::RunModal(IMainWindowCommands& dialog)
 {
     m_pDialog = &dialog;
     const INT_PTR result = DoModal(nullptr);
@@ -95,19 +117,20 @@ BOOL CWin32MainWindow::OnInitDialog()
 {
     HWND window = GetHwnd();
     if (HMENU systemMenu = ::GetSystemMenu(window, FALSE); systemMenu != nullptr) {
-        wchar_t about[128] = {};
-        if (::LoadStringW(Instance(), IDS_ABOUTBOX, about, 128) > 0) {
+        if (const std::wstring about = Widen(Text(TextId::SystemMenuAbout)); !about.empty()) {
             ::AppendMenuW(systemMenu, MF_SEPARATOR, 0, nullptr);
-            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about);
+            ::AppendMenuW(systemMenu, MF_STRING, IDM_ABOUTBOX, about.c_str());
         }
     }
+    SetItemTexts(kMainWindowTexts);
+    SetMenuTexts(::GetMenu(window));
     ::SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
     ::SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hSmallIcon));
     m_tray.Attach(window);
     m_actions.Attach(window);
     CenterOver(nullptr); // the work area of its screen, as the other dialogs open over their owner
     m_bInInit = true;
-    Forward(&CVelquistDlg::OnInitDialog);
+    Forward(&IMainWindowCommands::OnInitDialog);
     m_bInInit = false;
     if (m_initialShow) {
         // The dialog manager shows the window after this returns: the core's choice is made after that.
@@ -132,7 +155,7 @@ INT_PTR CWin32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     switch (message) {
     case WM_TIMER:
-        Forward([id = static_cast<int>(wParam)](CVelquistDlg& dialog) { dialog.OnTimer(id); });
+        Forward([id = static_cast<int>(wParam)](IMainWindowCommands& dialog) { dialog.OnTimer(id); });
         return TRUE;
     case kApplyInitialShow:
         if (m_initialShow) {
@@ -180,7 +203,7 @@ void CWin32MainWindow::OnEnd()
         m_onEnd();
         return;
     }
-    Forward(&CVelquistDlg::OnClose);
+    Forward(&IMainWindowCommands::OnClose);
     EndAllModalLoops();
 }
 
@@ -189,12 +212,12 @@ bool CWin32MainWindow::OnSysCommand(WPARAM id)
     // The low four bits of a system command are the system's own.
     const WPARAM command = id & 0xFFF0;
     if (command == SC_MINIMIZE) {
-        Forward(&CVelquistDlg::OnMinimize);
+        Forward(&IMainWindowCommands::OnMinimize);
         // Still on screen: no icon can bring a hidden window back, so it is minimised as usual.
         return !::IsWindowVisible(GetHwnd());
     }
     if (command == IDM_ABOUTBOX) {
-        Forward(&CVelquistDlg::OnAbout);
+        Forward(&IMainWindowCommands::OnAbout);
         return true;
     }
     return false;
@@ -205,36 +228,36 @@ void CWin32MainWindow::OnCommand(int id, int code, HWND control)
     switch (id) {
     case IDC_START_TIMER:
         if (code == BN_CLICKED) {
-            Forward(&CVelquistDlg::OnStartTimer);
+            Forward(&IMainWindowCommands::OnStartTimer);
         }
         break;
     case IDC_STOP_TIMER:
         if (code == BN_CLICKED) {
-            Forward(&CVelquistDlg::OnStopTimer);
+            Forward(&IMainWindowCommands::OnStopTimer);
         }
         break;
     case IDC_ACTION:
         if (m_actions.OnNotify(code)) {
-            Forward(&CVelquistDlg::OnActionChanged);
+            Forward(&IMainWindowCommands::OnActionChanged);
         }
         break;
     case ID_HELP_DOCUMENT:
-        Forward(&CVelquistDlg::OnHelpDocument);
+        Forward(&IMainWindowCommands::OnHelpDocument);
         break;
     case ID_HELP_DONATE:
-        Forward(&CVelquistDlg::OnDonate);
+        Forward(&IMainWindowCommands::OnDonate);
         break;
     case ID_HELP_BUG_REPORT:
-        Forward(&CVelquistDlg::OnBugReport);
+        Forward(&IMainWindowCommands::OnBugReport);
         break;
     case ID_HELP_FEATURE_REQUEST:
-        Forward(&CVelquistDlg::OnFeatureRequest);
+        Forward(&IMainWindowCommands::OnFeatureRequest);
         break;
     case ID_HELP_ABOUT:
-        Forward(&CVelquistDlg::OnAbout);
+        Forward(&IMainWindowCommands::OnAbout);
         break;
     case ID_TOOLS_OPTIONS:
-        Forward(&CVelquistDlg::OnOptions);
+        Forward(&IMainWindowCommands::OnOptions);
         break;
     default:
         // Enter (no button focused) and Escape end the run directly, as a dialog's OK and Cancel do.
@@ -337,15 +360,17 @@ void CWin32MainWindow::ShowWindow(WindowShow how)
     }
 }
 
-void CWin32MainWindow::RunAbout()
+void CWin32MainWindow::RunAbout(const std::string& versionLine)
 {
-    CAboutDlg about;
+    CAboutDlg about(versionLine);
     about.DoModal(GetHwnd());
 }
 
-void CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
+bool CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
+    // The HTML Help control is part of every Windows, and reports nothing when it fails.
     velquist::DisplayHelpTopic(topicPath);
+    return true;
 }
 
 void CWin32MainWindow::OpenShellTarget(const std::string& target)
@@ -353,10 +378,10 @@ void CWin32MainWindow::OpenShellTarget(const std::string& target)
     velquist::OpenShellTarget(GetHwnd(), target);
 }
 
-void CWin32MainWindow::RunUpdateProgress(CUpdateProgress& progress)
+void CWin32MainWindow::RunUpdateProgress(const std::function<void(IProgressView&)>& run)
 {
     CUpdateProgressDlg window(::IsWindowVisible(GetHwnd()) ? GetHwnd() : nullptr);
-    progress.DoModal(window);
+    run(window);
 }
 
 } // namespace velquist

@@ -1,15 +1,13 @@
 #include "CWin32OptionsDlg.h"
 
-#include "platform/windows/WinText.h"
-#include "presenters/COptions.h"
 #include "resource.h"
-#include "schedule/ScheduleTexts.h"
+#include "views/IOptionsCommands.h"
 
 namespace velquist {
 
 CWin32OptionsDlg::CWin32OptionsDlg(std::function<HWND()> owner) : CDialog(IDD_OPTIONS), m_owner(std::move(owner)) { }
 
-int CWin32OptionsDlg::RunModal(COptions& dialog)
+int CWin32OptionsDlg::RunModal(IOptionsCommands& dialog)
 {
     m_pDialog = &dialog;
     HWND owner = m_owner ? m_owner() : nullptr;
@@ -22,11 +20,8 @@ BOOL CWin32OptionsDlg::OnInitDialog()
 {
     // Typing stops at three characters; a longer text put in by the program stays whole, so that the length
     // check can tell the user about it.
-    ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, COptions::kMaxEditWarn, 0);
-    ::SetWindowTextW(GetHwnd(), Widen(kOptionsTitle).c_str());
-    SetItemText(IDC_CHECK_KEEP_AWAKE, kKeepAwakeLabel);
-    SetItemText(IDC_CHECK_SHOW_COUNTDOWN, kShowCountdownLabel);
-    SetItemText(IDC_CHECK_CLOSE_PROGRAMS, kCloseProgramsText);
+    ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, kMaxWarnSecondsChars, 0);
+    SetItemTexts(kOptionsTexts);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     if (m_pDialog != nullptr) {
         m_pDialog->OnInitDialog();

@@ -4,10 +4,10 @@
 #include "SystemLibraries.h"
 #include "app/CVelquistApp.h"
 #include "app/RunMode.h"
+#include "base/Texts.h"
 #include "platform/windows/CWindowsServices.h"
 #include "platform/windows/FileSystem.h"
 #include "platform/windows/WinText.h"
-#include "resource.h"
 #include "settings/Profile.h"
 
 #include <windows.h>
@@ -71,9 +71,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     velquist::CWin32FrontEnd frontEnd(applicationName);
 
     if (!StartSockets()) {
-        wchar_t text[256] = {};
-        ::LoadStringW(::GetModuleHandleW(nullptr), IDS_SOCKETS_INIT_FAILED, text, 256);
-        frontEnd.MessageBoxes().AppMessage(velquist::Narrow(text));
+        frontEnd.MessageBoxes().AppMessage(std::string(velquist::Text(velquist::TextId::SocketsFailed)));
         return 0;
     }
     ::OleInitialize(nullptr);

@@ -11,6 +11,7 @@ namespace velquist {
 class CWinHelpFiles final : public IHelpFiles {
 public:
     bool HaveViewer() override { return true; }
+    bool HaveBrowser() override { return false; } // never needed: the viewer is always there
     std::string ExtractTopic(const std::string&, const std::string&) override { return {}; }
 };
 

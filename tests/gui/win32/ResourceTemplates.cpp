@@ -1,6 +1,7 @@
 // Loads every dialog template, the menu, the strings, the icon, the version and the manifest from the
 // program's own resources (linked into this test as into Velquist.exe) and checks them against the windows'
 // contract: ids, classes, texts, places in dialog units, styles and tab order. Runs under Wine.
+#include "DialogTexts.h"
 #include "VelquistVersion.h"
 #include "resource.h"
 
@@ -9,6 +10,7 @@
 #include <commctrl.h>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -246,6 +248,63 @@ void CheckStringsIconVersionManifest()
     }
 }
 
+// The dialogs set their texts from the program's text table when they open; the templates' English is the
+// table's, so that a template shows what its dialog will. Controls whose template text is empty are filled in at
+// run time only. A menu popup's access key is the table's alone.
+void CheckTemplatesAgainstTextTable()
+{
+    using velquist::ControlText;
+    const auto english = [](velquist::TextId id) { return std::string(velquist::TextEntryOf(id).english); };
+    struct Listed {
+        int dialog;
+        std::span<const ControlText> texts;
+    };
+    const Listed lists[] = {
+        {IDD_VELQUIST_DIALOG, velquist::kMainWindowTexts},
+        {IDD_ABOUTBOX, velquist::kAboutTexts},
+        {IDD_OPTIONS, velquist::kOptionsTexts},
+        {IDD_UPDATE_PROGRESS, velquist::kUpdateProgressTexts},
+        {IDD_INSTALL_SAVE, velquist::kInstallSaveTexts},
+        {IDD_PROXY_AUTHENTICATE, velquist::kProxyAuthenticateTexts},
+    };
+    for (const Listed& listed : lists) {
+        HWND dialog = ::CreateDialogParamW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(listed.dialog), nullptr,
+                                           &NoDialogProc, 0);
+        Check(dialog != nullptr, "dialog " + std::to_string(listed.dialog) + " is created for its texts");
+        if (dialog == nullptr) {
+            continue;
+        }
+        for (const ControlText& control : listed.texts) {
+            const std::string what = "dialog " + std::to_string(listed.dialog) + " text of "
+                + std::string(velquist::TextEntryOf(control.text).key);
+            HWND item = control.id == velquist::kCaptionText ? dialog : ::GetDlgItem(dialog, control.id);
+            Check(item != nullptr, what + ": the control exists");
+            const std::string shown = item != nullptr ? WindowText(item) : std::string();
+            Check(shown.empty() || shown == english(control.text), what + " is '" + shown + "' in the template");
+        }
+        ::DestroyWindow(dialog);
+    }
+
+    HMENU menu = ::LoadMenuW(::GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_MAINMENU));
+    wchar_t text[128] = {};
+    int position = 0;
+    for (const velquist::TextId popup : velquist::kMainMenuPopupTexts) {
+        ::GetMenuStringW(menu, static_cast<UINT>(position++), text, 128, MF_BYPOSITION);
+        std::string want = english(popup);
+        want.erase(want.find('&'), 1);
+        Check(Utf8(text) == want, "menu popup " + want);
+    }
+    for (const ControlText& command : velquist::kMainMenuTexts) {
+        ::GetMenuStringW(menu, static_cast<UINT>(command.id), text, 128, MF_BYCOMMAND);
+        Check(Utf8(text) == english(command.text), "menu command " + english(command.text));
+    }
+    ::DestroyMenu(menu);
+    ::LoadStringW(::GetModuleHandleW(nullptr), IDS_ABOUTBOX, text, 128);
+    Check(Utf8(text) == english(velquist::TextId::SystemMenuAbout), "string 101 is the table's");
+    ::LoadStringW(::GetModuleHandleW(nullptr), IDS_SOCKETS_INIT_FAILED, text, 128);
+    Check(Utf8(text) == english(velquist::TextId::SocketsFailed), "string 103 is the table's");
+}
+
 constexpr DWORD kNone = 0;
 
 } // namespace
@@ -386,6 +445,7 @@ int wmain()
     }
     CheckMenu();
     CheckStringsIconVersionManifest();
+    CheckTemplatesAgainstTextTable();
 
     std::printf("%s: %d failure(s)\n", g_failures == 0 ? "PASS" : "FAIL", g_failures);
     return g_failures == 0 ? 0 : 1;

@@ -4,17 +4,54 @@
 #include "schedule/ScheduleTexts.h"
 #include "unit/schedule/LocalMoment.h"
 
+#ifndef _WIN32
+#include "support/ScopedEnv.h"
+#endif
+
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace velquist {
 namespace {
 
 using test::Utc;
 
+#ifndef _WIN32
+// The C library's conversion in a zone named as IANA names it (POSIX only), for the length of each call only.
+class CZoneLocalTime final : public ILocalTime {
+public:
+    explicit CZoneLocalTime(std::string zone) : m_zone(std::move(zone)) { }
+    bool ToLocal(std::time_t value, std::tm& out) const override
+    {
+        const CScopedZone in(m_zone);
+        return localtime_r(&value, &out) != nullptr;
+    }
+    std::time_t FromLocal(std::tm& fields) const override
+    {
+        const CScopedZone in(m_zone);
+        return std::mktime(&fields);
+    }
+
+private:
+    struct CScopedZone {
+        explicit CScopedZone(const std::string& zone) : env("TZ", zone.c_str()) { tzset(); }
+        ~CScopedZone() { tzset(); }
+        test::CScopedEnv env;
+    };
+    std::string m_zone;
+};
+#endif
+
 TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
 {
     const struct {
         const char* zoneName;
+        const char* iana;
         CFakeLocalTime::Zone zone;
         const char* row;
         CivilDate date;
@@ -22,18 +59,107 @@ TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
         std::time_t expected;
         const char* text;
     } cases[] = {
-        {"Berlin", test::Berlin(), "day before the gap", {2026, 3, 28}, 2, 30, Utc(2026, 3, 28, 1, 30), "02:30"},
-        {"Berlin", test::Berlin(), "in the skipped hour", {2026, 3, 29}, 2, 30, Utc(2026, 3, 29, 1, 30), "03:30"},
-        {"Berlin", test::Berlin(), "day after the gap", {2026, 3, 30}, 2, 30, Utc(2026, 3, 30, 0, 30), "02:30"},
-        {"Berlin", test::Berlin(), "in the repeated hour", {2026, 10, 25}, 2, 30, Utc(2026, 10, 25, 0, 30), "02:30"},
-        {"Berlin", test::Berlin(), "day after the repeat", {2026, 10, 26}, 2, 30, Utc(2026, 10, 26, 1, 30), "02:30"},
-        {"New York", test::NewYork(), "day before the gap", {2026, 3, 7}, 2, 30, Utc(2026, 3, 7, 7, 30), "02:30"},
-        {"New York", test::NewYork(), "in the skipped hour", {2026, 3, 8}, 2, 30, Utc(2026, 3, 8, 7, 30), "03:30"},
-        {"New York", test::NewYork(), "day after the gap", {2026, 3, 9}, 2, 30, Utc(2026, 3, 9, 6, 30), "02:30"},
-        {"New York", test::NewYork(), "in the repeated hour", {2026, 11, 1}, 1, 30, Utc(2026, 11, 1, 5, 30), "01:30"},
-        {"New York", test::NewYork(), "day after the repeat", {2026, 11, 2}, 1, 30, Utc(2026, 11, 2, 6, 30), "01:30"},
-        {"Lord Howe", test::LordHowe(), "day before the gap", {2026, 10, 3}, 2, 15, Utc(2026, 10, 2, 15, 45), "02:15"},
+        {"Berlin",
+         "Europe/Berlin",
+         test::Berlin(),
+         "day before the gap",
+         {2026, 3, 28},
+         2,
+         30,
+         Utc(2026, 3, 28, 1, 30),
+         "02:30"},
+        {"Berlin",
+         "Europe/Berlin",
+         test::Berlin(),
+         "in the skipped hour",
+         {2026, 3, 29},
+         2,
+         30,
+         Utc(2026, 3, 29, 1, 30),
+         "03:30"},
+        {"Berlin",
+         "Europe/Berlin",
+         test::Berlin(),
+         "day after the gap",
+         {2026, 3, 30},
+         2,
+         30,
+         Utc(2026, 3, 30, 0, 30),
+         "02:30"},
+        {"Berlin",
+         "Europe/Berlin",
+         test::Berlin(),
+         "in the repeated hour",
+         {2026, 10, 25},
+         2,
+         30,
+         Utc(2026, 10, 25, 0, 30),
+         "02:30"},
+        {"Berlin",
+         "Europe/Berlin",
+         test::Berlin(),
+         "day after the repeat",
+         {2026, 10, 26},
+         2,
+         30,
+         Utc(2026, 10, 26, 1, 30),
+         "02:30"},
+        {"New York",
+         "America/New_York",
+         test::NewYork(),
+         "day before the gap",
+         {2026, 3, 7},
+         2,
+         30,
+         Utc(2026, 3, 7, 7, 30),
+         "02:30"},
+        {"New York",
+         "America/New_York",
+         test::NewYork(),
+         "in the skipped hour",
+         {2026, 3, 8},
+         2,
+         30,
+         Utc(2026, 3, 8, 7, 30),
+         "03:30"},
+        {"New York",
+         "America/New_York",
+         test::NewYork(),
+         "day after the gap",
+         {2026, 3, 9},
+         2,
+         30,
+         Utc(2026, 3, 9, 6, 30),
+         "02:30"},
+        {"New York",
+         "America/New_York",
+         test::NewYork(),
+         "in the repeated hour",
+         {2026, 11, 1},
+         1,
+         30,
+         Utc(2026, 11, 1, 5, 30),
+         "01:30"},
+        {"New York",
+         "America/New_York",
+         test::NewYork(),
+         "day after the repeat",
+         {2026, 11, 2},
+         1,
+         30,
+         Utc(2026, 11, 2, 6, 30),
+         "01:30"},
         {"Lord Howe",
+         "Australia/Lord_Howe",
+         test::LordHowe(),
+         "day before the gap",
+         {2026, 10, 3},
+         2,
+         15,
+         Utc(2026, 10, 2, 15, 45),
+         "02:15"},
+        {"Lord Howe",
+         "Australia/Lord_Howe",
          test::LordHowe(),
          "in the skipped half hour",
          {2026, 10, 4},
@@ -41,8 +167,17 @@ TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
          15,
          Utc(2026, 10, 3, 15, 45),
          "02:45"},
-        {"Lord Howe", test::LordHowe(), "day after the gap", {2026, 10, 5}, 2, 15, Utc(2026, 10, 4, 15, 15), "02:15"},
         {"Lord Howe",
+         "Australia/Lord_Howe",
+         test::LordHowe(),
+         "day after the gap",
+         {2026, 10, 5},
+         2,
+         15,
+         Utc(2026, 10, 4, 15, 15),
+         "02:15"},
+        {"Lord Howe",
+         "Australia/Lord_Howe",
          test::LordHowe(),
          "in the repeated half hour",
          {2026, 4, 5},
@@ -50,16 +185,46 @@ TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
          45,
          Utc(2026, 4, 4, 14, 45),
          "01:45"},
-        {"Lord Howe", test::LordHowe(), "day after the repeat", {2026, 4, 6}, 1, 45, Utc(2026, 4, 5, 15, 15), "01:45"},
+        {"Lord Howe",
+         "Australia/Lord_Howe",
+         test::LordHowe(),
+         "day after the repeat",
+         {2026, 4, 6},
+         1,
+         45,
+         Utc(2026, 4, 5, 15, 15),
+         "01:45"},
     };
     for (const auto& c : cases) {
-        const CFakeLocalTime zone(c.zone);
-        const std::time_t moment = ChosenMoment(c.date, {c.hour, c.minute, 0}, zone);
-        EXPECT_EQ(moment, c.expected) << c.zoneName << ", " << c.row << ": off by " << (moment - c.expected) << " s";
-        EXPECT_EQ(MomentText(moment, moment - 60, zone), c.text) << c.zoneName << ", " << c.row;
-        // The moment is on the chosen date, so a start a minute before it is accepted and it arrives on time.
-        EXPECT_EQ(CheckStart(moment, c.date, moment - 60, zone), StartCheck::Accepted) << c.zoneName << ", " << c.row;
-        EXPECT_TRUE(HasArrived(moment, c.date, moment, zone)) << c.zoneName << ", " << c.row;
+        // The zone's table, and (where the C library reads zone names) the C library in the same zone. The C
+        // library's conversion starts from the offset it found last: the answer must not depend on it, so each
+        // row follows a conversion in January and one in July.
+        std::vector<std::pair<std::string, std::unique_ptr<ILocalTime>>> zones;
+        zones.emplace_back("table", std::make_unique<CFakeLocalTime>(c.zone));
+#ifndef _WIN32
+        zones.emplace_back("C library", std::make_unique<CZoneLocalTime>(c.iana));
+#endif
+        for (const auto& [kind, zone] : zones) {
+            std::time_t moment = 0;
+            for (const int month : {1, 7}) {
+                std::tm before {};
+                before.tm_year = 2026 - 1900;
+                before.tm_mon = month - 1;
+                before.tm_mday = 15;
+                before.tm_hour = 12;
+                before.tm_isdst = -1;
+                zone->FromLocal(before);
+                moment = ChosenMoment(c.date, {c.hour, c.minute, 0}, *zone);
+                EXPECT_EQ(moment, c.expected)
+                    << c.zoneName << " (" << kind << "), " << c.row << ", after a conversion in month " << month
+                    << ": off by " << (moment - c.expected) << " s";
+            }
+            const std::string where = std::string(c.zoneName) + " (" + kind + "), " + c.row;
+            EXPECT_EQ(MomentText(moment, moment - 60, *zone), c.text) << where;
+            // The moment is on the chosen date, so a start a minute before it is accepted and it arrives on time.
+            EXPECT_EQ(CheckStart(moment, c.date, moment - 60, *zone), StartCheck::Accepted) << where;
+            EXPECT_TRUE(HasArrived(moment, c.date, moment, *zone)) << where;
+        }
     }
 }
 
