@@ -49,10 +49,10 @@ int ControlId(MainControl control)
 
 } // namespace
 
-CWin32MainWindow::CWin32MainWindow(std::function<void()> onEnd)
-    : CDialog(IDD_VELQUIST_DIALOG), m_onEnd(std::move(onEnd)), m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
-      m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)), m_tray(m_hSmallIcon),
-      m_options([this] { return GetHwnd(); }),
+CWin32MainWindow::CWin32MainWindow(IHelpFiles& help, std::function<void()> onEnd)
+    : CDialog(IDD_VELQUIST_DIALOG), m_help(help), m_onEnd(std::move(onEnd)),
+      m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)), m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)),
+      m_tray(m_hSmallIcon), m_options([this] { return GetHwnd(); }),
       m_countdown([this] { return GetHwnd(); },
                   {[this] { Forward(&CVelquistDlg::OnCountdownAbort); },
                    [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); },
@@ -345,7 +345,7 @@ void CWin32MainWindow::RunAbout()
 
 void CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
-    velquist::DisplayHelpTopic(topicPath);
+    velquist::DisplayHelpTopic(m_help, topicPath);
 }
 
 void CWin32MainWindow::OpenShellTarget(const std::string& target)

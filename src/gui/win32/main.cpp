@@ -1,10 +1,12 @@
 // The Windows program: assembles the Windows services and the Win32 front end, then runs the application object.
 #include "CWin32FrontEnd.h"
-#include "ExitWindows.h"
+#include "CWin32MessageBox.h"
+#include "GuiThread.h"
 #include "SystemLibraries.h"
 #include "app/CVelquistApp.h"
 #include "app/RunMode.h"
 #include "platform/windows/CWindowsServices.h"
+#include "platform/windows/ExitWindows.h"
 #include "platform/windows/FileSystem.h"
 #include "platform/windows/WinText.h"
 #include "resource.h"
@@ -68,20 +70,23 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     ::InitCommonControlsEx(&controls);
 
     const std::string applicationName = velquist::ApplicationNameFromPath(velquist::ProgramPath());
-    velquist::CWin32FrontEnd frontEnd(applicationName);
 
     if (!StartSockets()) {
         wchar_t text[256] = {};
         ::LoadStringW(::GetModuleHandleW(nullptr), IDS_SOCKETS_INIT_FAILED, text, 256);
-        frontEnd.MessageBoxes().AppMessage(velquist::Narrow(text));
+        velquist::CWin32MessageBox(applicationName).AppMessage(velquist::Narrow(text));
         return 0;
     }
     ::OleInitialize(nullptr);
 
     int exitCode = 0;
     {
-        velquist::CWindowsServices platform(frontEnd.GuiThread(), velquist::ProgramExitWindows(),
-                                            velquist::ProgramActionCalls(), velquist::ProgramExecutionState());
+        // The GUI thread first: the services post their answers to it, and the front end reaches them.
+        velquist::CWin32GuiThread guiThread;
+        velquist::CWindowsServices platform(guiThread, velquist::ProgramExitWindows(), velquist::ProgramActionCalls(),
+                                            velquist::ProgramExecutionState());
+        velquist::CWin32FrontEnd frontEnd(applicationName, guiThread, platform.Services().copies,
+                                          platform.Services().help);
         velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, CommandLine(), Arguments());
         app.InitInstance();
         exitCode = app.ExitCode();

@@ -13,6 +13,8 @@ namespace velquist {
 class CLinuxHelpFiles final : public IHelpFiles {
 public:
     bool HaveViewer() override { return HaveChmViewer(); }
+    // The viewer is the desktop's handler for the file.
+    bool ShowTopic(const std::string&, const std::string&) override { return false; }
 
     std::string ExtractTopic(const std::string& helpFile, const std::string& topic) override
     {
