@@ -1,5 +1,7 @@
 #include "ProgramSession.h"
 
+#include "TestPaths.h"
+
 #include <sys/stat.h>
 #include <thread>
 

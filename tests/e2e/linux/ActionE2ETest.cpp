@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "platform/linux/CIniRegistryStore.h"
 #include "settings/Registry.h"
 #include "support/DbusMock.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "settings/Version.h"
 #include "support/ProgramSession.h"
 #include "support/TestSupport.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "settings/Version.h"
 #include "support/DbusMock.h"
 #include "support/HttpServers.h"

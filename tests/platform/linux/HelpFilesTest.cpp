@@ -1,5 +1,6 @@
 #include "platform/linux/HelpFiles.h"
 
+#include "TestPaths.h"
 #include "platform/linux/CLinuxHelpFiles.h"
 #include "support/ScopedEnv.h"
 #include "support/TestSupport.h"

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "support/TestSupport.h"
 #include "update/UpdateSignature.h"
 

@@ -1,3 +1,4 @@
+#include "TestPaths.h"
 #include "platform/linux/CLinuxSystemFacts.h"
 #include "support/TestSupport.h"
 

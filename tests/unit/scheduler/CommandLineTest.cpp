@@ -1,6 +1,7 @@
 #include "scheduler/CommandLine.h"
 
 #include "LocalMoment.h"
+#include "TestPaths.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "update/UpdateSignature.h"
 
+#include "TestPaths.h"
 #include "VelquistConfig.h"
 #include "base/PathNames.h"
 #include "support/MinisignTestKey.h"
