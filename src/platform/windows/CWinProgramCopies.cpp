@@ -1,10 +1,12 @@
 #include "CWinProgramCopies.h"
 
+#include "CWinProcessFinder.h"
 #include "FileSystem.h"
 #include "WinText.h"
 
 #include <windows.h>
 
+#include <algorithm>
 #include <set>
 #include <utility>
 #include <vector>
@@ -12,27 +14,6 @@
 namespace velquist {
 
 namespace {
-
-std::wstring ProcessImagePath(DWORD processId)
-{
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) {
-        return {};
-    }
-    std::wstring path(32768, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
-    if (::QueryFullProcessImageNameW(process, 0, path.data(), &size) == FALSE) {
-        size = 0;
-    }
-    ::CloseHandle(process);
-    path.resize(size);
-    return path;
-}
-
-bool SameFile(const std::wstring& a, const std::wstring& b)
-{
-    return !a.empty() && ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
 
 // The top-level windows titled title, with the process of each; collected first, as closing one changes the
 // list being walked.
@@ -60,14 +41,14 @@ CWinProgramCopies::CWinProgramCopies(std::string title, std::string programPath)
 int CWinProgramCopies::CloseOtherCopies()
 {
     const std::wstring title = Widen(m_title);
-    const std::wstring program = Widen(m_programPath.empty() ? ProgramPath() : m_programPath);
-    if (title.empty() || program.empty()) {
+    const CWinProcessFinder finder([this] { return m_programPath.empty() ? ProgramPath() : m_programPath; });
+    const std::vector<unsigned long> copies = finder.FindCopies();
+    if (title.empty() || copies.empty()) {
         return 0;
     }
-    const DWORD ownProcess = ::GetCurrentProcessId();
     std::set<DWORD> asked;
     for (const auto& [window, processId] : TitledWindows(title)) {
-        if (processId == ownProcess || !SameFile(ProcessImagePath(processId), program)) {
+        if (std::find(copies.begin(), copies.end(), processId) == copies.end()) {
             continue;
         }
         DWORD_PTR ignored = 0;

@@ -7,9 +7,10 @@
 
 namespace velquist {
 
-// The other copies of a program file, found by their top-level windows that bear the application title (a
-// copy in updater mode shows none) and sent WM_CLOSE, as their close box does. Only this desktop's windows are
-// reached, so only this session's copies are asked; a copy that hangs is given up after five seconds.
+// The other copies of a program file (this user's processes whose image is that very file, as
+// CWinProcessFinder finds them), asked to close by WM_CLOSE to their top-level windows that bear the
+// application title, as their close box does: a copy in updater mode shows none and is left alone. A copy that
+// hangs is given up after five seconds.
 class CWinProgramCopies final : public IProgramCopies {
 public:
     // title: the copies' main window title. programPath: the program file whose copies are asked; this
