@@ -91,10 +91,12 @@ if(TARGET Velquist AND VELQUIST_E2E_UNDER_WINE)
     endif()
 endif()
 
-# The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue and the
-# program's end. Its message boxes need a display, so it runs in a prefix of its own with one.
+# The Win32 front end's own pieces that no end-to-end script can time: the GUI thread's task queue, the
+# program's end and the delay-load hook. Its message boxes need a display, so it runs in a prefix of its own with one.
 if(TARGET velquist_gui AND VELQUIST_UNIT_TESTS)
-    add_executable(velquist_win32_frontend_tests gui/win32/FrontEndTest.cpp)
+    # With the program's delay-load hook, which the test calls as the helper does.
+    add_executable(velquist_win32_frontend_tests gui/win32/FrontEndTest.cpp
+                                                 ${PROJECT_SOURCE_DIR}/src/gui/win32/SystemLibraries.cpp)
     target_link_libraries(velquist_win32_frontend_tests PRIVATE velquist_gui velquist_resources GTest::gtest_main)
     add_test(NAME Win32FrontEnd
              COMMAND ${_with_display} ${_in_own_prefix} ${CMAKE_BINARY_DIR}/wineprefix-gui

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs Velquist from this source tree for the user who runs it, the Linux way to get its own updates:
-#   ~/.local/bin/Velquist and its help file Velquist.chm beside it
+#   ~/.local/bin/Velquist and its help file Velquist.chm beside it; ~/.local/bin/velquist links to the program
 #   ~/.local/share/applications/velquist.desktop and ~/.local/share/icons/hicolor/<size>/apps/velquist.png
 #   ~/.local/share/man/man1/Velquist.1 (man finds it beside ~/.local/bin once that is on the PATH)
 # The folder is the user's own, so the program can replace itself when an update is installed. (A package or a
@@ -34,6 +34,7 @@ sizes=(16 20 24 32 40 48 64 96 128 256)
 man1=$HOME/.local/share/man/man1
 
 if [ $uninstall -eq 1 ]; then
+    [ "$(readlink -- "$bin/velquist" 2>/dev/null)" != Velquist ] || rm -f -- "$bin/velquist"
     rm -f -- "$bin/Velquist" "$bin/Velquist.chm" "$bin/.Velquist.previous" "$share/applications/velquist.desktop" \
         "$man1/Velquist.1"
     for size in "${sizes[@]}"; do
@@ -57,6 +58,12 @@ mkdir -p "$bin" "$share/applications"
 install -m 0755 "$build_dir/bin/Velquist" "$bin/.Velquist.installing"
 mv -f -- "$bin/.Velquist.installing" "$bin/Velquist"
 install -m 0644 "$build_dir/bin/Velquist.chm" "$bin/Velquist.chm"
+# The lower-case name that Linux users type; a file of that name that is not a link is someone else's.
+if [ -L "$bin/velquist" ] || [ ! -e "$bin/velquist" ]; then
+    ln -sfn Velquist "$bin/velquist"
+else
+    echo "install: $bin/velquist exists and is not a link; left as it is" >&2
+fi
 install -D -m 0644 "$build_dir/res/Velquist.1" "$man1/Velquist.1"
 for size in "${sizes[@]}"; do
     install -D -m 0644 "res/icons/velquist-$size.png" "$share/icons/hicolor/${size}x${size}/apps/velquist.png"

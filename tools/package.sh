@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds the Debian package velquist_<version>_amd64.deb from the release preset:
 #   /usr/lib/velquist/Velquist      the program, with its help file Velquist.chm beside it (the Help menu looks
-#                                   for it there); /usr/bin/Velquist links to it
+#                                   for it there); /usr/bin/Velquist and /usr/bin/velquist link to it
 #   /usr/share/applications/velquist.desktop and the hicolor icons
-#   /usr/share/man/man1/Velquist.1.gz  the command line's manual page (man Velquist, or man velquist)
+#   /usr/share/man/man1/Velquist.1.gz  the command line's manual page (man Velquist, or man velquist: velquist.1.gz
+#                                      links to it)
 #   /usr/share/doc/velquist/        copyright and changelog
+# The program is built with the distribution's hardening flags (dpkg-buildflags with hardening=+all: fortified
+# functions, the stack protector, a read-only relocation table bound at start).
 # Depends comes from dpkg-shlibdeps; the libraries the program opens only when it needs them (libcurl for
 # updates, libsecret for stored credentials, chmlib for help without a CHM viewer) are recommended, and so is
 # Qt's Wayland platform, which a session without an X server needs.
 #   tools/package.sh [--build-dir DIR] [--out DIR]
-# --build-dir  a configured release build to package (default: build/release, configured and built here)
+# --build-dir  a configured release build to package (default: build/release, configured with the hardening flags
+#              and built here; a build given here is packaged as it was configured)
 # --out        where the .deb goes (default: build/package)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,16 +24,19 @@ while [ $# -gt 0 ]; do
     case "$1" in
         --build-dir) build_dir=${2-}; shift 2 ;;
         --out) out=${2-}; shift 2 ;;
-        -h|--help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
+        -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//' >&2; exit 2 ;;
         *) echo "package: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
-for tool in dpkg-deb dpkg-shlibdeps fakeroot; do
+for tool in dpkg-deb dpkg-shlibdeps dpkg-buildflags fakeroot; do
     command -v "$tool" >/dev/null || { echo "package: $tool is not installed (tools/install-deps.sh package)" >&2; exit 1; }
 done
 
 if [ "$build_dir" = build/release ]; then
-    cmake --preset release >/dev/null
+    # Only the package's build takes them: the preset itself stays as plain as the other builds.
+    flags() { DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"; }
+    cmake --preset release -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+        -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" >/dev/null
 fi
 cmake --build "$build_dir" --target Velquist velquist_help
 cache() { sed -n "s/^$1:[A-Z]*=//p" "$build_dir/CMakeCache.txt"; }
@@ -46,7 +53,9 @@ mkdir -p "$root/usr/lib/velquist"
 mv "$root/usr/bin/Velquist" "$root/usr/bin/Velquist.chm" "$root/usr/lib/velquist/"
 chmod 0644 "$root/usr/lib/velquist/Velquist.chm"
 ln -s ../lib/velquist/Velquist "$root/usr/bin/Velquist"
+ln -sfn ../lib/velquist/Velquist "$root/usr/bin/velquist"
 gzip -9n "$root/usr/share/man/man1/Velquist.1"
+ln -s Velquist.1.gz "$root/usr/share/man/man1/velquist.1.gz"
 
 doc=$root/usr/share/doc/velquist
 mkdir -p "$doc"

@@ -65,9 +65,15 @@ VIAddVersionKey "LegalCopyright" "Copyright (C) ${PUBLISHER}"
 
 ; The folder must be the user's own; another program's uninstaller is never replaced.
 Function CheckFolder
-  ; Under the user's profile only this user (and administrators) can change files.
-  StrLen $0 "$PROFILE\"
-  StrCpy $1 "$INSTDIR\" $0
+  ; Under the user's profile only this user (and administrators) can change files. The folder is made canonical
+  ; first ("." and ".." resolved; the trailing "\" keeps a missing folder from failing), and the install goes
+  ; where it was checked. Both sides end in "\", so the comparison stops at a folder boundary.
+  GetFullPathName $0 "$INSTDIR\"
+  ${If} $0 != ""
+    StrCpy $INSTDIR $0 -1
+  ${EndIf}
+  StrLen $1 "$PROFILE\"
+  StrCpy $1 $0 $1
   ${If} $1 != "$PROFILE\"
     MessageBox MB_YESNO|MB_ICONEXCLAMATION|MB_DEFBUTTON2 \
       "$INSTDIR is not a folder of your own: other users may be able to change the program there.$\r$\n$\r$\nInstall there anyway?" \
@@ -98,7 +104,7 @@ Function WaitForRunningCopy
       ${Break}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-      "Velquist is running. Close it (Exit in the menu of its icon in the notification area), then click Retry." \
+      "Velquist is running.$\r$\n$\r$\nClose its window (a click on its icon in the notification area shows it), then click Retry." \
       /SD IDCANCEL IDRETRY +3
     SetErrorLevel 3
     Quit
@@ -145,7 +151,7 @@ SectionEnd
       ${Break}
     ${EndIf}
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-      "${path} is in use. Close Velquist (its icon in the notification area), then click Retry." \
+      "Velquist is running, so it cannot be removed.$\r$\n$\r$\nClose its window (a click on its icon in the notification area shows it), then click Retry." \
       /SD IDCANCEL IDRETRY +2
     Abort "Velquist is still running; nothing more was removed."
   ${Loop}

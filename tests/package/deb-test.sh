@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Debian package as a user meets it: lintian finds no error in it; apt-get installs it with its
-# dependencies; the menu entry, the icons, the help file, the command and its manual page are in place (man
-# finds the page by the command's name, in either case); the installed program
+# dependencies; lintian has nothing to say about the hardening flags; the menu entry (one main category), the
+# icons, the help file, the command (also in lower case) and its manual page are in place (man finds the page by
+# the command's name, in either case); the installed program
 # starts to its window under a private X server, as a user who cannot change its folder; apt-get removes it
 # and nothing of it is left.
 #   tests/package/deb-test.sh velquist_<version>_<arch>.deb "APPLICATION TITLE"
@@ -43,23 +44,33 @@ check() { # description, command...
 }
 
 lintian_status=0
-lintian --fail-on error "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
 sed 's/^/  /' "$work/lintian.log"
 check "lintian finds no error" test "$lintian_status" -eq 0
 # Nor a warning about the manual page: one that man cannot format, a wrong NAME section, a missing page.
 check "lintian has nothing to say about the manual page" \
     test -z "$(grep -E '^[EW]: .*(manual-page|manpage|man1)' "$work/lintian.log")"
+check "nor about the hardening flags" test -z "$(grep -E '^[EWIP]: .*hardening-' "$work/lintian.log")"
+# A menu lists an entry under each main category it names: one, or it shows twice.
+main_categories() {
+    dpkg-deb --fsys-tarfile "$deb" | tar -xOf - ./usr/share/applications/velquist.desktop | sed -n 's/^Categories=//p' |
+        tr ';' '\n' | grep -cxE 'AudioVideo|Audio|Video|Development|Education|Game|Graphics|Network|Office|Science|Settings|System|Utility'
+}
+check "the menu entry names one main category" test "$(main_categories)" -eq 1
 
 export DEBIAN_FRONTEND=noninteractive
 apt() { apt-get -y -qq -o DPkg::Lock::Timeout=300 "$@" >"$work/apt.log" 2>&1 || { sed 's/^/  /' "$work/apt.log"; return 1; }; }
 check "apt-get installs it" apt install "$deb"
 check "the command is on the path" test -x /usr/bin/Velquist
+check "in lower case too" test "$(readlink -f /usr/bin/velquist)" = /usr/lib/velquist/Velquist
+check "which runs the program" bash -c "velquist --help 2>&1 | grep -q -- --cancel"
 check "the help file lies beside the program" test -f /usr/lib/velquist/Velquist.chm
 check "the menu entry" test -f /usr/share/applications/velquist.desktop
 check "the icons" test -f /usr/share/icons/hicolor/48x48/apps/velquist.png -a -f /usr/share/icons/hicolor/256x256/apps/velquist.png
 check "the manual page" test -f /usr/share/man/man1/Velquist.1.gz
 check "man finds it as Velquist and as velquist" \
-    test "$(man -w Velquist 2>/dev/null):$(man -w velquist 2>/dev/null)" = /usr/share/man/man1/Velquist.1.gz:/usr/share/man/man1/Velquist.1.gz
+    test "$(readlink -f "$(man -w Velquist 2>/dev/null)"):$(readlink -f "$(man -w velquist 2>/dev/null)")" \
+    = /usr/share/man/man1/Velquist.1.gz:/usr/share/man/man1/Velquist.1.gz
 check "the program's folder belongs to root" test "$(stat -c %U:%a /usr/lib/velquist)" = root:755
 
 # The program runs as nobody under the private X server, with a home of its own, and checks no real update server.
@@ -82,8 +93,8 @@ fi
 [ -z "$session_pid" ] || { timeout 10 tail --pid="$session_pid" -f /dev/null || kill "$session_pid" 2>/dev/null; } || true
 
 check "apt-get removes it" apt remove velquist
-check "and nothing of it is left" test ! -e /usr/bin/Velquist -a ! -e /usr/lib/velquist \
-    -a ! -e /usr/share/applications/velquist.desktop -a ! -e /usr/share/man/man1/Velquist.1.gz -a ! -e /usr/share/icons/hicolor/48x48/apps/velquist.png
+check "and nothing of it is left" test ! -e /usr/bin/Velquist -a ! -L /usr/bin/velquist -a ! -e /usr/lib/velquist \
+    -a ! -e /usr/share/applications/velquist.desktop -a ! -e /usr/share/man/man1/Velquist.1.gz -a ! -L /usr/share/man/man1/velquist.1.gz -a ! -e /usr/share/icons/hicolor/48x48/apps/velquist.png
 
 [ "$failures" -eq 0 ] && echo PASS || echo "FAIL: $failures check(s)"
 exit "$((failures > 0))"

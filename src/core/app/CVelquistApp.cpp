@@ -80,6 +80,25 @@ bool CVelquistApp::HandleCommandLine()
         break;
     }
     const bool command = line.kind == CommandLine::Kind::Command;
+    if (command && line.command.kind != InstanceCommand::Kind::Start) {
+        // A command for the running copy never becomes it: looking must not keep a starting copy out.
+        switch (m_services.instance.FindRunningCopy()) {
+        case IInstanceChannel::Presence::None:
+            Print(ReplyLine(1, kNoSchedule));
+            m_exitCode = 1;
+            return true;
+        case IInstanceChannel::Presence::Unreachable:
+            m_services.console.Error(m_strAppName + ": a copy of " + config::kProductName
+                                     + " runs, but this command cannot reach it from here (run it in that copy's "
+                                       "session).");
+            m_exitCode = 2;
+            return true;
+        case IInstanceChannel::Presence::Running:
+            return HandOver(line.command);
+        case IInstanceChannel::Presence::Unknown:
+            break; // the channel learns it by claiming
+        }
+    }
     if (m_services.instance.Claim()) {
         if (command && line.command.kind != InstanceCommand::Kind::Start) {
             Print(ReplyLine(1, kNoSchedule)); // nobody runs a schedule to act on
@@ -91,7 +110,12 @@ bool CVelquistApp::HandleCommandLine()
         }
         return false;
     }
-    const auto reply = m_services.instance.Send(command ? line.command : InstanceCommand {});
+    return HandOver(command ? line.command : InstanceCommand {});
+}
+
+bool CVelquistApp::HandOver(const InstanceCommand& command)
+{
+    const auto reply = m_services.instance.Send(command);
     if (!reply) {
         m_services.console.Error(m_strAppName + ": the running copy of " + config::kProductName + " does not answer.");
         m_exitCode = 2;

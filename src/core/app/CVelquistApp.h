@@ -44,6 +44,8 @@ private:
     void RunNormalMode();
     // Answers the command line when it needs no window of this process: true when the process ends now.
     bool HandleCommandLine();
+    // Hands the command to the running copy and prints its reply; true: this process ends.
+    bool HandOver(const InstanceCommand& command);
     InstanceReply OnInstanceCommand(const InstanceCommand& command);
     void Print(const InstanceReply& reply);
 

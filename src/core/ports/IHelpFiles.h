@@ -13,6 +13,9 @@ public:
     // True when a viewer for compiled help files is at hand, so that opening one shows it.
     virtual bool HaveViewer() = 0;
 
+    // True when a web browser is at hand to show an extracted topic.
+    virtual bool HaveBrowser() = 0;
+
     // Shows topic (a path inside helpFile, such as "/gettingstarted.htm") in the viewer where the platform
     // drives the viewer itself. False when it could not, or where the viewer is the desktop's handler for the
     // file, which the front end opens.

@@ -44,8 +44,14 @@ inline InstanceReply ReplyLine(int exitCode, std::string text)
 class IInstanceChannel {
 public:
     using Handler = std::function<InstanceReply(const InstanceCommand&)>;
+    // Whether a copy of this user and session runs: none, one that Send can reach, one that this process
+    // cannot reach (no way to it from here), or unknown (the channel can tell only by claiming).
+    enum class Presence { None, Running, Unreachable, Unknown };
 
     virtual ~IInstanceChannel() = default;
+
+    // For a command to the running copy, which never becomes the running copy itself: looks without claiming.
+    virtual Presence FindRunningCopy() { return Presence::Unknown; }
 
     // Makes this process the running copy; false when another copy of this user and session holds the channel
     // (true also when there is no channel to hold: the program then runs alone).

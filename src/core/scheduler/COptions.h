@@ -1,29 +1,30 @@
 #pragma once
 
+#include "views/IOptionsCommands.h"
+#include "views/IOptionsView.h"
+
 #include <string>
 
 namespace velquist {
 
 class CSettings;
 class IMessageBox;
-class IOptionsView;
 
 // The Options dialog's logic: whether a warning countdown precedes the power-off, and how many seconds it
 // lasts. Every opening reads the stored values afresh (and stores CheckWarn at once); only OK stores them.
-class COptions final {
+class COptions final : public IOptionsCommands {
 public:
-    // The seconds box takes at most this many characters.
-    static constexpr std::size_t kMaxEditWarn = 3;
+    static constexpr std::size_t kMaxEditWarn = kMaxWarnSecondsChars;
 
     COptions(IOptionsView& view, CSettings& settings, IMessageBox& boxes);
 
     // Runs the dialog modally; 1 after OK, else 0.
     int DoModal();
 
-    void OnInitDialog();
-    void OnOK();
-    void OnCheckWarn();
-    void OnChangeEditWarn();
+    void OnInitDialog() override;
+    void OnOK() override;
+    void OnCheckWarn() override;
+    void OnChangeEditWarn() override;
 
     const std::string& EditWarn() const { return m_editWarn; }
 

@@ -66,7 +66,7 @@ void CUpdateHandOver::OnCheckEnded(bool wanted, const Done& done)
     UpdateOutcome outcome = UpdateOutcome::NothingToDo;
     if (wanted) {
         CUpdateProgress progress(*m_update);
-        m_view.RunUpdateProgress(progress);
+        m_view.RunUpdateProgress([&progress](IProgressView& window) { progress.DoModal(window); });
         if (m_bCancelled) {
             return;
         }

@@ -2,11 +2,13 @@
 
 #include "ActionTexts.h"
 #include "HelpTargets.h"
+#include "MomentLimits.h"
 #include "Schedule.h"
 #include "ScheduleTexts.h"
 #include "VelquistConfig.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
+#include "ports/IHelpFiles.h"
 #include "ports/IKeepAwake.h"
 #include "ports/IPowerOff.h"
 #include "ports/ISleepEvents.h"
@@ -14,6 +16,7 @@
 #include "ports/Services.h"
 #include "scheduler/CommandLine.h"
 #include "settings/CSettings.h"
+#include "settings/Version.h"
 #include "views/IActionView.h"
 #include "views/ICountdownView.h"
 #include "views/IMessageBox.h"
@@ -197,6 +200,10 @@ void CVelquistDlg::EndSchedule()
 
 InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
 {
+    // The limits the command line holds to, for every caller: what one system cannot represent is refused.
+    if (std::string limit = CommandLimitError(command); !limit.empty()) {
+        return ReplyLine(2, std::move(limit));
+    }
     switch (command.kind) {
     case InstanceCommand::Kind::Show:
         m_view.ShowWindow(WindowShow::ShowForeground);
@@ -219,8 +226,8 @@ InstanceReply CVelquistDlg::OnCommand(const InstanceCommand& command)
 
 InstanceReply CVelquistDlg::StartFromCommand(const InstanceCommand& command)
 {
-    // A script that names no action powers off, whatever the window shows: the same line does the same thing.
-    const PowerAction action = command.action.value_or(PowerAction::PowerOff);
+    // A caller that names no action takes the window's choice (the command line always names one).
+    const PowerAction action = command.action.value_or(m_view.ActionView().SelectedAction());
     const ActionAvailability& availability = m_availability[static_cast<std::size_t>(action)];
     if (!availability.available) {
         return ReplyLine(2, std::string(ActionLabel(action)) + " is not available: " + availability.reason);
@@ -257,7 +264,11 @@ InstanceReply CVelquistDlg::Postpone(int seconds)
     const std::time_t now = m_services.clock.Now();
     // During the countdown the moment has passed: the delay counts from now, as the countdown's buttons say.
     // Before it, from the moment that is scheduled.
-    m_tMoment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    const std::time_t moment = (m_bCountingDown ? now : m_tMoment) + seconds;
+    if (!MomentWithinLimit(moment)) {
+        return ReplyLine(2, "The moment " + std::string(kTooFarAhead) + ".");
+    }
+    m_tMoment = moment;
     // A countdown under way ends; the schedule waits for the new moment.
     EndCountdown();
     // The pickers show the moment that now holds, so that Stop and Start keep it.
@@ -620,7 +631,16 @@ void CVelquistDlg::OnClose()
 
 void CVelquistDlg::OnHelpDocument()
 {
-    m_view.DisplayHelpTopic(HelpTopicPath(m_services.files.ProgramPath()));
+    // Either way something is said on screen: a click that shows nothing looks like a program that hangs.
+    if (!m_services.help.HaveViewer() && !m_services.help.HaveBrowser()) {
+        m_boxes.AppMessage(std::string(kNoHelpProgramText));
+        return;
+    }
+    const std::string topic = HelpTopicPath(m_services.files.ProgramPath());
+    if (!m_view.DisplayHelpTopic(topic)) {
+        const auto parts = SplitHelpTopic(topic);
+        m_boxes.AppMessage(HelpNotShownText(parts ? parts->file : topic));
+    }
 }
 
 void CVelquistDlg::OnDonate()
@@ -640,7 +660,9 @@ void CVelquistDlg::OnFeatureRequest()
 
 void CVelquistDlg::OnAbout()
 {
-    m_view.RunAbout();
+    std::string versionText;
+    GetProgramVersionText(versionText);
+    m_view.RunAbout(AboutVersionLine(versionText));
 }
 
 void CVelquistDlg::OnOptions()

@@ -5,6 +5,7 @@
 #include "ResumePolicy.h"
 #include "ShutdownWarning.h"
 #include "ports/IInstanceChannel.h"
+#include "views/IMainWindowCommands.h"
 #include "views/IMainWindowView.h"
 
 #include <array>
@@ -23,7 +24,7 @@ struct CServices;
 // The main window's logic: the start check and the arrival test over the two pickers, the window's states,
 // timers and status texts, the warning countdown, the menu commands, and the hand-over to the update check at
 // its first timer tick. A window (IMainWindowView) shows it and forwards the user's commands to it.
-class CVelquistDlg final : private IShutdownWindow {
+class CVelquistDlg final : public IMainWindowCommands, private IShutdownWindow {
 public:
     // Timer ids and periods of the window.
     enum TimerId { kUpdateTimer = 0, kScheduleTimer = 1, kShutdownTimer = 2, kCountdownTimer = 3 };
@@ -43,28 +44,28 @@ public:
     int DoModal();
 
     // What the window forwards.
-    void OnInitDialog();
-    void OnStartTimer();
-    void OnStopTimer();
-    void OnTimer(int id);
+    void OnInitDialog() override;
+    void OnStartTimer() override;
+    void OnStopTimer() override;
+    void OnTimer(int id) override;
     // The close box (and the program's end on a signal): no power-off follows.
-    void OnClose();
+    void OnClose() override;
     // The minimise button: the window hides instead, when an icon can bring it back.
-    void OnMinimize();
-    void OnHelpDocument();
-    void OnDonate();
-    void OnBugReport();
-    void OnFeatureRequest();
-    void OnAbout();
-    void OnOptions();
+    void OnMinimize() override;
+    void OnHelpDocument() override;
+    void OnDonate() override;
+    void OnBugReport() override;
+    void OnFeatureRequest() override;
+    void OnAbout() override;
+    void OnOptions() override;
     // The countdown window's buttons (Escape is Abort).
-    void OnCountdownAbort();
-    void OnPostpone(int minutes);
-    void OnPowerOffNow();
+    void OnCountdownAbort() override;
+    void OnPostpone(int minutes) override;
+    void OnPowerOffNow() override;
     // The machine is about to sleep (true) or has woken (false).
     void OnSleep(bool sleeping);
     // The user chose another action in the action box.
-    void OnActionChanged();
+    void OnActionChanged() override;
 
     // A command handed over by a later start (or the command line of this one): carried out as the window's
     // own buttons would, with the outcome in the reply instead of a message box.

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace velquist {
 
@@ -189,6 +190,10 @@ std::optional<std::time_t> ParseAt(const std::string& text, std::time_t now, std
         if (moment < now) {
             // Noon plus a day is tomorrow, whatever daylight saving does in between.
             const CivilDate tomorrow = LocalDate(ChosenMoment(today, {12, 0, 0}) + 24 * 3600);
+            if (!DateWithinLimit(tomorrow)) {
+                error = "--at '" + text + "' " + kTooFarAhead;
+                return std::nullopt;
+            }
             moment = ChosenMoment(tomorrow, *clock);
         }
         return moment;
@@ -197,6 +202,11 @@ std::optional<std::time_t> ParseAt(const std::string& text, std::time_t now, std
     const auto clock = ParseClock(std::string_view(text).substr(blank + 1));
     if (!date || !clock) {
         error = "--at '" + text + "' is no date and time: use \"2026-12-24 23:30\"";
+        return std::nullopt;
+    }
+    // Before the date becomes a moment: a system whose calendar ends earlier would call it past.
+    if (!DateWithinLimit(*date)) {
+        error = "--at '" + text + "' " + kTooFarAhead;
         return std::nullopt;
     }
     const std::time_t moment = ChosenMoment(*date, *clock);
@@ -328,6 +338,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::time_t n
     std::string error;
     if (has(Option::At) || has(Option::In)) {
         command.kind = InstanceCommand::Kind::Start;
+        // Without --action the schedule powers off whatever the window shows: the same line does the same thing.
+        command.action = PowerAction::PowerOff;
         if (has(Option::Action)) {
             command.action = FindAction(value(Option::Action), error);
             if (!command.action) {
@@ -343,8 +355,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::time_t n
         } else {
             const long long seconds = ParseDuration(value(Option::In));
             if (seconds < 0) {
-                return fail("--in '" + value(Option::In)
-                            + "' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)");
+                return fail("--in '" + value(Option::In) + "' is no duration: use 90m, 45s, 2h or 1h30m ("
+                            + kDurationLimit + ")");
             }
             command.moment = now + static_cast<std::time_t>(seconds);
             // The copy that carries it out counts from its own now: a slow start-up does not eat the time.
@@ -355,8 +367,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::time_t n
         command.kind = InstanceCommand::Kind::Postpone;
         const long long seconds = ParseDuration(value(Option::Postpone));
         if (seconds < 0) {
-            return fail("--postpone '" + value(Option::Postpone)
-                        + "' is no duration: use 10m, 45s, 2h or 1h30m (at most 366 days)");
+            return fail("--postpone '" + value(Option::Postpone) + "' is no duration: use 10m, 45s, 2h or 1h30m ("
+                        + kDurationLimit + ")");
         }
         if (seconds == 0) {
             return fail("--postpone needs a duration longer than zero");
@@ -366,6 +378,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args, std::time_t n
         command.kind = InstanceCommand::Kind::Cancel;
     } else {
         command.kind = InstanceCommand::Kind::Status;
+    }
+    // The running copy checks the same limits; they hold here first, so that nothing is sent in vain.
+    if (std::string limit = CommandLimitError(command); !limit.empty()) {
+        return fail(std::move(limit));
     }
     result.kind = CommandLine::Kind::Command;
     return result;

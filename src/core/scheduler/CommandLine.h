@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MomentLimits.h"
 #include "ports/IInstanceChannel.h"
 
 #include <ctime>
@@ -21,9 +22,6 @@ struct CommandLine {
     InstanceCommand command;
     std::string error; // wrong input: the one line for standard error (exit code 2); nothing else is set
 };
-
-// The longest duration --in and --postpone take.
-inline constexpr long long kMaxDurationSeconds = 366LL * 24 * 3600;
 
 // args: the arguments after the program's path. now: the moment --at and --in count from.
 CommandLine ParseCommandLine(const std::vector<std::string>& args, std::time_t now);

@@ -89,6 +89,12 @@ std::optional<HelpTopicParts> SplitHelpTopic(std::string_view topicPath)
     return HelpTopicParts {std::string(topicPath.substr(0, separator)), std::string(topicPath.substr(separator + 2))};
 }
 
+std::string HelpNotShownText(std::string_view helpFile)
+{
+    return "Velquist could not show its help.\n\nThe help file\n" + std::string(helpFile)
+        + "\nmay be missing or damaged, or the program that shows it could not be started.";
+}
+
 std::string DonationPage(std::string_view host, std::string_view buttonId)
 {
     return "https://" + std::string(host) + "/cgi-bin/webscr?cmd=_s-xclick&hosted_button_id=" + std::string(buttonId);

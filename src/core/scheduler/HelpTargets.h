@@ -20,6 +20,14 @@ struct HelpTopicParts {
 };
 std::optional<HelpTopicParts> SplitHelpTopic(std::string_view topicPath);
 
+// Said when Help Document can show nothing: no viewer for help files and no web browser at hand.
+inline constexpr std::string_view kNoHelpProgramText
+    = "Velquist cannot show its help: there is no viewer for help files (.chm) and no web browser on this "
+      "computer.\n\nInstall a web browser, then choose Help Document again.";
+
+// Said when the help file could not be handed to the viewer or the browser.
+std::string HelpNotShownText(std::string_view helpFile);
+
 // The donation page and the two pre-addressed mails, exactly as built: blanks, ampersands and line feeds stay
 // as they are (whoever hands them on encodes them for the transport).
 std::string DonationPage(std::string_view host, std::string_view buttonId);

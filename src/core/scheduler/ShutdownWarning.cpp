@@ -64,7 +64,7 @@ std::string CountdownStatus(int seconds)
 CShutdownWarning::CShutdownWarning(IShutdownWindow& window, ITrayIcon& tray, CSettings& settings, IPowerOff& powerOff,
                                    IMessageBox& boxes, std::string appTitle)
     : m_window(window), m_tray(tray), m_settings(settings), m_powerOff(powerOff), m_boxes(boxes),
-      m_self(std::make_shared<CShutdownWarning*>(this)), m_strAppTitle(std::move(appTitle))
+      m_strAppTitle(std::move(appTitle))
 {
     m_tray.SetListener([this](TrayEvent event) { OnTrayEvent(event); });
 }
@@ -126,12 +126,8 @@ void CShutdownWarning::OnShutdownTimer()
     RemoveTrayIcon();
     m_bPowerOffPending = true;
     m_bRequested = false;
-    std::weak_ptr<CShutdownWarning*> self = m_self;
-    m_powerOff.RequestAction(m_action, m_settings.ClosePrograms(), [self](const PowerOffResult& result) {
-        if (const auto alive = self.lock()) {
-            (*alive)->OnPowerOffResult(result);
-        }
-    });
+    m_powerOff.RequestAction(m_action, m_settings.ClosePrograms(),
+                             m_life.Guard([this](const PowerOffResult& result) { OnPowerOffResult(result); }));
 }
 
 void CShutdownWarning::OnPowerOffResult(const PowerOffResult& result)

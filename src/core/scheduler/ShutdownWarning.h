@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Lifetime.h"
 #include "ports/IPowerOff.h"
 #include "views/ITrayIcon.h"
 
@@ -104,8 +105,6 @@ private:
     CSettings& m_settings;
     IPowerOff& m_powerOff;
     IMessageBox& m_boxes;
-    // Lets an answer that arrives after this object is gone find nobody.
-    std::shared_ptr<CShutdownWarning*> m_self;
     bool m_bPowerOffPending = false;
     bool m_bRequested = false;
     std::string m_strAppTitle;
@@ -113,6 +112,7 @@ private:
     TrayCallback m_callback = TrayCallback::TrayNotify;
     bool m_bIconAdded = false;
     bool m_bNoticeShown = false; // the warning's notice may still be on screen
+    CLifetime m_life; // lets an answer that arrives after this object is gone find nobody
 };
 
 } // namespace velquist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 
@@ -24,6 +25,18 @@ public:
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return ready() || IsCancelled(); });
+        return ready();
+    }
+
+    // The same, giving up at deadline: false when ready() does not hold then.
+    template<class Pred> bool WaitUntil(std::chrono::steady_clock::time_point deadline, Pred ready)
+    {
+        std::unique_lock lock(m_mutex);
+        if (deadline == std::chrono::steady_clock::time_point::max()) {
+            m_changed.wait(lock, [&] { return ready() || IsCancelled(); });
+        } else {
+            m_changed.wait_until(lock, deadline, [&] { return ready() || IsCancelled(); });
+        }
         return ready();
     }
 

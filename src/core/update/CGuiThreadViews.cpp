@@ -1,6 +1,6 @@
 #include "CGuiThreadViews.h"
 
-#include "threading/IGuiThread.h"
+#include "threading/GuiThreadCall.h"
 
 #include <optional>
 #include <utility>
@@ -15,14 +15,15 @@ CGuiThreadViews::CGuiThreadViews(UpdateViews views, std::shared_ptr<CCancellatio
 int CGuiThreadViews::RunInstallSave(const InstallSaveTexts& texts)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
+        m_views.gui, m_cancel, kNoGuiDeadline,
+        [&dialogs = m_views.dialogs, texts] { return dialogs.RunInstallSave(texts); }, -1);
 }
 
 std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequest& request,
                                                               const std::string& startPath)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel,
+        m_views.gui, m_cancel, kNoGuiDeadline,
         [&dialogs = m_views.dialogs, request, startPath] { return dialogs.RunSaveFileDialog(request, startPath); },
         std::optional<std::string>());
 }
@@ -30,21 +31,21 @@ std::optional<std::string> CGuiThreadViews::RunSaveFileDialog(const SaveFileRequ
 ProxyCredentialsAnswer CGuiThreadViews::RunProxyCredentials()
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); },
+        m_views.gui, m_cancel, kNoGuiDeadline, [&dialogs = m_views.dialogs] { return dialogs.RunProxyCredentials(); },
         ProxyCredentialsAnswer {});
 }
 
 bool CGuiThreadViews::CloseApplicationWindows(const std::string& title)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel, [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); },
-        false);
+        m_views.gui, m_cancel, kNoGuiDeadline,
+        [&dialogs = m_views.dialogs, title] { return dialogs.CloseApplicationWindows(title); }, false);
 }
 
 int CGuiThreadViews::Show(const std::string& text, const std::string& caption, MbButtons buttons, MbIcon icon)
 {
     return CallOnGuiThread(
-        m_views.gui, m_cancel,
+        m_views.gui, m_cancel, kNoGuiDeadline,
         [&boxes = m_views.boxes, text, caption, buttons, icon] { return boxes.Show(text, caption, buttons, icon); },
         DismissedAnswer(buttons));
 }

@@ -6,7 +6,7 @@
 #include "ports/Services.h"
 #include "settings/CUtilityClass.h"
 #include "settings/Registry.h"
-#include "threading/IGuiThread.h"
+#include "views/IGuiThread.h"
 #include "views/IMessageBox.h"
 
 #include <cstdlib>
@@ -22,7 +22,7 @@ UpdatePorts UpdatePorts::From(const CServices& services)
 CInternetUpdate::CInternetUpdate(UpdatePorts ports, CUtilityClass& utility, UpdateViews views,
                                  RetrievalSettings settings)
     : m_ports(ports), m_utility(utility), m_views(views), m_settings(std::move(settings)),
-      m_cancel(std::make_shared<CCancellation>()), m_life(std::make_shared<int>(0)), m_workerViews(views, m_cancel),
+      m_cancel(std::make_shared<CCancellation>()), m_workerViews(views, m_cancel),
       m_proxyAuth(ports.store, ports.credentials, m_workerViews),
       m_requests(ports.http, ports.fileOutput, m_proxyAuth, m_workerViews),
       m_check(m_requests, ports.networkState, m_workerViews, m_workerViews)
@@ -65,22 +65,17 @@ int CInternetUpdate::CheckForUpdate()
     return outcome == CUpdateCheck::Outcome::Wanted && !m_cancel->IsCancelled() ? 1 : 0;
 }
 
-void CInternetUpdate::Finish(std::function<void()> onGuiThread)
+void CInternetUpdate::Finish(CLifetime::CWatch worker, std::function<void()> onGuiThread)
 {
-    // The worker's last act; the task lets go of the worker on the GUI thread, which never waits long:
-    // the thread has nothing left to do.
-    m_views.gui.Post([this, life = std::weak_ptr<int>(m_life), generation = m_generation.load(),
-                      onGuiThread = std::move(onGuiThread)] {
-        if (life.expired()) {
-            return;
-        }
-        if (generation == m_generation.load()) {
+    // The GUI thread never waits long for the join: the thread has nothing left to do.
+    m_views.gui.Post(m_life.Guard([this, worker, onGuiThread = std::move(onGuiThread)] {
+        if (worker.Alive()) {
             CWorkerThread::Join(m_worker);
         }
         if (onGuiThread) {
             onGuiThread();
         }
-    });
+    }));
 }
 
 void CInternetUpdate::BeginCheckForUpdate(std::function<void(bool)> done)
@@ -88,10 +83,10 @@ void CInternetUpdate::BeginCheckForUpdate(std::function<void(bool)> done)
     if (m_worker || m_cancel->IsCancelled()) {
         return;
     }
-    ++m_generation;
-    m_worker = CWorkerThread::Start(m_cancel, [this, done = std::move(done)] {
+    m_workerLife.Renew();
+    m_worker = CWorkerThread::Start(m_cancel, [this, worker = m_workerLife.Watch(), done = std::move(done)] {
         const bool wanted = CheckForUpdate() == 1;
-        Finish([this, wanted, done] {
+        Finish(worker, [this, wanted, done] {
             if (done && !m_cancel->IsCancelled()) {
                 done(wanted);
             }
@@ -117,8 +112,8 @@ bool CInternetUpdate::OnInitDialog(IRetrievalProgress& progress)
     }
     CWorkerThread::Join(m_worker); // a check that has ended
     m_progress = std::make_shared<CProgressRelay>(m_views.gui, progress);
-    ++m_generation;
-    m_worker = CWorkerThread::Start(m_cancel, [this, relay = m_progress] {
+    m_workerLife.Renew();
+    m_worker = CWorkerThread::Start(m_cancel, [this, worker = m_workerLife.Watch(), relay = m_progress] {
         const RetrievalJob job {m_requests,         m_workerViews,
                                 m_workerViews,      *relay,
                                 m_ports.installer,  m_ports.launcher,
@@ -133,7 +128,7 @@ bool CInternetUpdate::OnInitDialog(IRetrievalProgress& progress)
         if (result != UpdateResult::Cancelled) {
             relay->Close();
         }
-        Finish(nullptr);
+        Finish(worker, nullptr);
     });
     return true;
 }

@@ -8,6 +8,7 @@
 #include "UpdateResult.h"
 #include "UpdateViews.h"
 #include "UrlDescriptors.h"
+#include "base/Lifetime.h"
 #include "settings/Version.h"
 #include "threading/CCancellation.h"
 #include "threading/CWorkerThread.h"
@@ -98,14 +99,15 @@ public:
     int CheckForUpdate();
 
 private:
-    void Finish(std::function<void()> onGuiThread);
+    // The worker's last act: lets go of the worker (unless a newer one has started) and runs onGuiThread, on
+    // the GUI thread while the engine lives.
+    void Finish(CLifetime::CWatch worker, std::function<void()> onGuiThread);
 
     UpdatePorts m_ports;
     CUtilityClass& m_utility;
     UpdateViews m_views;
     RetrievalSettings m_settings;
     std::shared_ptr<CCancellation> m_cancel;
-    std::shared_ptr<int> m_life; // tasks posted by the worker run only while the engine lives
     CGuiThreadViews m_workerViews;
     CProxyAuthenticate m_proxyAuth;
     CUpdateRequests m_requests;
@@ -117,7 +119,8 @@ private:
                                                                         // the dialog
     std::shared_ptr<CProgressRelay> m_progress;
     CWorkerThread::Handle m_worker;
-    std::atomic<int> m_generation {0}; // which worker a posted end belongs to
+    CLifetime m_workerLife; // renewed for each worker: which worker a posted end belongs to
+    CLifetime m_life; // tasks posted by the worker run only while the engine lives
 };
 
 } // namespace velquist

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "IRetrievalProgress.h"
+#include "views/IProgressCommands.h"
 
 #include <string>
 
@@ -15,7 +16,7 @@ std::string UpdaterTitle(const std::string& productName);
 // The progress dialog's logic and state: its title, status line, bar position, whether it is hidden, and how
 // it ended. DoModal runs it on a view; its opening hands it to the engine's retrieval and its end takes it
 // back, so nothing reaches the view after DoModal has returned. The retrieval's calls arrive on the GUI thread.
-class CUpdateProgress final : public IRetrievalProgress {
+class CUpdateProgress final : public IRetrievalProgress, public IProgressCommands {
 public:
     explicit CUpdateProgress(CInternetUpdate& engine);
     CUpdateProgress(const CUpdateProgress&) = delete;
@@ -28,9 +29,9 @@ public:
     bool CancelledByUser() const { return m_bCancelled; }
 
     // The view's events.
-    void OnInitDialog();
-    void OnCancel(); // Cancel, Escape or the close box: the retrieval ends at once without a word
-    void OnHide(); // the window goes, the retrieval goes on
+    void OnInitDialog() override;
+    void OnCancel() override; // Cancel, Escape or the close box: the retrieval ends at once without a word
+    void OnHide() override; // the window goes, the retrieval goes on
 
     // The retrieval's requests.
     void SetStatusText(const std::string& text) override;

@@ -7,7 +7,7 @@
 namespace velquist {
 
 // The main window's action box, before the pickers: one entry per action in kAllActions' order, labelled by
-// ActionLabel. The window forwards a choice by the user to CVelquistDlg::OnActionChanged.
+// ActionLabel. The window forwards a choice by the user to IMainWindowCommands::OnActionChanged.
 class IActionView {
 public:
     virtual ~IActionView() = default;

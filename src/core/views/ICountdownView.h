@@ -20,10 +20,11 @@ struct CountdownLabels {
 
 inline constexpr int kDefaultPostponeMinutes = 10;
 
-// The small countdown window of the warning: one changing line, Abort (also Escape), Postpone (a click
+// The small countdown window of the warning: one changing line, Abort (also Escape and closing
+// the window), Postpone (a click
 // postpones by kDefaultPostponeMinutes; its menu offers the labels' choices) and Power off now. It appears
 // without taking the focus, on the main window's screen, above other windows where the system lets a program
-// ask for that. It decides nothing: the main window that owns it forwards its buttons to the CVelquistDlg it
+// ask for that. It decides nothing: the main window that owns it forwards its buttons to the IMainWindowCommands it
 // runs (OnCountdownAbort, OnPostpone(minutes), OnPowerOffNow).
 class ICountdownView {
 public:

@@ -9,11 +9,11 @@
 
 namespace velquist {
 
-class CUpdateProgress;
-class CVelquistDlg;
 class ICountdownView;
 class IActionView;
+class IMainWindowCommands;
 class IOptionsView;
+class IProgressView;
 class ITrayIcon;
 
 enum class MainControl { TimePicker, DatePicker, StartButton, StopButton };
@@ -27,16 +27,15 @@ enum class WindowShow {
 
 // The main window as a window shows it: a date picker (long date form) and a time picker (time of day only),
 // "&Start Timer", "Stop Timer", the status line, the Help and Tools menus, and window timers. It decides
-// nothing: it forwards the user's commands and each timer tick to the CVelquistDlg it runs (OnStartTimer,
-// OnStopTimer, OnTimer, OnClose, OnMinimize, OnHelpDocument, OnDonate, OnBugReport, OnFeatureRequest, OnAbout,
-// OnOptions, and the countdown window's buttons) and shows what it is told.
+// nothing: it forwards the user's commands and each timer tick to the IMainWindowCommands it runs and shows
+// what it is told.
 class IMainWindowView {
 public:
     virtual ~IMainWindowView() = default;
 
-    // Creates the window, calls dialog.OnInitDialog(), and runs until EndModal() is called or the program ends
+    // Creates the window, calls commands.OnInitDialog(), and runs until EndModal() is called or the program ends
     // (the close box runs the end the window was made with).
-    virtual int RunModal(CVelquistDlg& dialog) = 0;
+    virtual int RunModal(IMainWindowCommands& commands) = 0;
     // Ends the run as the close box does, also from inside a nested modal loop.
     virtual void EndModal() = 0;
 
@@ -53,7 +52,7 @@ public:
     virtual void SetDatePickerDate(const CivilDate& date) = 0;
 
     // Window timers: SetTimer starts (or restarts) timer id, which then ticks every periodMs through
-    // dialog.OnTimer(id) until KillTimer. Ticks keep arriving while a modal dialog or message box is open.
+    // commands.OnTimer(id) until KillTimer. Ticks keep arriving while a modal dialog or message box is open.
     virtual void SetTimer(int id, int periodMs) = 0;
     virtual void KillTimer(int id) = 0;
 
@@ -69,14 +68,16 @@ public:
     // The action box.
     virtual IActionView& ActionView() = 0;
 
-    // Runs the About box modally.
-    virtual void RunAbout() = 0;
-    // Opens a help topic ("<help file>::/<topic>"), a web page or a mail target; failures are not reported.
-    virtual void DisplayHelpTopic(const std::string& topicPath) = 0;
+    // Runs the About box modally; versionLine is its line under the title.
+    virtual void RunAbout(const std::string& versionLine) = 0;
+    // Opens a help topic ("<help file>::/<topic>"); false when nothing could be handed to a viewer or browser.
+    virtual bool DisplayHelpTopic(const std::string& topicPath) = 0;
+    // Opens a web page or a mail target; failures are not reported.
     virtual void OpenShellTarget(const std::string& target) = 0;
 
-    // Makes the update's progress dialog, owned by this window, and runs progress on it (progress.DoModal).
-    virtual void RunUpdateProgress(CUpdateProgress& progress) = 0;
+    // Makes the update's progress dialog, owned by this window, and hands it to run, which runs the progress
+    // on it modally.
+    virtual void RunUpdateProgress(const std::function<void(IProgressView&)>& run) = 0;
 };
 
 } // namespace velquist

@@ -4,18 +4,17 @@
 
 namespace velquist {
 
-class CUpdateProgress;
+class IProgressCommands;
 
 // The update's progress dialog as a window shows it: no caption bar (its title names it), a status line, a
-// progress bar, Hide (hidden until shown) and Cancel. It decides nothing: it forwards to the CUpdateProgress
-// it runs OnInitDialog when it opens, OnCancel for Cancel, Escape and the close box, OnHide for Hide, and
-// shows what it is told. Called on the GUI thread only.
+// progress bar, Hide (hidden until shown) and Cancel. It decides nothing: it forwards to the IProgressCommands
+// it runs and shows what it is told. Called on the GUI thread only.
 class IProgressView {
 public:
     virtual ~IProgressView() = default;
 
-    // Shows the dialog modally, calling progress.OnInitDialog() first, until EndDialog; returns its result.
-    virtual int RunModal(CUpdateProgress& progress) = 0;
+    // Shows the dialog modally, calling commands.OnInitDialog() first, until EndDialog; returns its result.
+    virtual int RunModal(IProgressCommands& commands) = 0;
     virtual void EndDialog(int result) = 0;
 
     virtual void SetTitle(const std::string& title) = 0;

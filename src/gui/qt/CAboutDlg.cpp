@@ -1,6 +1,5 @@
 #include "CAboutDlg.h"
 
-#include "settings/Version.h"
 #include "views/AboutTexts.h"
 
 #include <QGridLayout>
@@ -10,7 +9,8 @@
 
 namespace velquist {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(const std::string& versionLine, QWidget* parent)
+    : QDialog(parent), m_versionText(QString::fromStdString(versionLine))
 {
     setObjectName(QStringLiteral("AboutDialog"));
     setWindowTitle(QString::fromUtf8(kAboutTitle));
@@ -41,15 +41,6 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(copyright, 1, 1);
     layout->addWidget(ok, 2, 1, Qt::AlignRight);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-
-    OnInitDialog();
-}
-
-void CAboutDlg::OnInitDialog()
-{
-    std::string versionText;
-    GetProgramVersionText(versionText);
-    m_versionText = QString::fromStdString(AboutVersionLine(versionText));
     m_versionLabel->setText(m_versionText);
 }
 

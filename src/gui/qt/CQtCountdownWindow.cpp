@@ -25,7 +25,7 @@ bool IsWayland()
 CQtCountdownWindow::CQtCountdownWindow(QWidget* anchor) : QWidget(nullptr), m_pAnchor(anchor)
 {
     setObjectName(QStringLiteral("CountdownWindow"));
-    Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint | Qt::CustomizeWindowHint;
+    Qt::WindowFlags flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint;
     if (!IsWayland()) {
         flags |= Qt::WindowStaysOnTopHint;
     }
@@ -118,8 +118,12 @@ void CQtCountdownWindow::keyPressEvent(QKeyEvent* event)
 
 void CQtCountdownWindow::closeEvent(QCloseEvent* event)
 {
-    // Only the core ends the countdown; Alt+F4 must not leave it running with nothing on screen.
+    // Only the core ends the countdown: the close box (or Alt+F4) is the user's Abort, as Escape is, and never
+    // leaves the countdown running with nothing on screen.
     event->ignore();
+    if (isVisible()) {
+        Q_EMIT AbortChosen();
+    }
 }
 
 // Centred near the top of the screen that holds the main window, shown or hidden.

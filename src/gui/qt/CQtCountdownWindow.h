@@ -12,7 +12,8 @@ class QToolButton;
 namespace velquist {
 
 // The warning's countdown window over Qt Widgets: a tool window that shows without taking the focus, on the
-// screen of the window it is anchored to, on top except on Wayland (where a program cannot ask for that).
+// screen of the window it is anchored to, on top except on Wayland (where a program cannot ask for that). Its
+// close box and Escape are Abort.
 class CQtCountdownWindow final : public QWidget, public ICountdownView {
     Q_OBJECT
 

@@ -5,9 +5,8 @@
 #include "HelpDocument.h"
 #include "gui/qt/CUpdateProgressDlg.h"
 #include "scheduler/ActionTexts.h"
-#include "scheduler/CVelquistDlg.h"
-#include "update/CUpdateProgress.h"
 #include "views/AboutTexts.h"
+#include "views/IMainWindowCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -109,15 +108,16 @@ CQtMainWindow::CQtMainWindow(IHelpFiles& help, ITrayIcon* tray, std::function<vo
     setTabOrder(m_stopButton, m_actionBox);
     setTabOrder(m_actionBox, m_datePicker);
 
-    connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&CVelquistDlg::OnActionChanged); });
-    connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStartTimer); });
-    connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&CVelquistDlg::OnStopTimer); });
+    connect(m_actionBox, &QComboBox::activated, this, [this] { Forward(&IMainWindowCommands::OnActionChanged); });
+    connect(m_startButton, &QPushButton::clicked, this, [this] { Forward(&IMainWindowCommands::OnStartTimer); });
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { Forward(&IMainWindowCommands::OnStopTimer); });
     m_countdown.setWindowIcon(m_hIcon);
-    connect(&m_countdown, &CQtCountdownWindow::AbortChosen, this, [this] { Forward(&CVelquistDlg::OnCountdownAbort); });
+    connect(&m_countdown, &CQtCountdownWindow::AbortChosen, this,
+            [this] { Forward(&IMainWindowCommands::OnCountdownAbort); });
     connect(&m_countdown, &CQtCountdownWindow::PostponeChosen, this,
-            [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); });
+            [this](int minutes) { Forward([minutes](IMainWindowCommands& d) { d.OnPostpone(minutes); }); });
     connect(&m_countdown, &CQtCountdownWindow::PowerOffNowChosen, this,
-            [this] { Forward(&CVelquistDlg::OnPowerOffNow); });
+            [this] { Forward(&IMainWindowCommands::OnPowerOffNow); });
 
     QMenu* trayMenu = BuildTrayMenu();
     if (tray == nullptr) {
@@ -140,20 +140,20 @@ void CQtMainWindow::BuildMenu(QMenuBar* menuBar)
 {
     QMenu* help = menuBar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("helpMenu"));
-    auto add = [this](QMenu* menu, const char* name, const QString& text, void (CVelquistDlg::*handler)()) {
+    auto add = [this](QMenu* menu, const char* name, const QString& text, void (IMainWindowCommands::*handler)()) {
         QAction* action = menu->addAction(text);
         action->setObjectName(QLatin1String(name));
         connect(action, &QAction::triggered, this, [this, handler] { Forward(handler); });
     };
-    add(help, "actionHelpDocument", QStringLiteral("Help Document"), &CVelquistDlg::OnHelpDocument);
-    add(help, "actionDonate", QStringLiteral("Donate"), &CVelquistDlg::OnDonate);
-    add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &CVelquistDlg::OnBugReport);
-    add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &CVelquistDlg::OnFeatureRequest);
+    add(help, "actionHelpDocument", QStringLiteral("Help Document"), &IMainWindowCommands::OnHelpDocument);
+    add(help, "actionDonate", QStringLiteral("Donate"), &IMainWindowCommands::OnDonate);
+    add(help, "actionBugReport", QStringLiteral("Send Bug Report"), &IMainWindowCommands::OnBugReport);
+    add(help, "actionFeatureRequest", QStringLiteral("Send Feature Request"), &IMainWindowCommands::OnFeatureRequest);
     help->addSeparator();
-    add(help, "actionAbout", QString::fromUtf8(kAboutTitle), &CVelquistDlg::OnAbout);
+    add(help, "actionAbout", QString::fromUtf8(kAboutTitle), &IMainWindowCommands::OnAbout);
     QMenu* tools = menuBar->addMenu(QStringLiteral("&Tools"));
     tools->setObjectName(QStringLiteral("toolsMenu"));
-    add(tools, "actionOptions", QStringLiteral("Options"), &CVelquistDlg::OnOptions);
+    add(tools, "actionOptions", QStringLiteral("Options"), &IMainWindowCommands::OnOptions);
 }
 
 // The window manager's system menu cannot be extended; the icon's menu carries its About item instead.
@@ -163,17 +163,17 @@ QMenu* CQtMainWindow::BuildTrayMenu()
     menu->setObjectName(QStringLiteral("trayMenu"));
     QAction* about = menu->addAction(QString::fromUtf8(kAboutMenuItem));
     about->setObjectName(QStringLiteral("actionTrayAbout"));
-    connect(about, &QAction::triggered, this, [this] { Forward(&CVelquistDlg::OnAbout); });
+    connect(about, &QAction::triggered, this, [this] { Forward(&IMainWindowCommands::OnAbout); });
     return menu;
 }
 
-void CQtMainWindow::Attach(CVelquistDlg& dialog)
+void CQtMainWindow::Attach(IMainWindowCommands& dialog)
 {
     m_pDialog = &dialog;
     dialog.OnInitDialog();
 }
 
-int CQtMainWindow::RunModal(CVelquistDlg& dialog)
+int CQtMainWindow::RunModal(IMainWindowCommands& dialog)
 {
     m_bVisibilityChosen = false;
     Attach(dialog);
@@ -264,7 +264,8 @@ QTimer& CQtMainWindow::Timer(int id)
     QTimer*& timer = m_timers[id];
     if (timer == nullptr) {
         timer = new QTimer(this);
-        connect(timer, &QTimer::timeout, this, [this, id] { Forward([id](CVelquistDlg& d) { d.OnTimer(id); }); });
+        connect(timer, &QTimer::timeout, this,
+                [this, id] { Forward([id](IMainWindowCommands& d) { d.OnTimer(id); }); });
     }
     return *timer;
 }
@@ -363,7 +364,7 @@ void CQtMainWindow::changeEvent(QEvent* event)
         const bool minimized = OnWayland();
         QTimer::singleShot(0, this, [this, minimized] {
             if (minimized || isMinimized()) {
-                Forward(&CVelquistDlg::OnMinimize);
+                Forward(&IMainWindowCommands::OnMinimize);
             }
         });
     }
@@ -376,7 +377,7 @@ void CQtMainWindow::closeEvent(QCloseEvent* event)
         m_onEnd();
         return;
     }
-    Forward(&CVelquistDlg::OnClose);
+    Forward(&IMainWindowCommands::OnClose);
     // A dialog or message box still open would keep its own loop, and with it the program, running.
     const bool nestedLoop = QApplication::activeModalWidget() != nullptr;
     EndModal();
@@ -385,15 +386,15 @@ void CQtMainWindow::closeEvent(QCloseEvent* event)
     }
 }
 
-void CQtMainWindow::RunAbout()
+void CQtMainWindow::RunAbout(const std::string& versionLine)
 {
-    CAboutDlg about(this);
+    CAboutDlg about(versionLine, this);
     about.exec();
 }
 
-void CQtMainWindow::DisplayHelpTopic(const std::string& topicPath)
+bool CQtMainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
-    velquist::DisplayHelpTopic(m_help, topicPath);
+    return velquist::DisplayHelpTopic(m_help, topicPath);
 }
 
 void CQtMainWindow::OpenShellTarget(const std::string& target)
@@ -401,10 +402,10 @@ void CQtMainWindow::OpenShellTarget(const std::string& target)
     velquist::OpenShellTarget(target);
 }
 
-void CQtMainWindow::RunUpdateProgress(CUpdateProgress& progress)
+void CQtMainWindow::RunUpdateProgress(const std::function<void(IProgressView&)>& run)
 {
     CUpdateProgressDlg window(this);
-    progress.DoModal(window);
+    run(window);
 }
 
 } // namespace velquist

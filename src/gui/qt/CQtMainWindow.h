@@ -27,7 +27,7 @@ namespace velquist {
 class IHelpFiles;
 
 // The main window over Qt Widgets: the two pickers, Start and Stop, the status line, the menus and the
-// window timers. It shows what the core's CVelquistDlg tells it and forwards every command and tick to it.
+// window timers. It shows what the core tells it and forwards every command and tick to its IMainWindowCommands.
 class CQtMainWindow final : public QDialog, public IMainWindowView, public IActionView {
     Q_OBJECT
 
@@ -40,7 +40,7 @@ public:
                            QWidget* parent = nullptr);
     ~CQtMainWindow() override;
 
-    int RunModal(CVelquistDlg& dialog) override;
+    int RunModal(IMainWindowCommands& dialog) override;
     void EndModal() override;
     void SetCaption(const std::string& caption) override;
     void SetStatusText(const std::string& text) override;
@@ -61,13 +61,13 @@ public:
     void SelectAction(PowerAction action) override;
     void SetActionAvailable(PowerAction action, bool available, const std::string& reason) override;
     void EnableActionBox(bool enabled) override;
-    void RunAbout() override;
-    void DisplayHelpTopic(const std::string& topicPath) override;
+    void RunAbout(const std::string& versionLine) override;
+    bool DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
-    void RunUpdateProgress(CUpdateProgress& progress) override;
+    void RunUpdateProgress(const std::function<void(IProgressView&)>& run) override;
 
     // Connects the window to dialog and runs its initialisation, without a modal loop (tests drive it).
-    void Attach(CVelquistDlg& dialog);
+    void Attach(IMainWindowCommands& dialog);
     bool IsTimerActive(int id) const;
 
 protected:
@@ -83,7 +83,7 @@ private:
 
     IHelpFiles& m_help;
     std::function<void()> m_onEnd;
-    CVelquistDlg* m_pDialog = nullptr;
+    IMainWindowCommands* m_pDialog = nullptr;
     QIcon m_hIcon;
     QComboBox* m_actionBox = nullptr;
     QDateTimeEdit* m_timePicker = nullptr;

@@ -1,7 +1,7 @@
 #include "CQtOptionsDlg.h"
 
-#include "scheduler/COptions.h"
 #include "scheduler/ScheduleTexts.h"
+#include "views/IOptionsCommands.h"
 #include "views/IOptionsView.h"
 
 #include <QCheckBox>
@@ -49,7 +49,7 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     m_editBox = new QLineEdit(this);
     m_editBox->setObjectName(QStringLiteral("editWarn"));
     m_editBox->setAlignment(Qt::AlignCenter);
-    m_editBox->setValidator(new CMaxCharsValidator(m_editBox, static_cast<int>(COptions::kMaxEditWarn)));
+    m_editBox->setValidator(new CMaxCharsValidator(m_editBox, static_cast<int>(kMaxWarnSecondsChars)));
     m_editBox->setFixedWidth(m_editBox->fontMetrics().horizontalAdvance(QStringLiteral("9999")) + 16);
     m_editBox->setEnabled(false);
     m_secondsLabel = new QLabel(QStringLiteral("Seconds"), this);
@@ -87,9 +87,9 @@ CQtOptionsDlg::CQtOptionsDlg(QWidget* parent) : QDialog(parent)
     setTabOrder(m_closePrograms, m_keepAwake);
     setTabOrder(m_keepAwake, m_showCountdown);
 
-    connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&COptions::OnOK); });
-    connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&COptions::OnCheckWarn); });
-    connect(m_editBox, &QLineEdit::textEdited, this, [this] { Forward(&COptions::OnChangeEditWarn); });
+    connect(m_okButton, &QPushButton::clicked, this, [this] { Forward(&IOptionsCommands::OnOK); });
+    connect(m_checkWarn, &QCheckBox::clicked, this, [this] { Forward(&IOptionsCommands::OnCheckWarn); });
+    connect(m_editBox, &QLineEdit::textEdited, this, [this] { Forward(&IOptionsCommands::OnChangeEditWarn); });
 }
 
 CQtOptionsDlg::~CQtOptionsDlg() = default;
@@ -101,13 +101,13 @@ template<class Handler> void CQtOptionsDlg::Forward(Handler handler)
     }
 }
 
-void CQtOptionsDlg::Attach(COptions& dialog)
+void CQtOptionsDlg::Attach(IOptionsCommands& dialog)
 {
     m_pDialog = &dialog;
     dialog.OnInitDialog();
 }
 
-int CQtOptionsDlg::RunModal(COptions& dialog)
+int CQtOptionsDlg::RunModal(IOptionsCommands& dialog)
 {
     Attach(dialog);
     const int result = exec();

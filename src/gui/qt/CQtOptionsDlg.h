@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace velquist {
 
-// The Options dialog over Qt Widgets; the core's COptions decides what it shows and stores.
+// The Options dialog over Qt Widgets; the core decides what it shows and stores.
 class CQtOptionsDlg final : public QDialog, public IOptionsView {
     Q_OBJECT
 
@@ -19,7 +19,7 @@ public:
     explicit CQtOptionsDlg(QWidget* parent = nullptr);
     ~CQtOptionsDlg() override;
 
-    int RunModal(COptions& dialog) override;
+    int RunModal(IOptionsCommands& dialog) override;
     void EndDialog(bool ok) override;
     std::string EditText() const override;
     void SetEditText(const std::string& text) override;
@@ -34,12 +34,12 @@ public:
     void SetOptionChecked(OptionBox box, bool checked) override;
 
     // Connects the dialog to its logic and runs the opening, without a modal loop (tests drive it).
-    void Attach(COptions& dialog);
+    void Attach(IOptionsCommands& dialog);
 
 private:
     template<class Handler> void Forward(Handler handler);
 
-    COptions* m_pDialog = nullptr;
+    IOptionsCommands* m_pDialog = nullptr;
     QCheckBox* m_closePrograms = nullptr;
     QCheckBox* m_checkWarn = nullptr;
     QLineEdit* m_editBox = nullptr;

@@ -1,6 +1,6 @@
 #include "CUpdateProgressDlg.h"
 
-#include "update/CUpdateProgress.h"
+#include "views/IProgressCommands.h"
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
@@ -48,7 +48,7 @@ CUpdateProgressDlg::CUpdateProgressDlg(QWidget* parent) : CBaseDialog(parent)
     connect(m_cancelButton, &QPushButton::clicked, this, &CUpdateProgressDlg::reject);
 }
 
-int CUpdateProgressDlg::RunModal(CUpdateProgress& progress)
+int CUpdateProgressDlg::RunModal(IProgressCommands& progress)
 {
     m_pProgress = &progress;
     const int result = DoModal();

@@ -9,15 +9,15 @@ class QPushButton;
 
 namespace velquist {
 
-// The update's progress dialog: status line, progress bar, Hide and Cancel, shown for a CUpdateProgress.
-// Cancel, Escape and the close box forward to its OnCancel, Hide to its OnHide.
+// The update's progress dialog: status line, progress bar, Hide and Cancel, shown for the core's
+// IProgressCommands. Cancel, Escape and the close box forward to its OnCancel, Hide to its OnHide.
 class CUpdateProgressDlg final : public CBaseDialog, public IProgressView {
     Q_OBJECT
 
 public:
     explicit CUpdateProgressDlg(QWidget* parent = nullptr);
 
-    int RunModal(CUpdateProgress& progress) override;
+    int RunModal(IProgressCommands& progress) override;
     void EndDialog(int result) override;
     void SetTitle(const std::string& title) override;
     void SetStatusText(const std::string& text) override;
@@ -35,7 +35,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    CUpdateProgress* m_pProgress = nullptr; // while RunModal runs
+    IProgressCommands* m_pProgress = nullptr; // while RunModal runs
     QLabel* m_statusLine = nullptr;
     QProgressBar* m_progress = nullptr;
     QPushButton* m_hideButton = nullptr;

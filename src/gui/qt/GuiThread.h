@@ -1,10 +1,9 @@
 #pragma once
 
-#include "threading/IGuiThread.h"
+#include "views/IGuiThread.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QObject>
 #include <QThread>
 
 #include <functional>
@@ -30,11 +29,5 @@ public:
     }
     bool IsGuiThread() const override { return OnGuiThread(); }
 };
-
-// Queues call to run on the GUI thread, while context lives; returns at once.
-template<class F> void PostToGuiThread(QObject* context, F&& call)
-{
-    QMetaObject::invokeMethod(context, std::forward<F>(call), Qt::QueuedConnection);
-}
 
 } // namespace velquist

@@ -18,22 +18,20 @@ QUrl LocalFileUrl(const std::string& path)
 
 } // namespace
 
-void DisplayHelpTopic(IHelpFiles& help, const std::string& topicPath)
+bool DisplayHelpTopic(IHelpFiles& help, const std::string& topicPath)
 {
     const auto parts = SplitHelpTopic(topicPath);
     if (!parts) {
-        return;
+        return false;
     }
     // A viewer the platform does not drive itself opens the help file at its default topic, which is the
     // getting-started page.
     if (help.HaveViewer()
         && (help.ShowTopic(parts->file, parts->topic) || QDesktopServices::openUrl(LocalFileUrl(parts->file)))) {
-        return;
+        return true;
     }
     const std::string page = help.ExtractTopic(parts->file, parts->topic);
-    if (!page.empty()) {
-        QDesktopServices::openUrl(LocalFileUrl(page));
-    }
+    return !page.empty() && QDesktopServices::openUrl(LocalFileUrl(page));
 }
 
 void OpenShellTarget(const std::string& target)

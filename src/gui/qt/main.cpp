@@ -3,6 +3,7 @@
 #include "app/CVelquistApp.h"
 #include "app/RunMode.h"
 #include "platform/linux/CLinuxServices.h"
+#include "platform/linux/SessionEnvironment.h"
 #include "scheduler/CommandLine.h"
 #include "settings/Profile.h"
 
@@ -66,6 +67,7 @@ bool NeedsWidgets(int argc, char* argv[], const std::string& applicationName)
 int main(int argc, char* argv[])
 {
     Q_INIT_RESOURCE(velquist); // the icons live in a static library, whose resources are not registered by themselves
+    velquist::CompleteSessionEnvironment(); // a command from cron or "sudo -u" finds the session's copy too
     const std::string programPath = velquist::ProgramPath();
     const std::string applicationName
         = velquist::ApplicationNameFromPath(programPath.empty() && argc > 0 ? argv[0] : programPath);

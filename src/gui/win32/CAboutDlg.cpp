@@ -1,17 +1,15 @@
 #include "CAboutDlg.h"
 
 #include "resource.h"
-#include "settings/Version.h"
+
+#include <utility>
 
 namespace velquist {
 
-CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX) { }
+CAboutDlg::CAboutDlg(std::string versionLine) : CDialog(IDD_ABOUTBOX), m_versionText(std::move(versionLine)) { }
 
 BOOL CAboutDlg::OnInitDialog()
 {
-    std::string versionText;
-    GetProgramVersionText(versionText);
-    m_versionText = AboutVersionLine(versionText);
     SetItemText(IDC_VERSION_TEXT, m_versionText);
     CenterOver(::GetWindow(GetHwnd(), GW_OWNER));
     return TRUE;

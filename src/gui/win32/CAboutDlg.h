@@ -4,10 +4,10 @@
 
 namespace velquist {
 
-// The About box (template 100): the version of the running program and a copyright line.
+// The About box (template 100): the version line the core gives it and a copyright line.
 class CAboutDlg final : public CDialog {
 public:
-    CAboutDlg();
+    explicit CAboutDlg(std::string versionLine);
 
     const std::string& VersionText() const { return m_versionText; }
 

@@ -2,7 +2,7 @@
 
 #include "platform/windows/WinText.h"
 #include "resource.h"
-#include "update/CUpdateProgress.h"
+#include "views/IProgressCommands.h"
 
 #include <commctrl.h>
 
@@ -10,7 +10,7 @@ namespace velquist {
 
 CUpdateProgressDlg::CUpdateProgressDlg(HWND owner) : CDialog(IDD_UPDATE_PROGRESS), m_hOwner(owner) { }
 
-int CUpdateProgressDlg::RunModal(CUpdateProgress& progress)
+int CUpdateProgressDlg::RunModal(IProgressCommands& progress)
 {
     m_pProgress = &progress;
     const auto result = static_cast<int>(DoModal(m_hOwner));

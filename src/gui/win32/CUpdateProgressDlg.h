@@ -5,14 +5,14 @@
 
 namespace velquist {
 
-// The update's progress dialog (template 133): status line, progress bar, Hide and Cancel, shown for a
-// CUpdateProgress. Cancel, Escape and Alt+F4 forward to its OnCancel, Hide to its OnHide.
+// The update's progress dialog (template 133): status line, progress bar, Hide and Cancel, shown for the
+// core's IProgressCommands. Cancel, Escape and Alt+F4 forward to its OnCancel, Hide to its OnHide.
 class CUpdateProgressDlg final : public CDialog, public IProgressView {
 public:
     // owner: the window the dialog is centred over and owned by, or none.
     explicit CUpdateProgressDlg(HWND owner);
 
-    int RunModal(CUpdateProgress& progress) override;
+    int RunModal(IProgressCommands& progress) override;
     void EndDialog(int result) override;
     void SetTitle(const std::string& title) override;
     void SetStatusText(const std::string& text) override;
@@ -30,7 +30,7 @@ protected:
 
 private:
     HWND m_hOwner;
-    CUpdateProgress* m_pProgress = nullptr; // while RunModal runs
+    IProgressCommands* m_pProgress = nullptr; // while RunModal runs
 };
 
 } // namespace velquist

@@ -73,6 +73,18 @@ bool CWin32CountdownDlg::IsCountdownShown() const
     return GetHwnd() != nullptr && ::IsWindowVisible(GetHwnd()) != FALSE;
 }
 
+INT_PTR CWin32CountdownDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // Only the core ends the countdown: a close never leaves it running with nothing on screen.
+    if (message == WM_CLOSE) {
+        if (m_handlers.abort) {
+            m_handlers.abort();
+        }
+        return TRUE;
+    }
+    return CDialog::OnMessage(message, wParam, lParam);
+}
+
 void CWin32CountdownDlg::OnCommand(int id, int code, HWND)
 {
     if (code != BN_CLICKED && code != 0) {

@@ -8,7 +8,8 @@
 namespace velquist {
 
 // The warning's countdown window (template IDD_COUNTDOWN): modeless, topmost, shown without activation, on the
-// monitor of the main window. Its buttons reach the core through the handlers it is given.
+// monitor of the main window. Its buttons reach the core through the handlers it is given; Escape and closing the
+// window (WM_CLOSE: Alt+F4, the taskbar) are Abort.
 class CWin32CountdownDlg final : public CDialog, public ICountdownView {
 public:
     struct Handlers {
@@ -26,6 +27,7 @@ public:
     bool IsCountdownShown() const override;
 
 protected:
+    INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnCommand(int id, int code, HWND control) override;
 
 private:

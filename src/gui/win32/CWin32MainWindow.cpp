@@ -5,8 +5,7 @@
 #include "ShellTargets.h"
 #include "platform/windows/WinText.h"
 #include "resource.h"
-#include "scheduler/CVelquistDlg.h"
-#include "update/CUpdateProgress.h"
+#include "views/IMainWindowCommands.h"
 
 #include <commctrl.h>
 #include <functional>
@@ -54,9 +53,9 @@ CWin32MainWindow::CWin32MainWindow(IHelpFiles& help, std::function<void()> onEnd
       m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)), m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)),
       m_tray(m_hSmallIcon), m_options([this] { return GetHwnd(); }),
       m_countdown([this] { return GetHwnd(); },
-                  {[this] { Forward(&CVelquistDlg::OnCountdownAbort); },
-                   [this](int minutes) { Forward([minutes](CVelquistDlg& d) { d.OnPostpone(minutes); }); },
-                   [this] { Forward(&CVelquistDlg::OnPowerOffNow); }})
+                  {[this] { Forward(&IMainWindowCommands::OnCountdownAbort); },
+                   [this](int minutes) { Forward([minutes](IMainWindowCommands& d) { d.OnPostpone(minutes); }); },
+                   [this] { Forward(&IMainWindowCommands::OnPowerOffNow); }})
 {
 }
 
@@ -77,7 +76,7 @@ template<class Handler> void CWin32MainWindow::Forward(Handler handler)
     }
 }
 
-int CWin32MainWindow::RunModal(CVelquistDlg& dialog)
+int CWin32MainWindow::RunModal(IMainWindowCommands& dialog)
 {
     m_pDialog = &dialog;
     const INT_PTR result = DoModal(nullptr);
@@ -107,7 +106,7 @@ BOOL CWin32MainWindow::OnInitDialog()
     m_actions.Attach(window);
     CenterOver(nullptr); // the work area of its screen, as the other dialogs open over their owner
     m_bInInit = true;
-    Forward(&CVelquistDlg::OnInitDialog);
+    Forward(&IMainWindowCommands::OnInitDialog);
     m_bInInit = false;
     if (m_initialShow) {
         // The dialog manager shows the window after this returns: the core's choice is made after that.
@@ -132,7 +131,7 @@ INT_PTR CWin32MainWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam)
     }
     switch (message) {
     case WM_TIMER:
-        Forward([id = static_cast<int>(wParam)](CVelquistDlg& dialog) { dialog.OnTimer(id); });
+        Forward([id = static_cast<int>(wParam)](IMainWindowCommands& dialog) { dialog.OnTimer(id); });
         return TRUE;
     case kApplyInitialShow:
         if (m_initialShow) {
@@ -180,7 +179,7 @@ void CWin32MainWindow::OnEnd()
         m_onEnd();
         return;
     }
-    Forward(&CVelquistDlg::OnClose);
+    Forward(&IMainWindowCommands::OnClose);
     EndAllModalLoops();
 }
 
@@ -189,12 +188,12 @@ bool CWin32MainWindow::OnSysCommand(WPARAM id)
     // The low four bits of a system command are the system's own.
     const WPARAM command = id & 0xFFF0;
     if (command == SC_MINIMIZE) {
-        Forward(&CVelquistDlg::OnMinimize);
+        Forward(&IMainWindowCommands::OnMinimize);
         // Still on screen: no icon can bring a hidden window back, so it is minimised as usual.
         return !::IsWindowVisible(GetHwnd());
     }
     if (command == IDM_ABOUTBOX) {
-        Forward(&CVelquistDlg::OnAbout);
+        Forward(&IMainWindowCommands::OnAbout);
         return true;
     }
     return false;
@@ -205,36 +204,36 @@ void CWin32MainWindow::OnCommand(int id, int code, HWND control)
     switch (id) {
     case IDC_START_TIMER:
         if (code == BN_CLICKED) {
-            Forward(&CVelquistDlg::OnStartTimer);
+            Forward(&IMainWindowCommands::OnStartTimer);
         }
         break;
     case IDC_STOP_TIMER:
         if (code == BN_CLICKED) {
-            Forward(&CVelquistDlg::OnStopTimer);
+            Forward(&IMainWindowCommands::OnStopTimer);
         }
         break;
     case IDC_ACTION:
         if (m_actions.OnNotify(code)) {
-            Forward(&CVelquistDlg::OnActionChanged);
+            Forward(&IMainWindowCommands::OnActionChanged);
         }
         break;
     case ID_HELP_DOCUMENT:
-        Forward(&CVelquistDlg::OnHelpDocument);
+        Forward(&IMainWindowCommands::OnHelpDocument);
         break;
     case ID_HELP_DONATE:
-        Forward(&CVelquistDlg::OnDonate);
+        Forward(&IMainWindowCommands::OnDonate);
         break;
     case ID_HELP_BUG_REPORT:
-        Forward(&CVelquistDlg::OnBugReport);
+        Forward(&IMainWindowCommands::OnBugReport);
         break;
     case ID_HELP_FEATURE_REQUEST:
-        Forward(&CVelquistDlg::OnFeatureRequest);
+        Forward(&IMainWindowCommands::OnFeatureRequest);
         break;
     case ID_HELP_ABOUT:
-        Forward(&CVelquistDlg::OnAbout);
+        Forward(&IMainWindowCommands::OnAbout);
         break;
     case ID_TOOLS_OPTIONS:
-        Forward(&CVelquistDlg::OnOptions);
+        Forward(&IMainWindowCommands::OnOptions);
         break;
     default:
         // Enter (no button focused) and Escape end the run directly, as a dialog's OK and Cancel do.
@@ -337,15 +336,17 @@ void CWin32MainWindow::ShowWindow(WindowShow how)
     }
 }
 
-void CWin32MainWindow::RunAbout()
+void CWin32MainWindow::RunAbout(const std::string& versionLine)
 {
-    CAboutDlg about;
+    CAboutDlg about(versionLine);
     about.DoModal(GetHwnd());
 }
 
-void CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
+bool CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
+    // The HTML Help control reports nothing when it fails.
     velquist::DisplayHelpTopic(m_help, topicPath);
+    return true;
 }
 
 void CWin32MainWindow::OpenShellTarget(const std::string& target)
@@ -353,10 +354,10 @@ void CWin32MainWindow::OpenShellTarget(const std::string& target)
     velquist::OpenShellTarget(GetHwnd(), target);
 }
 
-void CWin32MainWindow::RunUpdateProgress(CUpdateProgress& progress)
+void CWin32MainWindow::RunUpdateProgress(const std::function<void(IProgressView&)>& run)
 {
     CUpdateProgressDlg window(::IsWindowVisible(GetHwnd()) ? GetHwnd() : nullptr);
-    progress.DoModal(window);
+    run(window);
 }
 
 } // namespace velquist

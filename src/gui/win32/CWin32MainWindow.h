@@ -16,7 +16,7 @@ class IHelpFiles;
 
 // The main window (template 102): the action box, the two pickers, Start and Stop, the status line, the Help and Tools
 // menus, the About item of the system menu, the three window timers and the notification-area icon. It shows what the
-// core's CVelquistDlg tells it and forwards every command, tick and icon event to it.
+// core tells it and forwards every command, tick and icon event to its IMainWindowCommands.
 class CWin32MainWindow final : public CDialog, public IMainWindowView {
 public:
     // help: the services' help files, which the Help menu shows its document through. onEnd: what the close
@@ -25,7 +25,7 @@ public:
     explicit CWin32MainWindow(IHelpFiles& help, std::function<void()> onEnd = {});
     ~CWin32MainWindow() override;
 
-    int RunModal(CVelquistDlg& dialog) override;
+    int RunModal(IMainWindowCommands& dialog) override;
     void EndModal() override;
     void SetCaption(const std::string& caption) override;
     void SetStatusText(const std::string& text) override;
@@ -42,10 +42,10 @@ public:
     IOptionsView& OptionsView() override { return m_options; }
     ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return m_actions; }
-    void RunAbout() override;
-    void DisplayHelpTopic(const std::string& topicPath) override;
+    void RunAbout(const std::string& versionLine) override;
+    bool DisplayHelpTopic(const std::string& topicPath) override;
     void OpenShellTarget(const std::string& target) override;
-    void RunUpdateProgress(CUpdateProgress& progress) override;
+    void RunUpdateProgress(const std::function<void(IProgressView&)>& run) override;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
@@ -58,7 +58,7 @@ private:
     bool OnSysCommand(WPARAM id);
     void OnEnd();
 
-    CVelquistDlg* m_pDialog = nullptr;
+    IMainWindowCommands* m_pDialog = nullptr;
     IHelpFiles& m_help;
     std::function<void()> m_onEnd;
     HICON m_hIcon = nullptr;

@@ -2,14 +2,14 @@
 
 #include "platform/windows/WinText.h"
 #include "resource.h"
-#include "scheduler/COptions.h"
 #include "scheduler/ScheduleTexts.h"
+#include "views/IOptionsCommands.h"
 
 namespace velquist {
 
 CWin32OptionsDlg::CWin32OptionsDlg(std::function<HWND()> owner) : CDialog(IDD_OPTIONS), m_owner(std::move(owner)) { }
 
-int CWin32OptionsDlg::RunModal(COptions& dialog)
+int CWin32OptionsDlg::RunModal(IOptionsCommands& dialog)
 {
     m_pDialog = &dialog;
     HWND owner = m_owner ? m_owner() : nullptr;
@@ -22,7 +22,7 @@ BOOL CWin32OptionsDlg::OnInitDialog()
 {
     // Typing stops at three characters; a longer text put in by the program stays whole, so that the length
     // check can tell the user about it.
-    ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, COptions::kMaxEditWarn, 0);
+    ::SendDlgItemMessageW(GetHwnd(), IDC_EDIT_WARN, EM_SETLIMITTEXT, kMaxWarnSecondsChars, 0);
     ::SetWindowTextW(GetHwnd(), Widen(kOptionsTitle).c_str());
     SetItemText(IDC_CHECK_KEEP_AWAKE, kKeepAwakeLabel);
     SetItemText(IDC_CHECK_SHOW_COUNTDOWN, kShowCountdownLabel);

@@ -7,13 +7,13 @@
 
 namespace velquist {
 
-// The Options dialog (template 136); the core's COptions decides what it shows and stores.
+// The Options dialog (template 136); the core decides what it shows and stores.
 class CWin32OptionsDlg final : public CDialog, public IOptionsView {
 public:
     // owner: the window that owns the dialog when it opens.
     explicit CWin32OptionsDlg(std::function<HWND()> owner);
 
-    int RunModal(COptions& dialog) override;
+    int RunModal(IOptionsCommands& dialog) override;
     void EndDialog(bool ok) override;
     std::string EditText() const override;
     void SetEditText(const std::string& text) override;
@@ -33,7 +33,7 @@ protected:
 
 private:
     std::function<HWND()> m_owner;
-    COptions* m_pDialog = nullptr;
+    IOptionsCommands* m_pDialog = nullptr;
     bool m_bSettingText = false;
 };
 

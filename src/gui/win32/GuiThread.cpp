@@ -1,5 +1,7 @@
 #include "GuiThread.h"
 
+#include <utility>
+
 namespace velquist {
 
 namespace {

@@ -37,7 +37,15 @@ FARPROC WINAPI OnDelayLoad(unsigned notification, PDelayLoadInfo info)
     if (notification != dliNotePreLoadLibrary || info == nullptr || info->szDll == nullptr) {
         return nullptr;
     }
-    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(LoadFromSystemFolder(info->szDll)));
+    HMODULE module = LoadFromSystemFolder(info->szDll);
+    if (module == nullptr) {
+        // A null answer would send the helper on to LoadLibrary's ordinary search, the program's folder first.
+        // The load fails here instead, with the exception the helper raises for a DLL it cannot load.
+        info->dwLastError = ::GetLastError();
+        ULONG_PTR argument = reinterpret_cast<ULONG_PTR>(info);
+        ::RaiseException(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND), 0, 1, &argument);
+    }
+    return reinterpret_cast<FARPROC>(reinterpret_cast<void*>(module));
 }
 
 } // namespace

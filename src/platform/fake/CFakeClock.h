@@ -20,6 +20,12 @@ public:
         m_monoMs.fetch_add(static_cast<std::int64_t>(seconds) * 1000);
     }
     void JumpWall(std::time_t seconds) { m_now.fetch_add(seconds); }
+    // Lets time pass by milliseconds; the wall clock, which counts whole seconds, moves at each second's end.
+    void AdvanceMs(std::int64_t ms)
+    {
+        const std::int64_t before = m_monoMs.fetch_add(ms);
+        m_now.fetch_add(static_cast<std::time_t>((before + ms) / 1000 - before / 1000));
+    }
 
 private:
     std::atomic<std::time_t> m_now;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "threading/IGuiThread.h"
+#include "views/IGuiThread.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -23,7 +23,15 @@ public:
 // later start. Unlinked, Claim succeeds as for the first copy.
 class CFakeInstanceChannel final : public IInstanceChannel {
 public:
-    bool Claim() override { return m_pRunning == nullptr; }
+    bool Claim() override
+    {
+        ++m_claims;
+        return m_pRunning == nullptr;
+    }
+    Presence FindRunningCopy() override
+    {
+        return m_presence.value_or(m_pRunning != nullptr ? Presence::Running : Presence::None);
+    }
     void Serve(Handler handler) override { m_handler = std::move(handler); }
     std::optional<InstanceReply> Send(const InstanceCommand& command) override
     {
@@ -38,6 +46,8 @@ public:
     bool Serving() const { return static_cast<bool>(m_handler); }
 
     std::vector<InstanceCommand> m_sent;
+    int m_claims = 0;
+    std::optional<Presence> m_presence; // none: Running when linked, else None
 
 private:
     CFakeInstanceChannel* m_pRunning = nullptr;

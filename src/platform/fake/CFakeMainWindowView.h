@@ -38,7 +38,7 @@ public:
 // initialises the dialog and runs m_whileOpen (the user's session) unless the program is ending.
 class CFakeMainWindowView final : public IMainWindowView {
 public:
-    int RunModal(CVelquistDlg& dialog) override
+    int RunModal(IMainWindowCommands& dialog) override
     {
         m_pDialog = &dialog;
         m_visible = true;
@@ -83,15 +83,23 @@ public:
     IOptionsView& OptionsView() override { return m_options; }
     ICountdownView& CountdownView() override { return m_countdown; }
     IActionView& ActionView() override { return m_actions; }
-    void RunAbout() override { m_journal.emplace_back("RunAbout"); }
-    void DisplayHelpTopic(const std::string& topicPath) override { m_journal.push_back("Help " + topicPath); }
+    void RunAbout(const std::string& versionLine) override
+    {
+        m_journal.emplace_back("RunAbout");
+        m_aboutLine = versionLine;
+    }
+    bool DisplayHelpTopic(const std::string& topicPath) override
+    {
+        m_journal.push_back("Help " + topicPath);
+        return m_helpShown;
+    }
     void OpenShellTarget(const std::string& target) override { m_journal.push_back("Open " + target); }
     // m_onUpdateProgress plays the progress dialog's run (a test drives it there).
-    void RunUpdateProgress(CUpdateProgress& progress) override
+    void RunUpdateProgress(const std::function<void(IProgressView&)>& run) override
     {
         m_journal.emplace_back("RunUpdateProgress");
         if (m_onUpdateProgress) {
-            m_onUpdateProgress(progress);
+            m_onUpdateProgress(run);
         }
     }
 
@@ -115,16 +123,18 @@ public:
         const auto it = m_enabled.find(control);
         return it == m_enabled.end() || it->second; // controls start enabled
     }
-    CVelquistDlg& Dialog() { return *m_pDialog; }
+    // The window's logic, which the fake knows to be the core's CVelquistDlg.
+    CVelquistDlg& Dialog() { return static_cast<CVelquistDlg&>(*m_pDialog); }
 
     std::function<void(CFakeMainWindowView&)> m_whileOpen;
     std::function<void()> m_onEnd; // what the close box runs, as its front end made it
-    std::function<void(CUpdateProgress&)> m_onUpdateProgress;
+    std::function<void(const std::function<void(IProgressView&)>&)> m_onUpdateProgress;
     CFakeTrayIcon m_tray;
     CFakeOptionsView m_options;
     CFakeCountdownView m_countdown;
     CFakeActionView m_actions;
     std::string m_caption;
+    std::string m_aboutLine;
     std::string m_status = "Static";
     std::optional<ClockTime> m_time = ClockTime {};
     CivilDate m_date;
@@ -132,6 +142,7 @@ public:
     std::map<int, int> m_timers;
     std::vector<WindowShow> m_shown;
     std::vector<std::string> m_journal;
+    bool m_helpShown = true; // what DisplayHelpTopic answers
     bool m_visible = false;
     bool m_minimized = false;
     bool m_canMinimize = true;
@@ -139,7 +150,7 @@ public:
     int m_runs = 0;
 
 private:
-    CVelquistDlg* m_pDialog = nullptr;
+    IMainWindowCommands* m_pDialog = nullptr;
 };
 
 } // namespace velquist

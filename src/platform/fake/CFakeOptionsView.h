@@ -1,6 +1,6 @@
 #pragma once
 
-#include "scheduler/COptions.h"
+#include "views/IOptionsCommands.h"
 #include "views/IOptionsView.h"
 
 #include <functional>
@@ -13,7 +13,7 @@ namespace velquist {
 // test acts as the user (through Dialog()); the run then ends as cancelled unless EndDialog ended it first.
 class CFakeOptionsView final : public IOptionsView {
 public:
-    int RunModal(COptions& dialog) override
+    int RunModal(IOptionsCommands& dialog) override
     {
         m_pDialog = &dialog;
         m_ended = false;
@@ -43,7 +43,7 @@ public:
     bool IsOptionChecked(OptionBox box) const override { return m_options.count(box) != 0 && m_options.at(box); }
     void SetOptionChecked(OptionBox box, bool checked) override { m_options[box] = checked; }
 
-    COptions& Dialog() { return *m_pDialog; }
+    IOptionsCommands& Dialog() { return *m_pDialog; }
     // The user types text into the box, which may take at most three characters when typed.
     void Type(const std::string& text)
     {
@@ -68,7 +68,7 @@ public:
     std::map<OptionBox, bool> m_options;
 
 private:
-    COptions* m_pDialog = nullptr;
+    IOptionsCommands* m_pDialog = nullptr;
 };
 
 } // namespace velquist

@@ -13,7 +13,7 @@ namespace velquist {
 // ended it, runs m_whileOpen, in which a test acts as the user and the retrieval (through Progress()).
 class CFakeProgressView final : public IProgressView {
 public:
-    int RunModal(CUpdateProgress& progress) override
+    int RunModal(IProgressCommands& progress) override
     {
         m_pProgress = &progress;
         m_endings.clear();
@@ -33,7 +33,8 @@ public:
     void ShowHideButton() override { m_hideShown = true; }
     void DisableHideButton() override { m_hideEnabled = false; }
 
-    CUpdateProgress& Progress() { return *m_pProgress; }
+    // The dialog's logic, which the fake knows to be the core's CUpdateProgress.
+    CUpdateProgress& Progress() { return static_cast<CUpdateProgress&>(*m_pProgress); }
 
     std::function<void(CFakeProgressView&)> m_whileOpen;
     std::vector<int> m_endings; // every EndDialog of the last run
@@ -46,7 +47,7 @@ public:
     bool m_hideEnabled = true;
 
 private:
-    CUpdateProgress* m_pProgress = nullptr;
+    IProgressCommands* m_pProgress = nullptr;
 };
 
 } // namespace velquist

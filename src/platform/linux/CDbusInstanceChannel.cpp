@@ -1,6 +1,7 @@
 #include "CDbusInstanceChannel.h"
 
 #include "FileSystem.h"
+#include "SessionEnvironment.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -14,7 +15,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -42,24 +46,57 @@ std::optional<PowerAction> ActionOfWord(const QString& word)
     return std::nullopt;
 }
 
-// The lock's file names the session bus that the copies meet on (without an address, the bus that the runtime
-// folder or the display leads to), so that two sessions sharing the folder never keep each other out.
-std::string LockFileName()
+constexpr const char* kLockPrefix = "instance-";
+constexpr const char* kLockSuffix = ".lock";
+
+bool HasSessionBusAddress()
 {
     const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    return address != nullptr && address[0] != '\0';
+}
+
+// The lock's file names the session bus that the copies meet on (without an address, the display), so that two
+// sessions sharing the folder never keep each other out.
+std::string LockFileName()
+{
     const char* display = std::getenv("DISPLAY");
-    std::string key = address != nullptr && address[0] != '\0' ? std::string(address)
-                                                               : std::string("display:") + (display ? display : "");
-    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a: the same name from every build
-    for (const char c : key) {
-        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
-    }
-    char name[48];
-    std::snprintf(name, sizeof name, "instance-%016llx.lock", static_cast<unsigned long long>(hash));
-    return name;
+    return InstanceLockFileName(HasSessionBusAddress() ? SessionBusKey(std::getenv("DBUS_SESSION_BUS_ADDRESS"))
+                                                       : std::string("display:") + (display ? display : ""));
 }
 
 enum class LockState { Ours, Taken, Unavailable };
+
+// Whether another process holds the lock on this file. Looking takes a shared lock for an instant, which two
+// lookers never hold against each other; a start that meets it tries again.
+bool LockHeld(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return false;
+    }
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+
+// Whether any copy holds a lock in the folder, whatever bus it belongs to.
+bool AnyLockHeld(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return false;
+    }
+    bool held = false;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!held && name.rfind(kLockPrefix, 0) == 0 && name.size() > std::strlen(kLockSuffix)
+            && name.compare(name.size() - std::strlen(kLockSuffix), std::string::npos, kLockSuffix) == 0) {
+            held = LockHeld(folder + name);
+        }
+    }
+    ::closedir(dir);
+    return held;
+}
 
 LockState TakeLock(int& fd)
 {
@@ -87,12 +124,38 @@ bool NameNotThereYet(const QDBusMessage& reply)
             || reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"));
 }
 
+// A "u" argument as the command's seconds; what exceeds an int stays too long, for the limits to refuse.
+int Seconds(const QVariant& value)
+{
+    return static_cast<int>(std::min<uint>(value.toUInt(), static_cast<uint>(std::numeric_limits<int>::max())));
+}
+
 QString WordOfAction(PowerAction action)
 {
     return QString::fromLatin1(ActionKeyword(action).data(), static_cast<qsizetype>(ActionKeyword(action).size()));
 }
 
+bool NameHasOwner(const QDBusConnection& bus)
+{
+    if (!bus.isConnected() || bus.interface() == nullptr) {
+        return false;
+    }
+    const QDBusReply<bool> reply = bus.interface()->isServiceRegistered(QLatin1String(CDbusInstanceChannel::kService));
+    return reply.isValid() && reply.value();
+}
+
 } // namespace
+
+std::string InstanceLockFileName(const std::string& busKey)
+{
+    std::uint64_t hash = 14695981039346656037ULL; // FNV-1a: the same name from every build
+    for (const char c : busKey) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    char name[48];
+    std::snprintf(name, sizeof name, "%s%016llx%s", kLockPrefix, static_cast<unsigned long long>(hash), kLockSuffix);
+    return name;
+}
 
 CDbusInstanceChannel::CDbusInstanceChannel(std::chrono::milliseconds sendTimeout) : m_sendTimeout(sendTimeout) { }
 
@@ -115,14 +178,48 @@ bool CDbusInstanceChannel::Claim()
         // The name follows once the event loop runs, that is after the window is shown.
         QTimer::singleShot(0, this, [this] { Register(); });
         return true;
-    case LockState::Taken: {
-        const QDBusConnection bus = QDBusConnection::sessionBus();
-        return !bus.isConnected(); // without a bus the running copy cannot be reached: this one runs alone
-    }
+    case LockState::Taken:
+        return WaitForTheRunningCopy();
     case LockState::Unavailable:
         break;
     }
     return Register();
+}
+
+// The lock is taken: by a copy on its way to its name, or by one that is ending. Whichever comes first decides:
+// the name (hand the command over) or the lock (this copy runs).
+bool CDbusInstanceChannel::WaitForTheRunningCopy()
+{
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        return true; // without a bus the running copy cannot be reached: this one runs alone
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::min(m_sendTimeout, kNameWait);
+    while (true) {
+        if (TakeLock(m_lock) == LockState::Ours) {
+            QTimer::singleShot(0, this, [this] { Register(); });
+            return true;
+        }
+        if (NameHasOwner(bus) || std::chrono::steady_clock::now() >= deadline) {
+            return false;
+        }
+        QThread::msleep(20);
+    }
+}
+
+IInstanceChannel::Presence CDbusInstanceChannel::FindRunningCopy()
+{
+    const std::string folder = PrivateTempFolder();
+    if (!folder.empty() && LockHeld(folder + LockFileName())) {
+        return QDBusConnection::sessionBus().isConnected() ? Presence::Running : Presence::Unreachable;
+    }
+    if (HasSessionBusAddress()) {
+        // A copy that runs without a lock (no private folder) still has its name.
+        return NameHasOwner(QDBusConnection::sessionBus()) ? Presence::Running : Presence::None;
+    }
+    // No bus to name one (and none started just to look): a copy that holds any lock here runs where this
+    // command cannot reach it.
+    return !folder.empty() && AnyLockHeld(folder) ? Presence::Unreachable : Presence::None;
 }
 
 // Takes the name; false when another copy holds it.
@@ -165,9 +262,14 @@ std::optional<InstanceReply> CDbusInstanceChannel::Send(const InstanceCommand& c
         method = QStringLiteral("Show");
         break;
     case InstanceCommand::Kind::Start:
-        method = QStringLiteral("Start");
-        args << (command.action ? WordOfAction(*command.action) : QString())
-             << QVariant::fromValue(static_cast<qlonglong>(command.moment));
+        // A delay counts from the running copy's own clock: a copy slow to answer does not eat it.
+        method = command.relative ? QStringLiteral("StartIn") : QStringLiteral("Start");
+        args << (command.action ? WordOfAction(*command.action) : QString());
+        if (command.relative) {
+            args << QVariant::fromValue(static_cast<uint>(std::max(command.seconds, 0)));
+        } else {
+            args << QVariant::fromValue(static_cast<qlonglong>(command.moment));
+        }
         break;
     case InstanceCommand::Kind::Cancel:
         method = QStringLiteral("Cancel");
@@ -189,6 +291,15 @@ std::optional<InstanceReply> CDbusInstanceChannel::Send(const InstanceCommand& c
     QDBusMessage reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
     while (NameNotThereYet(reply) && std::chrono::steady_clock::now() < deadline) {
         QThread::msleep(20);
+        reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
+    }
+    if (method == QLatin1String("StartIn") && reply.type() == QDBusMessage::ErrorMessage
+        && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+        // A running copy of an earlier build knows only the moment.
+        call = QDBusMessage::createMethodCall(QLatin1String(kService), QLatin1String(kPath), QLatin1String(kInterface),
+                                              QStringLiteral("Start"));
+        call.setArguments({args[0], QVariant::fromValue(static_cast<qlonglong>(command.moment))});
+        call.setAutoStartService(false);
         reply = bus.call(call, QDBus::Block, static_cast<int>(m_sendTimeout.count()));
     }
     if (reply.type() == QDBusMessage::ErrorMessage) {
@@ -223,6 +334,9 @@ QString CDbusInstanceChannel::introspect(const QString&) const
                           "<method name=\"Start\"><arg name=\"action\" type=\"s\" direction=\"in\"/>"
                           "<arg name=\"moment\" type=\"x\" direction=\"in\"/>"
                           "<arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
+                          "<method name=\"StartIn\"><arg name=\"action\" type=\"s\" direction=\"in\"/>"
+                          "<arg name=\"seconds\" type=\"u\" direction=\"in\"/>"
+                          "<arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
                           "<method name=\"Cancel\"><arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
                           "<method name=\"Postpone\"><arg name=\"seconds\" type=\"u\" direction=\"in\"/>"
                           "<arg name=\"text\" type=\"s\" direction=\"out\"/></method>"
@@ -250,7 +364,8 @@ bool CDbusInstanceChannel::handleMessage(const QDBusMessage& message, const QDBu
     InstanceCommand command;
     if (member == QLatin1String("Show") && args.isEmpty()) {
         command.kind = InstanceCommand::Kind::Show;
-    } else if (member == QLatin1String("Start") && message.signature() == QLatin1String("sx")) {
+    } else if ((member == QLatin1String("Start") && message.signature() == QLatin1String("sx"))
+               || (member == QLatin1String("StartIn") && message.signature() == QLatin1String("su"))) {
         command.kind = InstanceCommand::Kind::Start;
         const QString word = args[0].toString();
         if (!word.isEmpty()) {
@@ -263,15 +378,17 @@ bool CDbusInstanceChannel::handleMessage(const QDBusMessage& message, const QDBu
                         .arg(word)));
             }
         }
-        command.moment = static_cast<std::time_t>(args[1].toLongLong());
+        if (member == QLatin1String("StartIn")) {
+            command.relative = true;
+            command.seconds = Seconds(args[1]);
+        } else {
+            command.moment = static_cast<std::time_t>(args[1].toLongLong());
+        }
     } else if (member == QLatin1String("Cancel") && args.isEmpty()) {
         command.kind = InstanceCommand::Kind::Cancel;
     } else if (member == QLatin1String("Postpone") && message.signature() == QLatin1String("u")) {
         command.kind = InstanceCommand::Kind::Postpone;
-        command.seconds = static_cast<int>(std::min<uint>(args[0].toUInt(), 366U * 24 * 3600));
-        if (command.seconds == 0) {
-            return answer(message.createErrorReply(kRefusedError, QStringLiteral("nothing to postpone by")));
-        }
+        command.seconds = Seconds(args[0]);
     } else if (member == QLatin1String("Status") && args.isEmpty()) {
         command.kind = InstanceCommand::Kind::Status;
     } else {

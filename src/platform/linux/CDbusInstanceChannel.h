@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 namespace velquist {
 
@@ -13,6 +14,7 @@ namespace velquist {
 // interface com.brellik.Velquist1:
 //   Start(s action, x moment) -> (s text)   action: a command-line word, or "" for the window's choice;
 //                                           moment: seconds since 1970
+//   StartIn(s action, u seconds) -> (s text)  the moment: seconds after the running copy receives the call
 //   Cancel() -> (s text)
 //   Postpone(u seconds) -> (s text)
 //   Status() -> (b scheduled, s action, x moment, s text)
@@ -23,7 +25,11 @@ namespace velquist {
 //
 // Which copy runs is decided by a lock on a file in the user's private folder, one per session bus, so that
 // a start learns it in a system call: the first copy takes the name only once its window is up, and a later
-// start that finds the lock taken waits for the name to appear before it hands its command over.
+// start that finds the lock taken waits for the name to appear (or for the lock to come free, when that copy
+// was ending) before it hands its command over. A command (status, cancel, postpone) only looks at the lock.
+// The name of the lock file for a session bus (SessionBusKey of its address).
+std::string InstanceLockFileName(const std::string& busKey);
+
 class CDbusInstanceChannel final : public QDBusVirtualObject, public IInstanceChannel {
     Q_OBJECT
 
@@ -36,6 +42,7 @@ public:
     ~CDbusInstanceChannel() override;
 
     bool Claim() override;
+    Presence FindRunningCopy() override;
     void Serve(Handler handler) override;
     std::optional<InstanceReply> Send(const InstanceCommand& command) override;
 
@@ -44,6 +51,7 @@ public:
 
 private:
     bool Register();
+    bool WaitForTheRunningCopy();
 
     std::chrono::milliseconds m_sendTimeout;
     Handler m_handler;

@@ -8,11 +8,12 @@
 
 namespace velquist {
 
-// A viewer is a desktop application registered for compiled help files (HaveChmViewer); a topic is extracted
-// with chmlib into "help" under the private temporary folder.
+// A viewer is a desktop application registered for compiled help files (HaveChmViewer), a browser one registered
+// for web pages (HaveWebBrowser); a topic is extracted with chmlib into "help" under the private temporary folder.
 class CLinuxHelpFiles final : public IHelpFiles {
 public:
     bool HaveViewer() override { return HaveChmViewer(); }
+    bool HaveBrowser() override { return HaveWebBrowser(); }
     // The viewer is the desktop's handler for the file.
     bool ShowTopic(const std::string&, const std::string&) override { return false; }
 

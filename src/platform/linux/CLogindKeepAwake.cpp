@@ -50,16 +50,16 @@ void CLogindKeepAwake::Hold(const std::string& why)
         return;
     }
     m_bHeld = true;
-    const quint64 generation = ++m_generation;
+    m_hold.Renew();
     const QString reason = QString::fromStdString(why);
-    AskLogind(reason, generation);
-    AskSessionManager(kFreedesktop, reason, generation);
-    AskSessionManager(kGnome, reason, generation);
+    AskLogind(reason, m_hold.Watch());
+    AskSessionManager(kFreedesktop, reason, m_hold.Watch());
+    AskSessionManager(kGnome, reason, m_hold.Watch());
 }
 
 void CLogindKeepAwake::Release()
 {
-    ++m_generation;
+    m_hold.Renew();
     m_bHeld = false;
     m_logindFd.reset(); // closing the descriptor ends logind's inhibitor
     for (int manager = 0; manager < kManagers; ++manager) {
@@ -70,7 +70,7 @@ void CLogindKeepAwake::Release()
     }
 }
 
-void CLogindKeepAwake::AskLogind(const QString& why, quint64 generation)
+void CLogindKeepAwake::AskLogind(const QString& why, CLifetime::CWatch hold)
 {
     QDBusConnection bus = QDBusConnection::systemBus();
     if (!bus.isConnected()) {
@@ -81,16 +81,16 @@ void CLogindKeepAwake::AskLogind(const QString& why, quint64 generation)
         QStringLiteral("org.freedesktop.login1.Manager"), QStringLiteral("Inhibit"));
     call << QStringLiteral("idle") << QCoreApplication::applicationName() << why << QStringLiteral("block");
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, generation](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, hold](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
-        if (!reply.isError() && generation == m_generation) {
+        if (!reply.isError() && hold.Alive()) {
             m_logindFd = reply.value(); // an answer to an old hold is dropped here, which closes it
         }
     });
 }
 
-void CLogindKeepAwake::AskSessionManager(Manager manager, const QString& why, quint64 generation)
+void CLogindKeepAwake::AskSessionManager(Manager manager, const QString& why, CLifetime::CWatch hold)
 {
     const QDBusConnection bus = QDBusConnection::sessionBus();
     const SessionManager& m = kSessionManagers[manager];
@@ -105,13 +105,13 @@ void CLogindKeepAwake::AskSessionManager(Manager manager, const QString& why, qu
         call << QCoreApplication::applicationName() << why;
     }
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, kCallTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, manager, generation](QDBusPendingCallWatcher* w) {
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, manager, hold](QDBusPendingCallWatcher* w) {
         w->deleteLater();
         const QDBusPendingReply<uint> reply = *w;
         if (reply.isError()) {
             return;
         }
-        if (generation == m_generation) {
+        if (hold.Alive()) {
             m_cookies[manager] = reply.value();
         } else {
             ReleaseCookie(manager, reply.value());

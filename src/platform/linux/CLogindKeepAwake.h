@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Lifetime.h"
 #include "ports/IKeepAwake.h"
 
 #include <QDBusUnixFileDescriptor>
@@ -27,12 +28,12 @@ public:
 
 private:
     enum Manager { kFreedesktop, kGnome, kManagers };
-    void AskLogind(const QString& why, quint64 generation);
-    void AskSessionManager(Manager manager, const QString& why, quint64 generation);
+    void AskLogind(const QString& why, CLifetime::CWatch hold);
+    void AskSessionManager(Manager manager, const QString& why, CLifetime::CWatch hold);
     void ReleaseCookie(Manager manager, uint cookie);
 
     bool m_bHeld = false;
-    quint64 m_generation = 0; // counts holds and releases; an answer to an older one is released at once
+    CLifetime m_hold; // renewed at each hold and release; an answer to an older one is released at once
     std::optional<QDBusUnixFileDescriptor> m_logindFd;
     std::optional<uint> m_cookies[kManagers];
 };

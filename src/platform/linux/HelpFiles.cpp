@@ -23,6 +23,8 @@ namespace {
 
 // The type of compiled help files and its alias.
 const QStringList kChmTypes {QStringLiteral("application/vnd.ms-htmlhelp"), QStringLiteral("application/x-chm")};
+// The type of the extracted pages, as a browser declares it.
+const QStringList kPageTypes {QStringLiteral("text/html"), QStringLiteral("application/xhtml+xml")};
 
 // Desktop entry values are lists separated by ";".
 QStringList ListValue(const QString& value)
@@ -56,10 +58,10 @@ KeyFile ReadKeyFile(const QString& path)
     return groups;
 }
 
-// A desktop entry that the desktop may launch, and whether it declares one of the help file types.
+// A desktop entry that the desktop may launch, and the types it declares.
 struct DesktopEntry {
     bool usable = false;
-    bool opensChm = false;
+    QStringList types;
 };
 
 DesktopEntry ReadDesktopEntry(const QString& path)
@@ -68,9 +70,7 @@ DesktopEntry ReadDesktopEntry(const QString& path)
     DesktopEntry entry;
     entry.usable = !main.isEmpty() && main.value(QStringLiteral("Hidden")) != QStringLiteral("true")
         && main.value(QStringLiteral("Type"), QStringLiteral("Application")) == QStringLiteral("Application");
-    for (const QString& mime : ListValue(main.value(QStringLiteral("MimeType")))) {
-        entry.opensChm = entry.opensChm || kChmTypes.contains(mime);
-    }
+    entry.types = ListValue(main.value(QStringLiteral("MimeType")));
     return entry;
 }
 
@@ -93,8 +93,8 @@ QHash<QString, DesktopEntry> DesktopEntries()
     return entries;
 }
 
-// The applications that the user's or the system's mimeapps.list associate with the help file types.
-QStringList AssociatedApplications()
+// The applications that the user's or the system's mimeapps.list associate with one of types.
+QStringList AssociatedApplications(const QStringList& types)
 {
     QStringList lists;
     for (const QString& dir : QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
@@ -107,7 +107,7 @@ QStringList AssociatedApplications()
     for (const QString& list : lists) {
         const KeyFile groups = ReadKeyFile(list);
         for (const QString& group : {QStringLiteral("Default Applications"), QStringLiteral("Added Associations")}) {
-            for (const QString& type : kChmTypes) {
+            for (const QString& type : types) {
                 ids << ListValue(groups.value(group).value(type));
             }
         }
@@ -221,21 +221,38 @@ constexpr LONGUINT64 kMaxObjectSize = 16U << 20U;
 
 } // namespace
 
-bool HaveChmViewer()
+namespace {
+
+// True when a usable desktop application is associated with, or declares, one of types.
+bool HaveApplicationFor(const QStringList& types)
 {
     const QHash<QString, DesktopEntry> entries = DesktopEntries();
-    for (const QString& id : AssociatedApplications()) {
+    for (const QString& id : AssociatedApplications(types)) {
         const auto it = entries.constFind(id);
         if (it != entries.constEnd() && it->usable) {
             return true;
         }
     }
     for (const DesktopEntry& entry : entries) {
-        if (entry.usable && entry.opensChm) {
-            return true;
+        for (const QString& type : entry.types) {
+            if (entry.usable && types.contains(type)) {
+                return true;
+            }
         }
     }
     return false;
+}
+
+} // namespace
+
+bool HaveChmViewer()
+{
+    return HaveApplicationFor(kChmTypes);
+}
+
+bool HaveWebBrowser()
+{
+    return HaveApplicationFor(kPageTypes);
 }
 
 std::string ExtractHelpTopic(const std::string& chmFile, const std::string& topic, const std::string& folder,

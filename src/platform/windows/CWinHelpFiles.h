@@ -12,6 +12,7 @@ class CWinHelpFiles final : public IHelpFiles {
 public:
     bool HaveViewer() override;
     bool ShowTopic(const std::string& helpFile, const std::string& topic) override;
+    bool HaveBrowser() override { return false; } // never needed: the viewer reads the file itself
     std::string ExtractTopic(const std::string&, const std::string&) override { return {}; }
 };
 

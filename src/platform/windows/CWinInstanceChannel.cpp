@@ -2,11 +2,11 @@
 
 #include "PipeMessages.h"
 #include "WinHandles.h"
+#include "threading/GuiThreadCall.h"
 
 #include <windows.h>
 
 #include <algorithm>
-#include <mutex>
 #include <sddl.h>
 #include <thread>
 #include <utility>
@@ -15,9 +15,6 @@
 namespace velquist {
 
 namespace {
-
-constexpr UINT kCommandMessage = WM_APP + 1;
-constexpr wchar_t kWindowClass[] = L"VelquistInstanceCommands";
 
 CHandle NewEvent()
 {
@@ -97,24 +94,24 @@ IoResult WriteFrame(HANDLE pipe, HANDLE event, DWORD timeoutMs, HANDLE stop, con
 
 } // namespace
 
-// The running copy's side: the pipe's one instance, the thread that waits for callers on it, and the window
-// through which their commands reach the GUI thread. One caller at a time; others wait in WaitNamedPipe.
+// The running copy's side: the pipe's one instance and the thread that waits for callers on it; their commands
+// reach the GUI thread through CallOnGuiThread. One caller at a time; others wait in WaitNamedPipe.
 class CWinInstanceChannel::CServer {
 public:
-    CServer(CHandle pipe, DWORD timeoutMs) : m_pipe(std::move(pipe)), m_timeoutMs(timeoutMs) { }
+    CServer(IGuiThread& gui, CHandle pipe, DWORD timeoutMs)
+        : m_gui(gui), m_pipe(std::move(pipe)), m_timeoutMs(timeoutMs)
+    {
+    }
     CServer(const CServer&) = delete;
     CServer& operator=(const CServer&) = delete;
 
     ~CServer()
     {
+        // Releases a wait for the GUI thread as well as the pipe's own waits; a command still queued never runs.
+        m_cancel->Cancel();
         ::SetEvent(m_stop.get());
         if (m_worker.joinable()) {
             m_worker.join();
-        }
-        // A command still posted finds no window and is never carried out.
-        if (m_window != nullptr) {
-            ::SetWindowLongPtrW(m_window, GWLP_USERDATA, 0);
-            ::DestroyWindow(m_window);
         }
     }
 
@@ -123,36 +120,14 @@ public:
         if (m_worker.joinable()) {
             return;
         }
-        m_handler = std::move(handler);
-        WNDCLASSEXW windowClass {};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.lpfnWndProc = &CServer::WindowProc;
-        windowClass.hInstance = ::GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = kWindowClass;
-        ::RegisterClassExW(&windowClass); // fails harmlessly when an earlier object registered it
-        m_window = ::CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,
-                                     nullptr);
-        if (m_window == nullptr || !m_stop || !m_io || !m_answered) {
+        m_handler = std::make_shared<Handler>(std::move(handler));
+        if (!m_stop || !m_io) {
             return; // callers find the pipe, and no answer: they report that the running copy does not answer
         }
-        ::SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
         m_worker = std::thread([this] { Run(); });
     }
 
 private:
-    enum class State { Idle, Posted, Running, Answered };
-
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
-    {
-        if (message == kCommandMessage) {
-            if (auto* self = reinterpret_cast<CServer*>(::GetWindowLongPtrW(window, GWLP_USERDATA))) {
-                self->OnCommandMessage(wParam);
-            }
-            return 0;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-
     // The worker: one caller after another until the stop.
     void Run()
     {
@@ -184,7 +159,13 @@ private:
         if (!command) {
             return;
         }
-        const std::optional<InstanceReply> reply = CarryOut(*command);
+        // The caller's wait counts from this frame too (see Send): a command the GUI thread has not taken up
+        // within the time limit is withdrawn, one under way is waited for.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_timeoutMs);
+        const std::optional<InstanceReply> reply = CallOnGuiThread(
+            m_gui, m_cancel, deadline,
+            [handler = m_handler, command = *command] { return std::optional<InstanceReply>((*handler)(command)); },
+            std::optional<InstanceReply>());
         if (!reply || !WriteFrame(pipe, m_io.get(), m_timeoutMs, m_stop.get(), EncodeReply(*reply)).Ok()) {
             return;
         }
@@ -193,75 +174,21 @@ private:
         ReadFrame(pipe, m_io.get(), m_timeoutMs, m_stop.get(), rest, 1);
     }
 
-    // On the worker: hands the command to the GUI thread and waits for its answer. A command that the GUI thread
-    // has not taken up within the time limit is withdrawn; one under way is waited for.
-    std::optional<InstanceReply> CarryOut(const InstanceCommand& command)
-    {
-        WPARAM sequence = 0;
-        {
-            std::lock_guard lock(m_mutex);
-            m_command = command;
-            m_state = State::Posted;
-            sequence = ++m_sequence;
-        }
-        ::ResetEvent(m_answered.get());
-        const HANDLE waits[2] = {m_answered.get(), m_stop.get()};
-        DWORD waited = WAIT_FAILED;
-        if (::PostMessageW(m_window, kCommandMessage, sequence, 0)) {
-            waited = ::WaitForMultipleObjects(2, waits, FALSE, m_timeoutMs);
-        }
-        std::unique_lock lock(m_mutex);
-        if (waited == WAIT_TIMEOUT && m_state == State::Running) {
-            lock.unlock();
-            ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-            lock.lock();
-        }
-        const bool answered = m_state == State::Answered;
-        m_state = State::Idle;
-        return answered ? std::optional<InstanceReply>(m_reply) : std::nullopt;
-    }
-
-    // On the GUI thread.
-    void OnCommandMessage(WPARAM sequence)
-    {
-        InstanceCommand command;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_state != State::Posted || sequence != m_sequence) {
-                return; // withdrawn
-            }
-            m_state = State::Running;
-            command = m_command;
-        }
-        InstanceReply reply = m_handler(command);
-        {
-            std::lock_guard lock(m_mutex);
-            m_reply = std::move(reply);
-            m_state = State::Answered;
-        }
-        ::SetEvent(m_answered.get());
-    }
-
+    IGuiThread& m_gui;
     CHandle m_pipe;
     DWORD m_timeoutMs;
+    std::shared_ptr<CCancellation> m_cancel = std::make_shared<CCancellation>();
     CHandle m_stop = NewEvent();
     CHandle m_io = NewEvent();
-    CHandle m_answered = NewEvent();
-    Handler m_handler;
-    HWND m_window = nullptr;
+    // Shared with the calls on the GUI thread, which a stop may leave running after this object has gone.
+    std::shared_ptr<Handler> m_handler;
     std::thread m_worker;
-
-    std::mutex m_mutex; // guards what follows, shared by the worker and the GUI thread
-    State m_state = State::Idle;
-    WPARAM m_sequence = 0;
-    InstanceCommand m_command;
-    InstanceReply m_reply;
 };
 
-CWinInstanceChannel::CWinInstanceChannel() : CWinInstanceChannel(PipeNameOfThisUser()) { }
+CWinInstanceChannel::CWinInstanceChannel(IGuiThread& gui) : CWinInstanceChannel(gui, PipeNameOfThisUser()) { }
 
-CWinInstanceChannel::CWinInstanceChannel(std::wstring pipeName, std::chrono::milliseconds timeout)
-    : m_strPipeName(std::move(pipeName)), m_timeout(timeout)
+CWinInstanceChannel::CWinInstanceChannel(IGuiThread& gui, std::wstring pipeName, std::chrono::milliseconds timeout)
+    : m_gui(gui), m_strPipeName(std::move(pipeName)), m_timeout(timeout)
 {
 }
 
@@ -301,11 +228,12 @@ bool CWinInstanceChannel::Claim()
         static_cast<DWORD>(kMaxReplyFrame), static_cast<DWORD>(kMaxCommandFrame), 0, &attributes));
     if (pipe.get() == INVALID_HANDLE_VALUE) {
         // Windows says ACCESS_DENIED when the pipe exists, Wine PIPE_BUSY (its one instance is taken). Any
-        // other failure leaves this copy alone.
+        // other failure leaves this copy alone, and so does a pipe of this name that another user made: this
+        // copy then runs without a channel rather than not at all.
         const DWORD error = ::GetLastError();
-        return error != ERROR_ACCESS_DENIED && error != ERROR_PIPE_BUSY;
+        return (error != ERROR_ACCESS_DENIED && error != ERROR_PIPE_BUSY) || !ServedByThisUser();
     }
-    m_pServer = std::make_unique<CServer>(std::move(pipe), static_cast<DWORD>(m_timeout.count()));
+    m_pServer = std::make_unique<CServer>(m_gui, std::move(pipe), static_cast<DWORD>(m_timeout.count()));
     return true;
 }
 
@@ -316,31 +244,54 @@ void CWinInstanceChannel::Serve(Handler handler)
     }
 }
 
+namespace {
+
+// The milliseconds left until deadline, 0 once it has passed.
+DWORD RemainingMs(std::chrono::steady_clock::time_point deadline)
+{
+    const auto left
+        = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<DWORD>(std::max<long long>(left.count(), 0));
+}
+
+// The caller's end of the pipe, waited for until deadline while it is busy (another caller is being served, or
+// the running copy has not started serving yet); INVALID_HANDLE_VALUE, with the last error set, when none.
+CHandle ConnectToPipe(const std::wstring& name, std::chrono::steady_clock::time_point deadline)
+{
+    while (true) {
+        // Identification only: a server may learn who calls, never act as the caller.
+        CHandle pipe(::CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+        if (pipe.get() != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_PIPE_BUSY || RemainingMs(deadline) == 0) {
+            return pipe;
+        }
+        // Never 0 here: that would be the pipe's own default wait.
+        ::WaitNamedPipeW(name.c_str(), std::max<DWORD>(RemainingMs(deadline), 1));
+    }
+}
+
+} // namespace
+
+bool CWinInstanceChannel::ServedByThisUser() const
+{
+    const CHandle pipe = ConnectToPipe(m_strPipeName, std::chrono::steady_clock::now() + m_timeout);
+    if (pipe.get() == INVALID_HANDLE_VALUE) {
+        // The user's own pipe is open to the user: one that refuses the user is another's. Busy all the while,
+        // or gone meanwhile, it is taken for the running copy's, whose hand-over then says what it finds.
+        return ::GetLastError() != ERROR_ACCESS_DENIED;
+    }
+    ULONG serverId = 0;
+    return !::GetNamedPipeServerProcessId(pipe.get(), &serverId) || RunsAsThisUser(serverId);
+}
+
 std::optional<InstanceReply> CWinInstanceChannel::Send(const InstanceCommand& command)
 {
     if (m_strPipeName.empty()) {
         return std::nullopt;
     }
-    const auto deadline = std::chrono::steady_clock::now() + m_timeout;
-    auto remainingMs = [deadline] {
-        const auto left
-            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        return static_cast<DWORD>(std::max<long long>(left.count(), 0));
-    };
-    CHandle pipe;
-    while (true) {
-        // Identification only: a server may learn who calls, never act as the caller.
-        pipe.reset(::CreateFileW(m_strPipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
-        if (pipe.get() != INVALID_HANDLE_VALUE) {
-            break;
-        }
-        // Busy: another caller is being served, or the running copy has not started serving yet.
-        if (::GetLastError() != ERROR_PIPE_BUSY || remainingMs() == 0) {
-            return std::nullopt;
-        }
-        // Never 0 here: that would be the pipe's own default wait.
-        ::WaitNamedPipeW(m_strPipeName.c_str(), std::max<DWORD>(remainingMs(), 1));
+    const CHandle pipe = ConnectToPipe(m_strPipeName, std::chrono::steady_clock::now() + m_timeout);
+    if (pipe.get() == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
     }
     DWORD mode = PIPE_READMODE_MESSAGE;
     ULONG serverId = 0;
@@ -352,12 +303,15 @@ std::optional<InstanceReply> CWinInstanceChannel::Send(const InstanceCommand& co
         // This start may bring a window forward; the running copy may then do so with its own.
         ::AllowSetForegroundWindow(serverId);
     }
+    // Counted from the command frame, as the running copy counts its time to take the command up: twice that
+    // leaves a command taken up at its last moment as long again to be carried out and answered.
+    const auto deadline = std::chrono::steady_clock::now() + 2 * m_timeout;
     const CHandle event = NewEvent();
-    if (!event || !WriteFrame(pipe.get(), event.get(), remainingMs(), nullptr, EncodeCommand(command)).Ok()) {
+    if (!event || !WriteFrame(pipe.get(), event.get(), RemainingMs(deadline), nullptr, EncodeCommand(command)).Ok()) {
         return std::nullopt;
     }
     std::string frame;
-    if (!ReadFrame(pipe.get(), event.get(), remainingMs(), nullptr, frame, kMaxReplyFrame).Ok()) {
+    if (!ReadFrame(pipe.get(), event.get(), RemainingMs(deadline), nullptr, frame, kMaxReplyFrame).Ok()) {
         return std::nullopt;
     }
     return DecodeReply(frame);

@@ -1,7 +1,7 @@
 #include "CWinPowerOff.h"
 
 #include "WinText.h"
-#include "threading/IGuiThread.h"
+#include "views/IGuiThread.h"
 
 #include <windows.h>
 
@@ -108,11 +108,7 @@ PowerOffResult CWinPowerOff::Exit(unsigned flags, bool privilege)
 void CWinPowerOff::Answer(Done done, PowerOffResult result)
 {
     // This object lives and goes on the GUI thread, where the answer runs: the check cannot race its end.
-    m_gui.Post([life = std::weak_ptr<int>(m_life), done = std::move(done), result = std::move(result)] {
-        if (!life.expired()) {
-            done(result);
-        }
-    });
+    m_gui.Post(m_life.Guard([done = std::move(done), result = std::move(result)] { done(result); }));
 }
 
 std::string CWinPowerOff::EnableShutdownPrivilege()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Lifetime.h"
 #include "ports/IPowerOff.h"
 
 #include <functional>
@@ -64,7 +65,7 @@ private:
     IGuiThread& m_gui;
     ExitWindowsFunction m_exitWindows;
     ActionCalls m_calls;
-    std::shared_ptr<int> m_life = std::make_shared<int>(0); // answers run only while this object lives
+    CLifetime m_life; // answers run only while this object lives
 };
 
 } // namespace velquist

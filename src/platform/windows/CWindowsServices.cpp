@@ -14,7 +14,7 @@ CWindowsServices::CWindowsServices(IGuiThread& gui, CWinPowerOff::ExitWindowsFun
                                    CWinPowerOff::ActionCalls actionCalls,
                                    CWinKeepAwake::ExecutionStateFunction executionState)
     : m_powerOff(gui, std::move(exitWindows), std::move(actionCalls)),
-      m_processes([this] { return InstalledProgramPath(m_store, m_files); }),
+      m_processes([this] { return InstalledProgramPath(m_store, m_files); }), m_instance(gui),
       m_keepAwake(std::move(executionState)), m_services {m_store,        m_files,       m_clock,      m_powerOff,
                                                           m_networkState, m_systemFacts, m_http,       m_credentials,
                                                           m_fileOutput,   m_installer,   m_processes,  m_copies,

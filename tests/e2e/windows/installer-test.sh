@@ -92,6 +92,23 @@ check "and the installation" test -f "$folder/Velquist.exe"
 shared="$WINEPREFIX/drive_c/Shared/Velquist"
 check "a folder outside the user's profile is refused" exit_code 2 "$setup" /S '/D=C:\Shared\Velquist'
 check "and nothing is put there" test ! -e "$shared"
+# The folder is compared once its ".." and "." are resolved, and at a folder boundary.
+public="$WINEPREFIX/drive_c/Public/VelquistB"
+check "a folder that climbs out of the profile with .. is refused" \
+    exit_code 2 "$setup" /S "/D=C:\\users\\$user\\..\\..\\Public\\VelquistB"
+check "the same through ." exit_code 2 "$setup" /S "/D=C:\\users\\$user\\.\\..\\..\\Public\\VelquistB"
+check "and nothing is put there" test ! -e "$public"
+beside="$WINEPREFIX/drive_c/users/${user}X/Velquist"
+check "a folder whose name only begins with the profile's is refused" \
+    exit_code 2 "$setup" /S "/D=C:\\users\\${user}X\\Velquist"
+check "and nothing is put there" test ! -e "$beside"
+inside="$profile/Apps/Velquist"
+check "a folder that stays inside the profile after .. is taken" \
+    exit_code 0 "$setup" /S "/D=C:\\users\\$user\\Documents\\..\\Apps\\Velquist"
+check "and the program is put there" test -f "$inside/Velquist.exe"
+check "under its canonical name" bash -c "wine reg query '$uninstall_key' /v InstallLocation 2>/dev/null | tr -d '\\r' | grep -q 'users.$user.Apps.Velquist\$'"
+run "$inside/Uninstall.exe" /S
+run "$setup" /S
 foreign="$profile/Tools"
 mkdir -p "$foreign"
 printf 'another program' >"$foreign/Uninstall.exe"

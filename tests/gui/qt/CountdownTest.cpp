@@ -217,5 +217,21 @@ TEST_F(CountdownWindowTest, ShowsTheTimeLeftAndItsButtonsActOnTheWarning)
     EXPECT_EQ(m_powerOff.Requests(), 1);
 }
 
+// The close box (or Alt+F4) of the countdown window is Abort: it never leaves the countdown running unseen.
+TEST_F(CountdownWindowTest, ClosingTheWindowAborts)
+{
+    StartAndArrive();
+    QWidget* countdown = CountdownWindow();
+    ASSERT_NE(countdown, nullptr);
+    ASSERT_TRUE(countdown->isVisible());
+    EXPECT_TRUE(countdown->windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    countdown->close();
+    EXPECT_FALSE(countdown->isVisible());
+    EXPECT_TRUE(Window().isVisible());
+    EXPECT_EQ(StatusLine(), QStringLiteral("Shutdown aborted as requested"));
+    EXPECT_TRUE(Idle());
+    EXPECT_EQ(m_powerOff.Requests(), 0);
+}
+
 } // namespace
 } // namespace velquist

@@ -113,11 +113,12 @@ TEST(HelpDocument, TheHelpFileBesideTheProgramGoesToTheViewerElseItsExtractedTop
         std::string extractedPage; // empty: the extraction fails
         std::vector<std::string> extracted;
         QList<QUrl> opened;
+        std::size_t boxes; // a topic that shows nowhere is explained in a message box
     };
     const Case cases[] = {
-        {true, page, {}, {QUrl::fromLocalFile(QString::fromStdString(helpFile))}},
-        {false, page, {helpFile + "::/gettingstarted.htm"}, {QUrl::fromLocalFile(QString::fromStdString(page))}},
-        {false, "", {helpFile + "::/gettingstarted.htm"}, {}},
+        {true, page, {}, {QUrl::fromLocalFile(QString::fromStdString(helpFile))}, 0},
+        {false, page, {helpFile + "::/gettingstarted.htm"}, {QUrl::fromLocalFile(QString::fromStdString(page))}, 0},
+        {false, "", {helpFile + "::/gettingstarted.htm"}, {}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.haveViewer ? "viewer" : c.extractedPage.empty() ? "no viewer, no page" : "no viewer");
@@ -129,6 +130,7 @@ TEST(HelpDocument, TheHelpFileBesideTheProgramGoesToTheViewerElseItsExtractedTop
         Trigger(harness.Window(), "actionHelpDocument");
         EXPECT_EQ(harness.m_fakes.help.m_extracted, c.extracted);
         EXPECT_EQ(recorder.m_urls, c.opened);
+        EXPECT_EQ(harness.m_boxes.Records().size(), c.boxes);
     }
 }
 

@@ -2,9 +2,11 @@
 // thread in order, also inside a modal loop; tasks left at the end are destroyed unrun; the program's end
 // closes open dialogs and message boxes and keeps new ones from opening.
 #include "CDialog.h"
+#include "CWin32CountdownDlg.h"
 #include "CWin32MessageBox.h"
 #include "GuiThread.h"
 #include "resource.h"
+#include "threading/GuiThreadCall.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <delayimp.h>
 #include <memory>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velquist {
@@ -99,7 +103,7 @@ TEST(Win32GuiThreadTest, AWorkersCallGetsItsAnswerOrTheFallbackWhenTheQueueGoes)
     std::atomic<int> answer {0};
     std::thread asks([&] {
         answer = CallOnGuiThread(
-            *gui, cancel, [] { return 7; }, -1);
+            *gui, cancel, kNoGuiDeadline, [] { return 7; }, -1);
     });
     ASSERT_TRUE(PumpUntil([&] { return answer.load() != 0; }));
     asks.join();
@@ -110,7 +114,7 @@ TEST(Win32GuiThreadTest, AWorkersCallGetsItsAnswerOrTheFallbackWhenTheQueueGoes)
     std::thread waits([&] {
         posted = true;
         late = CallOnGuiThread(
-            *gui, cancel, [] { return 7; }, -1);
+            *gui, cancel, kNoGuiDeadline, [] { return 7; }, -1);
     });
     while (!posted) {
         std::this_thread::yield();
@@ -125,6 +129,60 @@ void CALLBACK EndTheProgram(HWND, UINT, UINT_PTR id, DWORD)
 {
     ::KillTimer(nullptr, id);
     CDialog::EndAllModalLoops();
+}
+
+// Closing the countdown window (Alt+F4, the taskbar) is Abort, the same as Escape: the core then hides it.
+TEST(Win32CountdownWindowTest, ClosingTheWindowAborts)
+{
+    int aborts = 0;
+    std::unique_ptr<CWin32CountdownDlg> countdown;
+    CWin32CountdownDlg::Handlers handlers;
+    handlers.abort = [&] {
+        ++aborts;
+        countdown->HideCountdown(); // as the core does
+    };
+    countdown = std::make_unique<CWin32CountdownDlg>([] { return HWND {}; }, std::move(handlers));
+    CountdownLabels labels;
+    labels.title = "Power-off";
+    labels.abort = "Abort";
+    countdown->ShowCountdown(labels, "Power-off in 20 seconds");
+    ASSERT_TRUE(countdown->IsCountdownShown());
+    ::PostMessageW(countdown->GetHwnd(), WM_CLOSE, 0, 0);
+    EXPECT_TRUE(PumpUntil([&] { return aborts > 0; }, 5s));
+    EXPECT_EQ(aborts, 1);
+    EXPECT_FALSE(countdown->IsCountdownShown());
+}
+
+// What the delay-load hook raised, kept by a handler that lets the raise return (a failed load is otherwise
+// fatal).
+DWORD g_raised = 0;
+LONG CALLBACK KeepRaised(EXCEPTION_POINTERS* exception)
+{
+    g_raised = exception->ExceptionRecord->ExceptionCode;
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+
+// The hook takes a DLL from the system folder, or fails its load as the helper fails one: it never answers
+// nothing, which would send the helper on to the ordinary search (the program's own folder first).
+TEST(SystemLibrariesTest, ADelayLoadedDllComesFromTheSystemFolderOrNowhere)
+{
+    ASSERT_NE(__pfnDliNotifyHook2, nullptr);
+    struct Case {
+        const char* dll;
+        bool loads;
+    };
+    for (const Case& c : {Case {"comctl32.dll", true}, Case {"velquist-nowhere.dll", false}}) {
+        SCOPED_TRACE(c.dll);
+        DelayLoadInfo info {};
+        info.cb = sizeof info;
+        info.szDll = c.dll;
+        g_raised = 0;
+        void* handler = ::AddVectoredExceptionHandler(1, &KeepRaised);
+        const FARPROC module = __pfnDliNotifyHook2(dliNotePreLoadLibrary, &info);
+        ::RemoveVectoredExceptionHandler(handler);
+        EXPECT_EQ(module != nullptr, c.loads);
+        EXPECT_EQ(g_raised, c.loads ? 0 : static_cast<DWORD>(VcppException(ERROR_SEVERITY_ERROR, ERROR_MOD_NOT_FOUND)));
+    }
 }
 
 // Runs last in this program: once the end is decided, nothing modal opens again.

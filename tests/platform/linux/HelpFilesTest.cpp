@@ -60,6 +60,24 @@ TEST_F(ChmViewerTest, AssociationsOfMimeappsListCount)
     EXPECT_TRUE(HaveChmViewer());
 }
 
+// Without a browser an extracted topic shows nowhere: the Help command must know it, not hand the page to nobody.
+TEST_F(ChmViewerTest, BrowsersAreApplicationsForWebPages)
+{
+    AddApplication("editor.desktop", "[Desktop Entry]\nType=Application\nExec=edit %f\nMimeType=text/plain;\n");
+    AddApplication("chmview.desktop", "[Desktop Entry]\nExec=chmview %f\nMimeType=application/x-chm;\n");
+    AddApplication("hidden.desktop", "[Desktop Entry]\nExec=h %u\nHidden=true\nMimeType=text/html;\n");
+    EXPECT_FALSE(HaveWebBrowser());
+
+    AddApplication("links.desktop", "[Desktop Entry]\nType=Application\nExec=links %u\n");
+    test::WriteFile(m_config / "mimeapps.list", "[Default Applications]\ntext/html=links.desktop;\n");
+    EXPECT_TRUE(HaveWebBrowser());
+    test::WriteFile(m_config / "mimeapps.list", "");
+    EXPECT_FALSE(HaveWebBrowser());
+
+    AddApplication("web.desktop", "[Desktop Entry]\nType=Application\nExec=web %u\nMimeType=application/xhtml+xml;\n");
+    EXPECT_TRUE(HaveWebBrowser());
+}
+
 TEST(HelpExtraction, TopicAndWhatItLinksToAreExtracted)
 {
     const test::CTempDir temp;

@@ -57,6 +57,11 @@ TEST(IniRegistryStore, FreshUserAndOversizedValuesReadAsAbsent)
     EXPECT_EQ(Read(store, kSettingsKey, kEditWarn), "(absent)");
     char number[4] = {1, 1, 1, 1};
     EXPECT_EQ(store.QueryValue(kSettingsKey, kCheckWarn, number, 4), kStoreNotFound);
+    // A number the store cannot hold is absent, never the number it wraps to (2 to the 32nd plus 1 would be 1).
+    for (const char* text : {"4294967297", "-1", "2x"}) {
+        store.SetString(kSettingsKey, kCheckWarn, text);
+        EXPECT_EQ(store.QueryValue(kSettingsKey, kCheckWarn, number, 4), kStoreNotFound) << text;
+    }
 
     store.SetString(kSettingsKey, kEditWarn, "1234567890");
     char small[10] = {};

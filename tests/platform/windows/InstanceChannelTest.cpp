@@ -1,3 +1,4 @@
+#include "platform/fake/CFakeGuiThread.h"
 #include "platform/windows/CWinInstanceChannel.h"
 #include "platform/windows/PipeMessages.h"
 #include "scheduler/CommandLine.h"
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <sddl.h>
 #include <string>
 #include <vector>
 
@@ -25,17 +27,20 @@ std::wstring TestPipeName(const std::wstring& user = L"S-1-5-21-0-0-0-1000")
         + L"-" + user;
 }
 
-// Runs call on a thread of its own while this thread, the running copy's GUI thread, runs its message loop.
+// The running copy's GUI thread: this test's own thread, which carries out commands while it pumps.
+CFakeGuiThread& Gui()
+{
+    static CFakeGuiThread gui;
+    return gui;
+}
+
+// Runs call on a thread of its own while this thread, the running copy's GUI thread, runs its tasks.
 template<class Call> auto WhilePumping(Call call)
 {
     auto result = std::async(std::launch::async, std::move(call));
-    MSG message {};
-    while (result.wait_for(0ms) != std::future_status::ready) {
-        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            ::DispatchMessageW(&message);
-        }
-        ::MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
-    }
+    do {
+        Gui().Pump();
+    } while (result.wait_for(5ms) != std::future_status::ready);
     return result.get();
 }
 
@@ -59,7 +64,7 @@ InstanceCommand Command(InstanceCommand::Kind kind, std::optional<PowerAction> a
 
 // The running copy: claims the pipe and answers each command with the handler's reply, on this thread.
 struct CRunningCopy {
-    explicit CRunningCopy(std::wstring name) : channel(std::move(name))
+    explicit CRunningCopy(std::wstring name) : channel(Gui(), std::move(name))
     {
         claimed = channel.Claim();
         channel.Serve([this](const InstanceCommand& command) {
@@ -98,7 +103,7 @@ TEST(WinInstanceChannelTest, EveryCommandArrivesAsSentAndItsReplyComesBack)
         Command(InstanceCommand::Kind::Show),
     };
     for (const InstanceCommand& command : commands) {
-        CWinInstanceChannel later(name);
+        CWinInstanceChannel later(Gui(), name);
         const auto reply = WhilePumping([&] { return later.Send(command); });
         ASSERT_TRUE(reply) << "kind " << static_cast<int>(command.kind);
         EXPECT_EQ(reply->exitCode, command.kind == InstanceCommand::Kind::Cancel ? 1 : 0);
@@ -132,7 +137,7 @@ TEST(WinInstanceChannelTest, StatusAndCancelActOnTheRunningCopysSchedule)
         reply.moment = 1798150200;
         return reply;
     };
-    CWinInstanceChannel later(name);
+    CWinInstanceChannel later(Gui(), name);
     EXPECT_FALSE(later.Claim()) << "a second copy finds the channel held";
 
     auto status = WhilePumping([&] { return later.Send(Command(InstanceCommand::Kind::Status)); });
@@ -158,7 +163,7 @@ TEST(WinInstanceChannelTest, AnotherUsersOrSessionsNameIsNeverReached)
     const std::wstring name = TestPipeName();
     CRunningCopy running(name);
     for (const std::wstring& other : {TestPipeName(L"S-1-5-21-0-0-0-1001"), name + L"0"}) {
-        CWinInstanceChannel elsewhere(other);
+        CWinInstanceChannel elsewhere(Gui(), other);
         const auto started = std::chrono::steady_clock::now();
         EXPECT_FALSE(WhilePumping([&] { return elsewhere.Send(Command(InstanceCommand::Kind::Status)); }));
         EXPECT_LT(std::chrono::steady_clock::now() - started, 2s) << "no running copy there: no wait either";
@@ -208,6 +213,8 @@ TEST(WinInstanceChannelTest, GarbageGetsNoAnswerAndTheNextCallerIsServed)
     badKind[7] = 9;
     std::string badAction = EncodeCommand(Command(InstanceCommand::Kind::Start));
     badAction[8] = 6;
+    std::string version2 = EncodeCommand(Command(InstanceCommand::Kind::Status));
+    version2[6] = 2;
     std::string longer = EncodeCommand(Command(InstanceCommand::Kind::Status)) + "x";
     longer[0] = static_cast<char>(longer[0] + 1);
     const std::vector<std::string> garbage = {
@@ -219,6 +226,7 @@ TEST(WinInstanceChannelTest, GarbageGetsNoAnswerAndTheNextCallerIsServed)
         postponeByNothing,
         badKind,
         badAction,
+        version2,
         longer,
     };
     for (std::size_t i = 0; i < garbage.size(); ++i) {
@@ -226,7 +234,7 @@ TEST(WinInstanceChannelTest, GarbageGetsNoAnswerAndTheNextCallerIsServed)
     }
     EXPECT_TRUE(running.received.empty());
 
-    CWinInstanceChannel later(name);
+    CWinInstanceChannel later(Gui(), name);
     const auto reply = WhilePumping([&] { return later.Send(Command(InstanceCommand::Kind::Status)); });
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->text, "done");
@@ -235,15 +243,15 @@ TEST(WinInstanceChannelTest, GarbageGetsNoAnswerAndTheNextCallerIsServed)
 TEST(WinInstanceChannelTest, AHungRunningCopyNeitherHangsTheCallerNorRunsTheCommandLater)
 {
     const std::wstring name = TestPipeName();
-    CWinInstanceChannel channel(name, 300ms);
+    CWinInstanceChannel channel(Gui(), name, 300ms);
     ASSERT_TRUE(channel.Claim());
     int carriedOut = 0;
     channel.Serve([&carriedOut](const InstanceCommand&) {
         ++carriedOut;
         return ReplyLine(0, "done");
     });
-    // This thread, the GUI thread, runs no message loop meanwhile.
-    CWinInstanceChannel later(name, 300ms);
+    // This thread, the GUI thread, runs no tasks meanwhile.
+    CWinInstanceChannel later(Gui(), name, 300ms);
     const auto started = std::chrono::steady_clock::now();
     EXPECT_FALSE(later.Send(Command(InstanceCommand::Kind::Cancel)));
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
@@ -253,6 +261,29 @@ TEST(WinInstanceChannelTest, AHungRunningCopyNeitherHangsTheCallerNorRunsTheComm
     const auto reply = WhilePumping([&] { return later.Send(Command(InstanceCommand::Kind::Status)); });
     ASSERT_TRUE(reply);
     EXPECT_EQ(carriedOut, 1);
+}
+
+// A command that the running copy takes up late, when the caller has nearly given up, is answered: reported as
+// unanswered after it was carried out, a retried --postpone would postpone twice.
+TEST(WinInstanceChannelTest, ACommandTakenUpLateIsStillAnswered)
+{
+    const std::wstring name = TestPipeName();
+    CWinInstanceChannel channel(Gui(), name, 1000ms);
+    ASSERT_TRUE(channel.Claim());
+    int carriedOut = 0;
+    channel.Serve([&carriedOut](const InstanceCommand&) {
+        ++carriedOut;
+        ::Sleep(600); // the command itself takes a while
+        return ReplyLine(0, "postponed");
+    });
+    CWinInstanceChannel later(Gui(), name, 1000ms);
+    auto reply = std::async(std::launch::async,
+                            [&] { return later.Send(Command(InstanceCommand::Kind::Postpone, std::nullopt, 0, 60)); });
+    ::Sleep(700); // the GUI thread is busy when the command arrives
+    const auto answer = WhilePumping([&] { return reply.get(); });
+    EXPECT_EQ(carriedOut, 1);
+    ASSERT_TRUE(answer) << "a command carried out is answered";
+    EXPECT_EQ(answer->text, "postponed");
 }
 
 TEST(WinInstanceChannelTest, FramesAreBoundedAndChecked)

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 #include <utility>
 
@@ -63,6 +64,48 @@ TEST(ActionTextsTest, PowerOffKeepsItsTextsAndTheOthersNameTheAction)
     EXPECT_EQ(KeepAwakeReason(PowerAction::Restart, "23:40"), "A restart is scheduled for 23:40");
     EXPECT_EQ(ActionFromStored(4), PowerAction::LogOff);
     EXPECT_EQ(ActionFromStored(6), PowerAction::PowerOff); // a value this build does not know
+}
+
+TEST(ActionTextsTest, EachRefusalNamesItsAction)
+{
+    const struct {
+        PowerAction action;
+        const char* status;
+        const char* message;
+    } cases[] = {
+        {PowerAction::PowerOff, "The system refused to power off.", "The system refused to power off the computer."},
+        {PowerAction::Restart, "The system refused to restart.", "The system refused to restart the computer."},
+        {PowerAction::Sleep, "The system refused to sleep.", "The system refused to put the computer to sleep."},
+        {PowerAction::Hibernate, "The system refused to hibernate.", "The system refused to hibernate the computer."},
+        {PowerAction::LogOff, "The system refused to log off.", "The system refused to log off the session."},
+        {PowerAction::Lock, "The system refused to lock.", "The system refused to lock the session."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RefusedStatus(c.action), c.status);
+        EXPECT_EQ(RefusedMessage(c.action), c.message);
+    }
+}
+
+// Seconds are counted as they are; the tip's minutes are rounded up, so it never says less than is left.
+TEST(ActionTextsTest, CountsAtTheirEdges)
+{
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 0), "Power-off in 0 seconds");
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 1), "Power-off in 1 second");
+    EXPECT_EQ(CountdownText(PowerAction::PowerOff, 2), "Power-off in 2 seconds");
+    const std::time_t moment = Local(2026, 6, 10, 23, 40, 0);
+    const struct {
+        int secondsLeft;
+        const char* tip;
+    } cases[] = {
+        {0, "Velquist\nShutdown at 23:40 (due now)"},
+        {59, "Velquist\nShutdown at 23:40 (1 minute left)"},
+        {59 * 60, "Velquist\nShutdown at 23:40 (59 minutes left)"},
+        {60 * 60, "Velquist\nShutdown at 23:40 (1 h 00 min left)"},
+        {61 * 60, "Velquist\nShutdown at 23:40 (1 h 01 min left)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ScheduledTip("Velquist", PowerAction::PowerOff, moment, moment - c.secondsLeft), c.tip);
+    }
 }
 
 class ActionFlowTest : public ::testing::Test {
@@ -234,12 +277,47 @@ TEST_F(ActionFlowTest, CommandsStartReportPostponeAndCancelTheSchedule)
     EXPECT_EQ(m_fakes.powerOff.Requests(), 0);
     EXPECT_EQ(m_dlg->OnCommand({InstanceCommand::Kind::Postpone, {}, 0, 600}).exitCode, 1);
 
-    // A start that names no action powers off, though the window shows another one.
+    // A caller that names no action (D-Bus Start with "") takes the window's choice.
     m_view->m_actions.SelectAction(PowerAction::Lock);
     reply = m_dlg->OnCommand({InstanceCommand::Kind::Start, {}, m_fakes.clock.Now() + 1800, 0});
-    EXPECT_THAT(reply.text, ::testing::StartsWith("Power off at "));
+    EXPECT_THAT(reply.text, ::testing::StartsWith("Lock at "));
     EXPECT_THAT(reply.text, ::testing::EndsWith(", in 30m0s."));
-    EXPECT_EQ(m_view->m_status, "Shutdown scheduled for specified time.");
+    EXPECT_EQ(m_view->m_status, "Lock scheduled for specified time.");
+    EXPECT_EQ(m_view->m_actions.m_selected, PowerAction::Lock);
+}
+
+// The limits of the command line hold for every caller of the running copy: nothing is clamped into range.
+TEST_F(ActionFlowTest, CommandsBeyondTheLimitsAreRefusedAndChangeNothing)
+{
+    Open();
+    ASSERT_EQ(m_dlg->OnCommand({InstanceCommand::Kind::Start, PowerAction::Restart, kNow + 1800, 0}).exitCode, 0);
+    const struct {
+        InstanceCommand command;
+        const char* text;
+    } cases[] = {
+        {{InstanceCommand::Kind::Start, PowerAction::Lock, 253402300800, 0}, // 10000-01-01
+         "The moment lies too far ahead: the latest date is 2999-12-31."},
+        {{InstanceCommand::Kind::Start, PowerAction::Lock, 0, 367 * 24 * 3600, true},
+         "The delay must be at most 366 days."},
+        {{InstanceCommand::Kind::Postpone, {}, 0, INT_MAX},
+         "The postponement must be longer than zero and at most 366 days."},
+        {{InstanceCommand::Kind::Postpone, {}, 0, 0},
+         "The postponement must be longer than zero and at most 366 days."},
+    };
+    for (const auto& c : cases) {
+        const InstanceReply reply = m_dlg->OnCommand(c.command);
+        EXPECT_EQ(reply.exitCode, 2);
+        EXPECT_EQ(reply.text, c.text);
+        const InstanceReply status = m_dlg->OnCommand({InstanceCommand::Kind::Status, {}, 0, 0});
+        EXPECT_EQ(status.action, PowerAction::Restart);
+        EXPECT_EQ(status.moment, kNow + 1800);
+    }
+    // A postponement within its limit that would carry the moment past the latest date.
+    ASSERT_EQ(m_dlg->OnCommand({InstanceCommand::Kind::Start, {}, Local(2999, 12, 31, 23, 0, 0), 0}).exitCode, 0);
+    const InstanceReply late = m_dlg->OnCommand({InstanceCommand::Kind::Postpone, {}, 0, 3600});
+    EXPECT_EQ(late.exitCode, 2);
+    EXPECT_EQ(late.text, "The moment lies too far ahead: the latest date is 2999-12-31.");
+    EXPECT_EQ(m_dlg->OnCommand({InstanceCommand::Kind::Status, {}, 0, 0}).moment, Local(2999, 12, 31, 23, 0, 0));
 }
 
 TEST_F(ActionFlowTest, OptionsShowAndStoreTheCloseProgramsChoice)
@@ -384,6 +462,43 @@ TEST_F(HandOverTest, ARunningCopyThatDoesNotAnswerIsReported)
 {
     EXPECT_EQ(Later({"--status"}), 2); // linked, but nobody serves
     EXPECT_THAT(m_later.console.m_err, ElementsAre("Velquist: the running copy of Velquist does not answer."));
+}
+
+// A command only looks for the running copy: it never claims (which would keep a starting copy out), and a copy
+// that runs where the command cannot reach it is never reported as "nothing scheduled".
+TEST_F(HandOverTest, CommandsLookForTheRunningCopyWithoutClaimingAndTellAnUnreachableOneFromNone)
+{
+    using Presence = IInstanceChannel::Presence;
+    const std::string unreachable
+        = "Velquist: a copy of Velquist runs, but this command cannot reach it from here (run it in that copy's "
+          "session).";
+    const struct {
+        Presence presence;
+        std::vector<std::string> args;
+        int exitCode;
+        std::vector<std::string> out;
+        std::vector<std::string> err;
+    } cases[] = {
+        {Presence::None, {"--status"}, 1, {"No schedule."}, {}},
+        {Presence::None, {"--cancel"}, 1, {"No schedule."}, {}},
+        {Presence::None, {"--postpone", "5m"}, 1, {"No schedule."}, {}},
+        {Presence::Unreachable, {"--status"}, 2, {}, {unreachable}},
+        {Presence::Unreachable, {"--cancel"}, 2, {}, {unreachable}},
+        {Presence::Running, {"--status"}, 2, {}, {"Velquist: the running copy of Velquist does not answer."}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front());
+        CFakeServices later;
+        later.instance.m_presence = c.presence;
+        CFakeFrontEnd frontEnd;
+        CVelquistApp app(later.services, frontEnd, "Velquist", "", c.args);
+        app.InitInstance();
+        EXPECT_EQ(app.ExitCode(), c.exitCode);
+        EXPECT_EQ(later.console.m_out, c.out);
+        EXPECT_EQ(later.console.m_err, c.err);
+        EXPECT_EQ(later.instance.m_claims, 0);
+        EXPECT_EQ(frontEnd.m_windows, 0);
+    }
 }
 
 } // namespace

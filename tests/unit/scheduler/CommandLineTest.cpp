@@ -2,12 +2,14 @@
 
 #include "LocalMoment.h"
 #include "TestPaths.h"
+#include "support/ScopedEnv.h"
 #include "support/TempFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <ctime>
+#include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,20 +27,22 @@ TEST(CommandLineTest, StartsAtAMomentOrAfterADuration)
     const struct {
         std::vector<std::string> args;
         std::time_t moment;
-        std::optional<PowerAction> action;
+        PowerAction action;
     } cases[] = {
-        {{"--in", "90m"}, kNow + 5400, std::nullopt},
+        // Without --action the line says power off, whatever the window shows.
+        {{"--in", "90m"}, kNow + 5400, PowerAction::PowerOff},
         {{"--in=1h30m", "--action", "restart"}, kNow + 5400, PowerAction::Restart},
         {{"--in", "45s", "--action=h"}, kNow + 45, PowerAction::Hibernate}, // a unique beginning names the action
-        {{"--in", "2h"}, kNow + 7200, std::nullopt},
-        {{"--in", "0s"}, kNow, std::nullopt}, // now: the start check accepts the present second
-        {{"--in", "8784h"}, kNow + 8784LL * 3600, std::nullopt}, // 366 days, the longest
-        {{"--at", "23:30"}, Local(2026, 6, 10, 23, 30, 0), std::nullopt},
-        {{"--at", "14:00"}, kNow, std::nullopt}, // the present minute is still today
-        {{"--at", "13:59"}, Local(2026, 6, 11, 13, 59, 0), std::nullopt}, // passed today: tomorrow
+        {{"--in", "2h"}, kNow + 7200, PowerAction::PowerOff},
+        {{"--in", "0s"}, kNow, PowerAction::PowerOff}, // now: the start check accepts the present second
+        {{"--in", "8784h"}, kNow + 8784LL * 3600, PowerAction::PowerOff}, // 366 days, the longest
+        {{"--at", "23:30"}, Local(2026, 6, 10, 23, 30, 0), PowerAction::PowerOff},
+        {{"--at", "14:00"}, kNow, PowerAction::PowerOff}, // the present second is still today, as for the Start button
+        {{"--at", "13:59"}, Local(2026, 6, 11, 13, 59, 0), PowerAction::PowerOff}, // passed today: tomorrow
         {{"--at", "7:05:30", "--action", "lock"}, Local(2026, 6, 11, 7, 5, 30), PowerAction::Lock},
-        {{"--at", "2026-12-24 23:30"}, Local(2026, 12, 24, 23, 30, 0), std::nullopt},
+        {{"--at", "2026-12-24 23:30"}, Local(2026, 12, 24, 23, 30, 0), PowerAction::PowerOff},
         {{"--action", "sleep", "--at", "2028-02-29 00:00"}, Local(2028, 2, 29, 0, 0, 0), PowerAction::Sleep},
+        {{"--at", "2999-12-31 23:59"}, Local(2999, 12, 31, 23, 59, 0), PowerAction::PowerOff}, // the latest date
     };
     for (const auto& c : cases) {
         const CommandLine line = ParseCommandLine(c.args, kNow);
@@ -52,6 +56,29 @@ TEST(CommandLineTest, StartsAtAMomentOrAfterADuration)
             = std::any_of(c.args.begin(), c.args.end(), [](const std::string& a) { return a.rfind("--in", 0) == 0; });
         EXPECT_EQ(line.command.relative, in);
     }
+}
+
+// A time of day that has passed, by a second or more, is tomorrow's; across a daylight-saving change tomorrow's
+// is not 24 hours away.
+TEST(CommandLineTest, ATimeOfDayThatHasPassedIsTomorrows)
+{
+    EXPECT_EQ(ParseCommandLine({"--at", "14:00"}, kNow + 30).command.moment, Local(2026, 6, 11, 14, 0, 0));
+#ifndef _WIN32
+    struct CScopedZone {
+        CScopedZone() { tzset(); }
+        ~CScopedZone()
+        {
+            env.reset();
+            tzset();
+        }
+        std::optional<test::CScopedEnv> env {std::in_place, "TZ", "Europe/Berlin"};
+    } berlin;
+    // Berlin: 29 March 02:00 -> 03:00, 25 October 03:00 -> 02:00.
+    EXPECT_EQ(ParseCommandLine({"--at", "23:59"}, Local(2026, 3, 28, 23, 59, 30)).command.moment,
+              test::Utc(2026, 3, 29, 21, 59));
+    EXPECT_EQ(ParseCommandLine({"--at", "23:59"}, Local(2026, 10, 24, 23, 59, 30)).command.moment,
+              test::Utc(2026, 10, 25, 22, 59));
+#endif
 }
 
 TEST(CommandLineTest, OtherCommandsHelpAndThePlainStart)
@@ -104,14 +131,22 @@ TEST(CommandLineTest, WrongInputGetsOneLineAndNoCommand)
         {{"--at", "24:00"}, "--at '24:00' is no time: use 23:30 or \"2026-12-24 23:30\""},
         {{"--at", "7pm"}, "--at '7pm' is no time: use 23:30 or \"2026-12-24 23:30\""},
         {{"--at", "2026-02-29 10:00"}, "--at '2026-02-29 10:00' is no date and time: use \"2026-12-24 23:30\""},
+        {{"--at", "2100-02-29 10:00"}, "--at '2100-02-29 10:00' is no date and time: use \"2026-12-24 23:30\""},
         {{"--at", "2026-06-10 13:59"}, "--at '2026-06-10 13:59' has already passed"},
         {{"--in", "90"}, "--in '90' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
         {{"--in", "30m1h"}, "--in '30m1h' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--in", "1h1h"}, "--in '1h1h' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
         {{"--in", "8785h"}, "--in '8785h' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
         {{"--in", "99999999999999999999s"},
          "--in '99999999999999999999s' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
+        {{"--in", "18446744073709551616s"}, // 2 to the 64th: wrapped, it would read as 0s, now
+         "--in '18446744073709551616s' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
         {{"--in", "-5m"}, "--in '-5m' is no duration: use 90m, 45s, 2h or 1h30m (at most 366 days)"},
         {{"--postpone", "0m"}, "--postpone needs a duration longer than zero"},
+        // Beyond the latest date, refused before it becomes a moment (which some systems' calendars cannot hold).
+        {{"--at", "3001-01-01 00:30"}, "--at '3001-01-01 00:30' lies too far ahead: the latest date is 2999-12-31"},
+        {{"--at", "3000-01-01 00:00"}, "--at '3000-01-01 00:00' lies too far ahead: the latest date is 2999-12-31"},
+        {{"--at", "10000-01-01 00:00"}, "--at '10000-01-01 00:00' is no date and time: use \"2026-12-24 23:30\""},
     };
     for (const auto& c : cases) {
         const CommandLine line = ParseCommandLine(c.args, kNow);
@@ -119,6 +154,14 @@ TEST(CommandLineTest, WrongInputGetsOneLineAndNoCommand)
         EXPECT_EQ(line.kind, CommandLine::Kind::Window);
         EXPECT_EQ(line.command.kind, InstanceCommand::Kind::Show);
     }
+}
+
+TEST(CommandLineTest, ATimeOfDayThatFallsBeyondTheLatestDateIsRefused)
+{
+    const std::time_t lastEvening = Local(2999, 12, 31, 22, 0, 0);
+    EXPECT_EQ(ParseCommandLine({"--at", "23:30"}, lastEvening).command.moment, Local(2999, 12, 31, 23, 30, 0));
+    EXPECT_EQ(ParseCommandLine({"--at", "21:30"}, lastEvening).error,
+              "--at '21:30' lies too far ahead: the latest date is 2999-12-31");
 }
 
 TEST(CommandLineTest, StatusLineNamesTheActionTheMomentAndTheTimeLeft)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <string>
 #include <utility>
 
@@ -73,8 +74,21 @@ TEST(DaylightSavingTest, TheMomentResolvedAndShownAroundEachChange)
     };
     for (const auto& c : cases) {
         const CZoneLocalTime zone(c.zone);
-        const std::time_t moment = ChosenMoment(c.date, {c.hour, c.minute, 0}, zone);
-        EXPECT_EQ(moment, c.expected) << c.zone << ", " << c.row << ": off by " << (moment - c.expected) << " s";
+        // The C library's conversion starts from the offset it found last: the answer must not depend on it, so
+        // each row follows a conversion in January and one in July.
+        std::time_t moment = 0;
+        for (const int month : {1, 7}) {
+            std::tm before {};
+            before.tm_year = 2026 - 1900;
+            before.tm_mon = month - 1;
+            before.tm_mday = 15;
+            before.tm_hour = 12;
+            before.tm_isdst = -1;
+            zone.FromLocal(before);
+            moment = ChosenMoment(c.date, {c.hour, c.minute, 0}, zone);
+            EXPECT_EQ(moment, c.expected) << c.zone << ", " << c.row << ", after a conversion in month " << month
+                                          << ": off by " << (moment - c.expected) << " s";
+        }
         EXPECT_EQ(MomentText(moment, moment - 60, zone), c.text) << c.zone << ", " << c.row;
         // The moment is on the chosen date, so a start a minute before it is accepted and it arrives on time.
         EXPECT_EQ(CheckStart(moment, c.date, moment - 60, zone), StartCheck::Accepted) << c.zone << ", " << c.row;

@@ -363,5 +363,42 @@ TEST_F(MainWindowFlowTest, MenuCommands)
     EXPECT_EQ(View().m_options.m_runs, 1);
 }
 
+// Help Document always shows something: the help, or a box that says why it cannot.
+TEST_F(MainWindowFlowTest, HelpThatCannotBeShownIsExplained)
+{
+    struct Case {
+        const char* what;
+        bool viewer;
+        bool browser;
+        bool shown; // what the window answers when asked to show the topic
+        bool asked; // whether the window was asked at all
+        std::string said;
+    };
+    const Case cases[] = {
+        {"viewer", true, false, true, true, ""},
+        {"browser", false, true, true, true, ""},
+        {"neither", false, false, true, false, std::string(kNoHelpProgramText)},
+        {"the window fails", true, true, false, true, HelpNotShownText("/opt/velquist/Velquist.chm")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_fakes.help.m_haveViewer = c.viewer;
+        m_fakes.help.m_haveBrowser = c.browser;
+        View().m_helpShown = c.shown;
+        View().m_journal.clear();
+        const std::size_t before = m_boxes.Records().size();
+        Dlg().OnHelpDocument();
+        EXPECT_EQ(View().m_journal.size(), c.asked ? 1U : 0U);
+        const auto records = m_boxes.Records();
+        if (c.said.empty()) {
+            EXPECT_EQ(records.size(), before);
+        } else {
+            ASSERT_EQ(records.size(), before + 1);
+            EXPECT_EQ(records.back().text, c.said);
+            EXPECT_EQ(records.back().buttons, MbButtons::Ok);
+        }
+    }
+}
+
 } // namespace
 } // namespace velquist

@@ -109,6 +109,10 @@ TEST_F(ScheduleResumeTest, SleepsAndClockChangesAroundTheMoment)
              t.SleepFor(6 * kMinute);
          },
          Outcome::Warning, nullptr},
+        {"woke at the grace's last second", 14, 30, [](auto& t) { t.SleepFor(40 * kMinute); }, Outcome::Warning,
+         nullptr},
+        {"woke a second after the grace", 14, 30, [](auto& t) { t.SleepFor(40 * kMinute + 1); }, Outcome::Missed,
+         "The shutdown time 14:30 passed while the computer was asleep. Nothing was done."},
         {"asleep long after the moment", 14, 30, [](auto& t) { t.SleepFor(3 * kHour); }, Outcome::Missed,
          "The shutdown time 14:30 passed while the computer was asleep. Nothing was done."},
         {"asleep until the next day", 14, 30, [](auto& t) { t.SleepFor(24 * kHour); }, Outcome::Missed,
@@ -138,6 +142,13 @@ TEST_F(ScheduleResumeTest, SleepsAndClockChangesAroundTheMoment)
              t.View().Tick(CVelquistDlg::kScheduleTimer);
          },
          Outcome::Waiting, nullptr},
+        {"clock set back an hour during the warning", 14, 30,
+         [](auto& t) {
+             t.RunToWarning();
+             t.m_fakes.clock.JumpWall(-1 * kHour);
+             t.View().Tick(CVelquistDlg::kCountdownTimer);
+         },
+         Outcome::Warning, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row);
@@ -208,6 +219,39 @@ TEST_F(ScheduleResumeTest, AWarningInterruptedBySleepStartsAgainInFull)
         View().Tick(CVelquistDlg::kShutdownTimer);
         EXPECT_EQ(Requests(), 1);
     }
+}
+
+// The program's own Sleep may put the machine to sleep, and it may wake, before the request is answered (on
+// Windows the answer comes after the wake): the moment lies within the grace, but it has been acted on.
+TEST_F(ScheduleResumeTest, WakingFromItsOwnSleepBeforeTheAnswerStartsNoSecondWarning)
+{
+    m_fakes.powerOff.SetAnswersLater(true);
+    View().m_actions.SelectAction(PowerAction::Sleep);
+    Dlg().OnActionChanged();
+    StartAt(14, 30);
+    RunToWarning();
+    m_fakes.clock.Advance(20);
+    View().Tick(CVelquistDlg::kShutdownTimer);
+    ASSERT_EQ(m_fakes.powerOff.Pending(), 1U);
+    SleepFor(2 * kMinute);
+    m_fakes.powerOff.Answer();
+    EXPECT_FALSE(Dlg().IsCountingDown());
+    EXPECT_FALSE(View().Timer(CVelquistDlg::kShutdownTimer));
+    EXPECT_EQ(Notices(), 1);
+    EXPECT_EQ(Requests(), 1);
+}
+
+// The countdown's line rounds the time left up: it never reads a second less than is left.
+TEST_F(ScheduleResumeTest, TheCountdownShowsTheSecondsLeftRoundedUp)
+{
+    StartAt(14, 30);
+    RunToWarning();
+    m_fakes.clock.AdvanceMs(500);
+    View().Tick(CVelquistDlg::kCountdownTimer);
+    EXPECT_EQ(View().m_countdown.Line(), "Power-off in 20 seconds");
+    m_fakes.clock.AdvanceMs(19000);
+    View().Tick(CVelquistDlg::kCountdownTimer);
+    EXPECT_EQ(View().m_countdown.Line(), "Power-off in 1 second");
 }
 
 TEST_F(ScheduleResumeTest, AbortPostponeAndPowerOffNowAtEachPointOfTheWarning)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace velquist {
 namespace {
 
@@ -29,11 +31,12 @@ TEST(Version, TextNumberAndIntegerFormsOfFourFields)
 
 TEST(Version, ProgramTextComesFromTheCompiledInFieldsAndReplacesTheOldContent)
 {
+    // The build's version is a setting ("1.0.0.6" by default): the text is its dotted form without the dots.
+    std::string expected = config::kVersion;
+    std::erase(expected, '.');
     std::string text = "         ";
     GetProgramVersionText(text);
-    EXPECT_EQ(text,
-              FormatVersionText(
-                  {config::kVersionMajor, config::kVersionMinor, config::kVersionBuild, config::kVersionRevision}));
+    EXPECT_EQ(text, expected);
 }
 
 TEST(Version, AboutLineNamesTheProductAndTheNumberToThreeDecimals)

@@ -1,9 +1,11 @@
+#include "threading/GuiThreadCall.h"
+
 #include "platform/fake/CFakeGuiThread.h"
-#include "threading/IGuiThread.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -14,10 +16,10 @@ namespace {
 class GuiThreadCallTest : public ::testing::Test {
 protected:
     // Starts a worker that calls onto the GUI thread and keeps its answer.
-    void CallFromWorker(std::function<int()> call)
+    void CallFromWorker(std::function<int()> call, GuiDeadline deadline = kNoGuiDeadline)
     {
-        m_worker = std::thread([this, call = std::move(call)] {
-            m_answer = CallOnGuiThread(m_gui, m_cancel, call, -1);
+        m_worker = std::thread([this, call = std::move(call), deadline] {
+            m_answer = CallOnGuiThread(m_gui, m_cancel, deadline, call, -1);
             m_returned = true;
         });
     }
@@ -53,7 +55,7 @@ TEST_F(GuiThreadCallTest, AWorkersCallRunsOnTheGuiThreadAndReturnsItsValue)
     EXPECT_EQ(m_answer, 7);
 
     EXPECT_EQ(CallOnGuiThread(
-                  m_gui, m_cancel, [] { return 3; }, -1),
+                  m_gui, m_cancel, kNoGuiDeadline, [] { return 3; }, -1),
               3);
 }
 
@@ -79,7 +81,7 @@ TEST_F(GuiThreadCallTest, ACancelReleasesAWaitingWorker)
         ran = true;
         return 7;
     };
-    EXPECT_EQ(CallOnGuiThread(m_gui, m_cancel, call, -1), -1);
+    EXPECT_EQ(CallOnGuiThread(m_gui, m_cancel, kNoGuiDeadline, call, -1), -1);
     EXPECT_FALSE(ran);
     EXPECT_FALSE(m_gui.HasQueued());
 }
@@ -94,6 +96,39 @@ TEST_F(GuiThreadCallTest, ACallDroppedWithTheQueueGivesTheFallback)
     m_gui.Drop();
     m_worker.join();
     EXPECT_EQ(m_answer, -1);
+}
+
+// A call the GUI thread has not begun by the deadline is withdrawn and never runs; one begun in time is waited
+// for, however long it takes.
+TEST_F(GuiThreadCallTest, ACallNotBegunByTheDeadlineIsWithdrawnOneBegunIsWaitedFor)
+{
+    using namespace std::chrono_literals;
+    std::atomic<bool> ran {false};
+    CallFromWorker(
+        [&] {
+            ran = true;
+            return 7;
+        },
+        std::chrono::steady_clock::now() + 50ms);
+    m_worker.join();
+    EXPECT_EQ(m_answer, -1);
+    m_gui.Pump();
+    EXPECT_FALSE(ran);
+
+    CallFromWorker(
+        [&] {
+            std::this_thread::sleep_for(200ms); // ends well after the deadline
+            ran = true;
+            return 7;
+        },
+        std::chrono::steady_clock::now() + 100ms);
+    while (!m_gui.HasQueued()) {
+        std::this_thread::yield();
+    }
+    m_gui.Pump();
+    m_worker.join();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(m_answer, 7);
 }
 
 } // namespace

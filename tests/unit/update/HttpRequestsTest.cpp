@@ -240,6 +240,8 @@ TEST_F(HttpRequestsTest, ProbeGivesTheAnnouncedLengthWithinBounds)
     EXPECT_EQ(Probe(), 0);
     m_http.Script({404, "", 162});
     EXPECT_EQ(Probe(), 162);
+    m_http.Script({200, "", CUpdateRequests::kMaxDownloadSize});
+    EXPECT_EQ(Probe(), CUpdateRequests::kMaxDownloadSize);
     m_http.Script({200, "", CUpdateRequests::kMaxDownloadSize + 1});
     EXPECT_EQ(Probe(), -1);
     EXPECT_FALSE(m_requests.LastErrorText().empty());

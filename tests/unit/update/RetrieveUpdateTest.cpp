@@ -433,6 +433,45 @@ TEST_F(UpdateEngineTest, ASlowVersionFileEndsTheCheckAtTheDeadline)
     EXPECT_TRUE(m_boxes.Records().empty());
 }
 
+// A server that never sends the size probe's headers is left at the deadline: nothing is asked or offered.
+TEST_F(UpdateEngineTest, AProbeWhoseHeadersNeverComeEndsTheRetrievalAtTheDeadline)
+{
+    CInternetUpdate engine(
+        m_fakes.Ports(), m_fakes.utility, m_fakes.Views(),
+        RetrievalSettings {m_temp + "/", m_programFolder + "/" + kProgramFileName, m_key.PublicLine(), 200ms});
+    engine.SetUrlDescriptors("1006");
+    Response silent = Body(kBuild);
+    silent.stallHeaders = true;
+    m_http.Script(silent);
+    const std::size_t sendsBefore = m_http.Sends().size();
+    ASSERT_TRUE(engine.OnInitDialog(m_view));
+    EXPECT_TRUE(m_fakes.gui.PumpUntil([&] { return !engine.Busy(); }, 5s));
+    engine.DetachProgressView();
+    EXPECT_TRUE(m_dialogs.m_installSaveAsked.empty());
+    EXPECT_EQ(m_http.Sends().size(), sendsBefore + 1); // the probe, nothing after it
+}
+
+// Only a version file above the program's own is offered.
+TEST(UpdateCheckTest, OnlyANewerVersionIsOffered)
+{
+    const struct {
+        const char* versionFile;
+        bool offered;
+    } cases[] = {{"1007\n", true}, {"1006\n", false}, {"1005\n", false}};
+    for (const auto& c : cases) {
+        CFakeUpdateServices fakes;
+        CInternetUpdate engine(fakes.Ports(), fakes.utility, fakes.Views(), RetrievalSettings {});
+        engine.SetUrlDescriptors("1006");
+        fakes.http.Script(Body(c.versionFile));
+        fakes.dialogs.m_installSaveAnswers.push_front(1);
+        std::optional<bool> wanted;
+        engine.BeginCheckForUpdate([&wanted](bool w) { wanted = w; });
+        ASSERT_TRUE(fakes.gui.PumpUntil([&] { return wanted.has_value(); }));
+        EXPECT_EQ(wanted, c.offered) << c.versionFile;
+        EXPECT_EQ(fakes.dialogs.m_installSaveAsked.size(), c.offered ? 1U : 0U) << c.versionFile;
+    }
+}
+
 TEST(UpdateCheckTest, DescriptorsNameTheServerAndTheProgram)
 {
     CFakeUpdateServices fakes;

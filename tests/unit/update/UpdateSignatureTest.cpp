@@ -220,6 +220,7 @@ TEST(UpdateSignatureTest, TrustedVersionFields)
         {"  version=65535.65535.65535.65535  ", FileVersion {65535, 65535, 65535, 65535}},
         {"", std::nullopt},
         {"version=", std::nullopt},
+        {"version:1.0.0.9", std::nullopt},
         {"version=1007", std::nullopt},
         {"version=1.0.7", std::nullopt},
         {"version=1.0.0.7.1", std::nullopt},

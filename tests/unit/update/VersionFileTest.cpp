@@ -24,6 +24,7 @@ TEST(VersionFileTest, ReadsTheLeadingNumberAsAtoiDoes)
         {"\t\n+1008 beta", 1008, "V1.008"},
         {"-5", -5, "V-0.005"},
         {"99999999999999999999", 2147483647, "V2147483.647"},
+        {"18446744073709552623", 2147483647, "V2147483.647"}, // 2 to the 64th plus 1007: never read as 1007
         {std::string("10\0"
                      "07",
                      5),
