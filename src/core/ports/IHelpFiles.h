@@ -16,6 +16,11 @@ public:
     // True when a web browser is at hand to show an extracted topic.
     virtual bool HaveBrowser() = 0;
 
+    // Shows topic (a path inside helpFile, such as "/gettingstarted.htm") in the viewer where the platform
+    // drives the viewer itself. False when it could not, or where the viewer is the desktop's handler for the
+    // file, which the front end opens.
+    virtual bool ShowTopic(const std::string& helpFile, const std::string& topic) = 0;
+
     // Extracts topic (a path inside helpFile, such as "/gettingstarted.htm") and the pages it links to into the
     // program's private folder. Returns the extracted topic's path, or empty when it could not be extracted.
     virtual std::string ExtractTopic(const std::string& helpFile, const std::string& topic) = 0;

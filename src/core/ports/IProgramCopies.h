@@ -2,10 +2,9 @@
 
 namespace velquist {
 
-// The other running copies of this very program file, asked to close by the process rather than by a window:
-// a Qt program on Linux cannot close another program's windows, so the update's "close the application's
-// windows" reaches the other copies through this. A Win32 front end closes their windows by title itself, and
-// there this asks none.
+// The other running copies of this very program file: the update's "close the application's windows" reaches
+// them through this, as a front end closes only its own windows (a Qt program on Linux cannot close another
+// program's windows).
 class IProgramCopies {
 public:
     virtual ~IProgramCopies() = default;

@@ -24,8 +24,10 @@ bool DisplayHelpTopic(IHelpFiles& help, const std::string& topicPath)
     if (!parts) {
         return false;
     }
-    // A viewer opens the help file at its default topic, which is the getting-started page.
-    if (help.HaveViewer() && QDesktopServices::openUrl(LocalFileUrl(parts->file))) {
+    // A viewer the platform does not drive itself opens the help file at its default topic, which is the
+    // getting-started page.
+    if (help.HaveViewer()
+        && (help.ShowTopic(parts->file, parts->topic) || QDesktopServices::openUrl(LocalFileUrl(parts->file)))) {
         return true;
     }
     const std::string page = help.ExtractTopic(parts->file, parts->topic);

@@ -9,7 +9,7 @@ namespace velquist {
 
 std::unique_ptr<IMainWindowView> CWin32FrontEnd::CreateMainWindow(std::function<void()> onEnd)
 {
-    return std::make_unique<CWin32MainWindow>(std::move(onEnd));
+    return std::make_unique<CWin32MainWindow>(m_help, std::move(onEnd));
 }
 
 void CWin32FrontEnd::Quit()

@@ -71,10 +71,10 @@ int ControlId(MainControl control)
 
 } // namespace
 
-CWin32MainWindow::CWin32MainWindow(std::function<void()> onEnd)
-    : CDialog(IDD_VELQUIST_DIALOG), m_onEnd(std::move(onEnd)), m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)),
-      m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)), m_tray(m_hSmallIcon),
-      m_options([this] { return GetHwnd(); }),
+CWin32MainWindow::CWin32MainWindow(IHelpFiles& help, std::function<void()> onEnd)
+    : CDialog(IDD_VELQUIST_DIALOG), m_help(help), m_onEnd(std::move(onEnd)),
+      m_hIcon(LoadProgramIcon(SM_CXICON, SM_CYICON)), m_hSmallIcon(LoadProgramIcon(SM_CXSMICON, SM_CYSMICON)),
+      m_tray(m_hSmallIcon), m_options([this] { return GetHwnd(); }),
       m_countdown([this] { return GetHwnd(); },
                   {[this] { Forward(&IMainWindowCommands::OnCountdownAbort); },
                    [this](int minutes) { Forward([minutes](IMainWindowCommands& d) { d.OnPostpone(minutes); }); },
@@ -368,8 +368,8 @@ void CWin32MainWindow::RunAbout(const std::string& versionLine)
 
 bool CWin32MainWindow::DisplayHelpTopic(const std::string& topicPath)
 {
-    // The HTML Help control is part of every Windows, and reports nothing when it fails.
-    velquist::DisplayHelpTopic(topicPath);
+    // The HTML Help control reports nothing when it fails.
+    velquist::DisplayHelpTopic(m_help, topicPath);
     return true;
 }
 

@@ -12,14 +12,17 @@
 
 namespace velquist {
 
+class IHelpFiles;
+
 // The main window (template 102): the action box, the two pickers, Start and Stop, the status line, the Help and Tools
 // menus, the About item of the system menu, the three window timers and the notification-area icon. It shows what the
 // core tells it and forwards every command, tick and icon event to its IMainWindowCommands.
 class CWin32MainWindow final : public CDialog, public IMainWindowView {
 public:
-    // onEnd: what the close box, a WM_CLOSE from another program and the end of the session do: the program
-    // ends, whatever dialog is open. Without one they close the window and end every modal loop.
-    explicit CWin32MainWindow(std::function<void()> onEnd = {});
+    // help: the services' help files, which the Help menu shows its document through. onEnd: what the close
+    // box, a WM_CLOSE from another program and the end of the session do: the program ends, whatever dialog is
+    // open. Without one they close the window and end every modal loop.
+    explicit CWin32MainWindow(IHelpFiles& help, std::function<void()> onEnd = {});
     ~CWin32MainWindow() override;
 
     int RunModal(IMainWindowCommands& dialog) override;
@@ -56,6 +59,7 @@ private:
     void OnEnd();
 
     IMainWindowCommands* m_pDialog = nullptr;
+    IHelpFiles& m_help;
     std::function<void()> m_onEnd;
     HICON m_hIcon = nullptr;
     HICON m_hSmallIcon = nullptr;

@@ -5,37 +5,13 @@
 #include "CProxyAuthenticateDlg.h"
 #include "CWin32MessageBox.h"
 #include "platform/windows/WinText.h"
+#include "ports/IProgramCopies.h"
 
 #include <algorithm>
 #include <commdlg.h>
 #include <vector>
 
 namespace velquist {
-
-namespace {
-
-std::wstring ProcessImagePath(DWORD processId)
-{
-    HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
-    if (process == nullptr) {
-        return {};
-    }
-    std::wstring path(32768, L'\0');
-    DWORD size = static_cast<DWORD>(path.size());
-    if (::QueryFullProcessImageNameW(process, 0, path.data(), &size) == FALSE) {
-        size = 0;
-    }
-    ::CloseHandle(process);
-    path.resize(size);
-    return path;
-}
-
-bool SameFile(const std::wstring& a, const std::wstring& b)
-{
-    return !a.empty() && ::CompareStringOrdinal(a.c_str(), -1, b.c_str(), -1, TRUE) == CSTR_EQUAL;
-}
-
-} // namespace
 
 int CWin32UpdateDialogs::RunInstallSave(const InstallSaveTexts& texts)
 {
@@ -93,36 +69,22 @@ ProxyCredentialsAnswer CWin32UpdateDialogs::RunProxyCredentials()
 bool CWin32UpdateDialogs::CloseApplicationWindows(const std::string& title)
 {
     const std::wstring wanted = Widen(title);
-    if (wanted.empty()) {
-        return false;
-    }
-    wchar_t ownPath[32768] = {};
-    ::GetModuleFileNameW(nullptr, ownPath, 32768);
-    const DWORD ownProcess = ::GetCurrentProcessId();
-
     // Collected first: closing a window changes the list being walked.
     std::vector<HWND> windows;
     for (HWND window = ::GetTopWindow(nullptr); window != nullptr; window = ::GetWindow(window, GW_HWNDNEXT)) {
         wchar_t text[256] = {};
-        if (::GetWindowTextW(window, text, 256) > 0 && wanted == text) {
+        DWORD processId = 0;
+        ::GetWindowThreadProcessId(window, &processId);
+        if (!wanted.empty() && processId == ::GetCurrentProcessId() && ::GetWindowTextW(window, text, 256) > 0
+            && wanted == text) {
             windows.push_back(window);
         }
     }
-    bool asked = false;
     for (HWND window : windows) {
-        DWORD processId = 0;
-        ::GetWindowThreadProcessId(window, &processId);
-        if (processId == ownProcess) {
-            ::SendMessageW(window, WM_CLOSE, 0, 0);
-            asked = true;
-        } else if (SameFile(ProcessImagePath(processId), ownPath)) {
-            // Another copy of this very program file; a copy that hangs does not hold up the update.
-            DWORD_PTR ignored = 0;
-            ::SendMessageTimeoutW(window, WM_CLOSE, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored);
-            asked = true;
-        }
+        ::SendMessageW(window, WM_CLOSE, 0, 0);
     }
-    return asked;
+    const bool otherCopies = m_copies.CloseOtherCopies() > 0;
+    return !windows.empty() || otherCopies;
 }
 
 } // namespace velquist

@@ -1,11 +1,13 @@
 // The Windows program: assembles the Windows services and the Win32 front end, then runs the application object.
 #include "CWin32FrontEnd.h"
-#include "ExitWindows.h"
+#include "CWin32MessageBox.h"
+#include "GuiThread.h"
 #include "SystemLibraries.h"
 #include "app/CVelquistApp.h"
 #include "app/RunMode.h"
 #include "base/Texts.h"
 #include "platform/windows/CWindowsServices.h"
+#include "platform/windows/ExitWindows.h"
 #include "platform/windows/FileSystem.h"
 #include "platform/windows/WinText.h"
 #include "settings/Profile.h"
@@ -68,18 +70,22 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     ::InitCommonControlsEx(&controls);
 
     const std::string applicationName = velquist::ApplicationNameFromPath(velquist::ProgramPath());
-    velquist::CWin32FrontEnd frontEnd(applicationName);
 
     if (!StartSockets()) {
-        frontEnd.MessageBoxes().AppMessage(std::string(velquist::Text(velquist::TextId::SocketsFailed)));
+        velquist::CWin32MessageBox(applicationName)
+            .AppMessage(std::string(velquist::Text(velquist::TextId::SocketsFailed)));
         return 0;
     }
     ::OleInitialize(nullptr);
 
     int exitCode = 0;
     {
-        velquist::CWindowsServices platform(frontEnd.GuiThread(), velquist::ProgramExitWindows(),
-                                            velquist::ProgramActionCalls(), velquist::ProgramExecutionState());
+        // The GUI thread first: the services post their answers to it, and the front end reaches them.
+        velquist::CWin32GuiThread guiThread;
+        velquist::CWindowsServices platform(guiThread, velquist::ProgramExitWindows(), velquist::ProgramActionCalls(),
+                                            velquist::ProgramExecutionState());
+        velquist::CWin32FrontEnd frontEnd(applicationName, guiThread, platform.Services().copies,
+                                          platform.Services().help);
         velquist::CVelquistApp app(platform.Services(), frontEnd, applicationName, CommandLine(), Arguments());
         app.InitInstance();
         exitCode = app.ExitCode();

@@ -2,6 +2,7 @@
 
 #include "platform/linux/CurlLibrary.h"
 #include "platform/linux/ProxyChoice.h"
+#include "update/HttpTexts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,27 +18,6 @@ namespace {
 constexpr std::size_t kPauseThreshold = 64 * 1024;
 constexpr long kReceiveBufferSize = 64 * 1024;
 constexpr int kPollMilliseconds = 100;
-constexpr const char* kTooLate = "The update server did not answer in time.";
-
-// A host name, an IPv4 address or a bracketed IPv6 address, with an optional port; nothing that could
-// change what the URL means.
-bool ValidHost(const std::string& host)
-{
-    if (host.empty()) {
-        return false;
-    }
-    return std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
-            || c == ':' || c == '[' || c == ']' || c == '_';
-    });
-}
-
-bool ValidObjectName(const std::string& name)
-{
-    return !name.empty() && name.front() == '/' && std::all_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F && c != '#' && c != '?';
-    });
-}
 
 class CCurlRequest final : public IHttpRequest {
 public:
@@ -128,11 +108,11 @@ public:
         m_reading = false;
         while (!m_headersDone && !m_done) {
             if (Aborted()) {
-                m_error = "The transfer was cancelled.";
+                m_error = kHttpCancelledText;
                 return false;
             }
             if (PastDeadline()) {
-                m_error = kTooLate;
+                m_error = kHttpTooLateText;
                 return false;
             }
             Drive();
@@ -189,11 +169,11 @@ public:
                 return 0;
             }
             if (Aborted()) {
-                m_error = "The transfer was cancelled.";
+                m_error = kHttpCancelledText;
                 return -1;
             }
             if (PastDeadline()) {
-                m_error = kTooLate;
+                m_error = kHttpTooLateText;
                 return -1;
             }
             Drive();
@@ -233,7 +213,7 @@ private:
     std::string DescribeFailure() const
     {
         if (m_bodyTooLarge) {
-            return "The server sent more data than any update can have.";
+            return kHttpTooLargeText;
         }
         if (m_errorBuffer[0] != '\0') {
             return m_errorBuffer;
@@ -323,11 +303,8 @@ std::unique_ptr<IHttpRequest> CCurlHttpClient::OpenRequest(const HttpRequestOpti
         }
         return nullptr;
     };
-    if (!ValidHost(options.host)) {
-        return fail("The update server's name is not valid.");
-    }
-    if (!ValidObjectName(options.objectName)) {
-        return fail("The address of the file on the update server is not valid.");
+    if (const std::string why = CheckHttpRequest(options); !why.empty()) {
+        return fail(why.c_str());
     }
     std::string loadError;
     std::shared_ptr<const CurlApi> curl = LoadCurl(&loadError);

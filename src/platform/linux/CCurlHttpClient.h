@@ -1,7 +1,7 @@
 #pragma once
 
-#include "VelquistConfig.h"
 #include "ports/IHttpClient.h"
+#include "update/HttpRules.h"
 
 #include <optional>
 #include <string>
@@ -15,11 +15,11 @@ public:
     struct Settings {
         // The proxy, as "host:port"; empty for none. Unset: the usual http_proxy and no_proxy variables.
         std::optional<std::string> proxy;
-        long connectTimeoutSeconds = 30;
+        long connectTimeoutSeconds = kHttpConnectTimeout.count();
         // A transfer that moves no byte for this long is abandoned.
-        long stallTimeoutSeconds = 60;
+        long stallTimeoutSeconds = kHttpStallTimeout.count();
         // Bodies above this size are refused, announced or not.
-        long long maxBodySize = config::kMaxDownloadSize;
+        long long maxBodySize = kHttpMaxBodySize;
         int maxRedirects = 10;
     };
 

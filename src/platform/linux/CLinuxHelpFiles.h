@@ -14,6 +14,8 @@ class CLinuxHelpFiles final : public IHelpFiles {
 public:
     bool HaveViewer() override { return HaveChmViewer(); }
     bool HaveBrowser() override { return HaveWebBrowser(); }
+    // The viewer is the desktop's handler for the file.
+    bool ShowTopic(const std::string&, const std::string&) override { return false; }
 
     std::string ExtractTopic(const std::string& helpFile, const std::string& topic) override
     {

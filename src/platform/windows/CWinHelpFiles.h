@@ -6,12 +6,13 @@
 
 namespace velquist {
 
-// The Win32 front end shows a help topic with the system's HTML Help control, which every Windows has: the
-// viewer is always there, and nothing is ever extracted.
+// Help files in the system's HTML Help viewer (HtmlHelpW of hhctrl.ocx, taken from System32 only), which reads
+// the compiled file itself: nothing is ever extracted.
 class CWinHelpFiles final : public IHelpFiles {
 public:
-    bool HaveViewer() override { return true; }
-    bool HaveBrowser() override { return false; } // never needed: the viewer is always there
+    bool HaveViewer() override;
+    bool ShowTopic(const std::string& helpFile, const std::string& topic) override;
+    bool HaveBrowser() override { return false; } // never needed: the viewer reads the file itself
     std::string ExtractTopic(const std::string&, const std::string&) override { return {}; }
 };
 

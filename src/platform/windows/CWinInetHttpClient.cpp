@@ -2,6 +2,7 @@
 
 #include "WinText.h"
 #include "base/Base64.h"
+#include "update/HttpTexts.h"
 
 #include <windows.h>
 
@@ -22,23 +23,6 @@
 namespace velquist {
 
 namespace {
-
-// A host name, an IPv4 address or a bracketed IPv6 address, with an optional port; nothing that could
-// change what the URL means.
-bool ValidHost(const std::string& host)
-{
-    return !host.empty() && std::all_of(host.begin(), host.end(), [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-'
-            || c == ':' || c == '[' || c == ']' || c == '_';
-    });
-}
-
-bool ValidObjectName(const std::string& name)
-{
-    return !name.empty() && name.front() == '/' && std::all_of(name.begin(), name.end(), [](char c) {
-        return static_cast<unsigned char>(c) > 0x20 && static_cast<unsigned char>(c) < 0x7F && c != '#' && c != '?';
-    });
-}
 
 // Splits "host", "host:port", "[v6]" or "[v6]:port"; false when the port is not a number from 1 to 65535.
 bool SplitHost(const std::string& hostPort, std::string& host, INTERNET_PORT& port)
@@ -234,7 +218,7 @@ public:
         std::string host;
         INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
         if (!SplitHost(options.host, host, port)) {
-            m_error = "The update server's name is not valid.";
+            m_error = kHttpBadHostText;
             return;
         }
         const std::wstring agent = Widen(options.userAgent);
@@ -310,10 +294,10 @@ public:
             for (int i = 0; i < 16 && ReadRaw(discard, sizeof discard, got) && got > 0; ++i) { }
         }
         if (Aborted()) {
-            return Fail("The transfer was cancelled.");
+            return Fail(kHttpCancelledText);
         }
         if (!WithinDeadline()) {
-            return Fail(kTooLate);
+            return Fail(kHttpTooLateText);
         }
         HINTERNET request = m_request.Get();
         DWORD error = ERROR_INVALID_HANDLE;
@@ -321,8 +305,7 @@ public:
             && Run([request](CBlockingCall&) { return ::HttpSendRequestW(request, nullptr, 0, nullptr, 0); }, error);
         m_sent = true;
         if (!sent) {
-            return Fail(Aborted() ? "The transfer was cancelled."
-                                  : (PastDeadline() ? kTooLate : SystemErrorText(error)));
+            return Fail(Aborted() ? kHttpCancelledText : (PastDeadline() ? kHttpTooLateText : SystemErrorText(error)));
         }
         DWORD status = 0;
         DWORD size = sizeof status;
@@ -371,27 +354,27 @@ public:
             return 0;
         }
         if (m_contentLength > m_maxBodySize) {
-            m_error = kTooLarge;
+            m_error = kHttpTooLargeText;
             return -1;
         }
         if (Aborted()) {
-            m_error = "The transfer was cancelled.";
+            m_error = kHttpCancelledText;
             return -1;
         }
         if (!WithinDeadline()) {
-            m_error = kTooLate;
+            m_error = kHttpTooLateText;
             return -1;
         }
         DWORD got = 0;
         const DWORD want = static_cast<DWORD>(std::min<std::size_t>(size, 1U << 20));
         if (!ReadRaw(buffer, want, got)) {
             const DWORD error = ::GetLastError();
-            m_error = Aborted() ? "The transfer was cancelled." : (PastDeadline() ? kTooLate : SystemErrorText(error));
+            m_error = Aborted() ? kHttpCancelledText : (PastDeadline() ? kHttpTooLateText : SystemErrorText(error));
             return -1;
         }
         m_bodyReceived += got;
         if (m_bodyReceived > m_maxBodySize) {
-            m_error = kTooLarge;
+            m_error = kHttpTooLargeText;
             return -1;
         }
         return static_cast<long>(got);
@@ -400,9 +383,6 @@ public:
     std::string ErrorText() const override { return m_error; }
 
 private:
-    static constexpr const char* kTooLarge = "The server sent more data than any update can have.";
-    static constexpr const char* kTooLate = "The update server did not answer in time.";
-
     bool PastDeadline() const { return std::chrono::steady_clock::now() >= m_deadline; }
 
     // False once the deadline has passed; else the waits of the next call end by it at the latest.
@@ -533,11 +513,8 @@ std::unique_ptr<IHttpRequest> CWinInetHttpClient::OpenRequest(const HttpRequestO
         }
         return nullptr;
     };
-    if (!ValidHost(options.host)) {
-        return fail("The update server's name is not valid.");
-    }
-    if (!ValidObjectName(options.objectName)) {
-        return fail("The address of the file on the update server is not valid.");
+    if (const std::string why = CheckHttpRequest(options); !why.empty()) {
+        return fail(why);
     }
     auto request = std::make_unique<CWinInetRequest>(m_settings, options);
     if (!request->Ok()) {

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "VelquistConfig.h"
 #include "ports/IHttpClient.h"
+#include "update/HttpRules.h"
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -17,11 +18,11 @@ public:
     struct Settings {
         // The proxy, as "host:port"; empty for none. Unset: the system's proxy settings.
         std::optional<std::string> proxy;
-        unsigned long connectTimeoutMs = 30000;
+        unsigned long connectTimeoutMs = std::chrono::milliseconds(kHttpConnectTimeout).count();
         // A send or read that waits this long for the server is abandoned.
-        unsigned long receiveTimeoutMs = 60000;
+        unsigned long receiveTimeoutMs = std::chrono::milliseconds(kHttpStallTimeout).count();
         // Bodies above this size are refused, announced or not.
-        long long maxBodySize = config::kMaxDownloadSize;
+        long long maxBodySize = kHttpMaxBodySize;
     };
 
     CWinInetHttpClient();

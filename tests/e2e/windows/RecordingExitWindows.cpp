@@ -1,7 +1,7 @@
 // The power-off's last step in the end-to-end tests' build of the program: it writes what it was asked to the
 // file named by VELQUIST_POWEROFF_RECORD and reports success. Nothing is powered off; without the variable
 // the request is refused.
-#include "ExitWindows.h"
+#include "platform/windows/ExitWindows.h"
 
 #include <windows.h>
 

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "platform/windows/CWinKeepAwake.h"
-#include "platform/windows/CWinPowerOff.h"
+#include "CWinKeepAwake.h"
+#include "CWinPowerOff.h"
 
 namespace velquist {
 
-// The last step of the program's power-off. The program links ExitWindows.cpp (the system's ExitWindowsEx);
-// the end-to-end tests link a build of their own that records the call instead.
+// The last step of the program's power-off. The program links ExitWindows.cpp (the system's ExitWindowsEx,
+// the velquist_system_calls objects); the end-to-end tests' build links a recorder of the calls instead.
 CWinPowerOff::ExitWindowsFunction ProgramExitWindows();
 // SetThreadExecutionState of the keep-awake, recorded the same way by the tests' build.
 CWinKeepAwake::ExecutionStateFunction ProgramExecutionState();
