@@ -1,7 +1,7 @@
 #pragma once
 
-#include "schedule/MomentLimits.h"
 #include "ports/IInstanceChannel.h"
+#include "schedule/MomentLimits.h"
 #include "schedule/ScheduleTexts.h"
 
 #include <ctime>
