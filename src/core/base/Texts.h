@@ -74,6 +74,10 @@ enum class TextGroup {
     X(Notice, TipDueNow, "due now", "") \
     X(Notice, KeepAwakeReason, "A %s is scheduled for %s", "") \
     /* The status line and the schedule's messages; %s is an action's word from below */ \
+    X(Status, StartDateRefused, "Error,  date chosen is earlier than the current date,", "") \
+    X(Status, StartDateCaption, "Incorrect Date", "") \
+    X(Status, StartTimeRefused, "Error,  time chosen is earlier than the current time,", "") \
+    X(Status, StartTimeCaption, "Incorrect Time", "") \
     X(Status, StatusInitial, "Choose the %s date and time then click 'Start Timer'", "") \
     X(Status, StatusScheduled, "%s scheduled for specified time.", "") \
     X(Status, StatusStopped, "%s timer stopped as requested.", "") \

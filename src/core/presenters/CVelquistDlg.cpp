@@ -2,6 +2,7 @@
 
 #include "HelpTargets.h"
 #include "VelquistConfig.h"
+#include "base/Texts.h"
 #include "ports/IClock.h"
 #include "ports/IFileSystem.h"
 #include "ports/IHelpFiles.h"
@@ -20,11 +21,6 @@
 namespace velquist {
 
 namespace {
-
-constexpr const char* kDateRefusal = "Error,  date chosen is earlier than the current date,";
-constexpr const char* kDateCaption = "Incorrect Date";
-constexpr const char* kTimeRefusal = "Error,  time chosen is earlier than the current time,";
-constexpr const char* kTimeCaption = "Incorrect Time";
 
 NoticeEvent ToNoticeEvent(TrayEvent event)
 {
@@ -120,10 +116,12 @@ void CVelquistDlg::OnStartTimer()
     const std::time_t moment = ChosenMomentFromPickers();
     switch (CheckStart(moment, m_view.DatePickerDate(), m_services.clock.Now(), m_services.localTime)) {
     case StartCheck::DateRefused:
-        m_boxes.Show(kDateRefusal, kDateCaption, MbButtons::Ok, MbIcon::Error);
+        m_boxes.Show(std::string(Text(TextId::StartDateRefused)), std::string(Text(TextId::StartDateCaption)),
+                     MbButtons::Ok, MbIcon::Error);
         return;
     case StartCheck::TimeRefused:
-        m_boxes.Show(kTimeRefusal, kTimeCaption, MbButtons::Ok, MbIcon::Error);
+        m_boxes.Show(std::string(Text(TextId::StartTimeRefused)), std::string(Text(TextId::StartTimeCaption)),
+                     MbButtons::Ok, MbIcon::Error);
         return;
     case StartCheck::Accepted:
         break;

@@ -4,6 +4,7 @@
 #include "CAtMomentTrigger.h"
 #include "MomentLimits.h"
 #include "ScheduleTexts.h"
+#include "base/Texts.h"
 #include "ports/IClock.h"
 #include "ports/IKeepAwake.h"
 #include "ports/ILocalTime.h"
@@ -15,15 +16,6 @@
 #include <utility>
 
 namespace velquist {
-
-namespace {
-
-constexpr const char* kDateRefusal = "Error,  date chosen is earlier than the current date,";
-constexpr const char* kDateCaption = "Incorrect Date";
-constexpr const char* kTimeRefusal = "Error,  time chosen is earlier than the current time,";
-constexpr const char* kTimeCaption = "Incorrect Time";
-
-} // namespace
 
 CScheduleSession::CScheduleSession(const CServices& services, CSettings& settings, IScheduleListener& listener,
                                    std::string appTitle)
@@ -186,9 +178,9 @@ InstanceReply CScheduleSession::StartFromCommand(const InstanceCommand& command)
     auto trigger = std::make_unique<CAtMomentTrigger>(moment);
     switch (Check(*trigger)) {
     case StartCheck::DateRefused:
-        return ReplyLine(2, std::string(kDateCaption) + ": " + kDateRefusal);
+        return ReplyLine(2, FormatText("%s: %s", {Text(TextId::StartDateCaption), Text(TextId::StartDateRefused)}));
     case StartCheck::TimeRefused:
-        return ReplyLine(2, std::string(kTimeCaption) + ": " + kTimeRefusal);
+        return ReplyLine(2, FormatText("%s: %s", {Text(TextId::StartTimeCaption), Text(TextId::StartTimeRefused)}));
     case StartCheck::Accepted:
         break;
     }
