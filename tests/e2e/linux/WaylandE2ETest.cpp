@@ -59,6 +59,10 @@ protected:
             {"QT_QPA_PLATFORM", "wayland"},
             {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1"},
         };
+        // In a sanitizer build, Mesa's EGL (started for the window's decorations) leaves an allocation of a driver
+        // it has unloaded: the full allocation stack lets tests/lsan.supp recognise it as not ours.
+        const char* lsan = std::getenv("LSAN_OPTIONS");
+        options.env["LSAN_OPTIONS"] = std::string(lsan != nullptr ? lsan : "") + ":fast_unwind_on_malloc=0";
         m_session = std::make_unique<CProgramSession>(options);
         ASSERT_TRUE(m_session->Ok());
         // The desktop's accessibility service names the accessibility bus, as at-spi-bus-launcher does.
