@@ -276,10 +276,11 @@ TEST_F(WaylandE2E, WithoutTrayOrNoticeTheWarningIsOnScreenAndStopEndsIt)
     StoreWarning("60");
     StartScheduleAFewSecondsAhead();
     ASSERT_TRUE(WaitForStatus("Shutdown in 60 seconds\\.\\.\\.")) << m_session->Output();
-    EXPECT_TRUE(WindowOnScreen()) << SceneGraph();
+    // The compositor shows the window a moment after the program maps it.
+    EXPECT_TRUE(test::WaitFor([&] { return WindowOnScreen(); }, 20s)) << SceneGraph();
     ASSERT_TRUE(Press(m_stop));
     EXPECT_TRUE(WaitForStatus("Shutdown timer stopped as requested\\.")) << m_session->Output();
-    EXPECT_TRUE(WindowOnScreen()) << SceneGraph();
+    EXPECT_TRUE(test::WaitFor([&] { return WindowOnScreen(); }, 20s)) << SceneGraph();
 
     EndProgram();
     EXPECT_TRUE(m_logind.Calls("PowerOff").empty());
