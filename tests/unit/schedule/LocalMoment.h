@@ -6,8 +6,8 @@
 
 namespace velquist::test {
 
-// The moment of a local calendar date and time, daylight saving decided by the zone.
-inline std::time_t Local(int y, int mo, int d, int h, int mi, int s)
+// The calendar fields of a date and time, daylight saving left to whoever reads them.
+inline std::tm CalendarFields(int y, int mo, int d, int h, int mi, int s)
 {
     std::tm fields {};
     fields.tm_year = y - 1900;
@@ -17,18 +17,21 @@ inline std::time_t Local(int y, int mo, int d, int h, int mi, int s)
     fields.tm_min = mi;
     fields.tm_sec = s;
     fields.tm_isdst = -1;
+    return fields;
+}
+
+// The moment of a local calendar date and time, daylight saving decided by the zone.
+inline std::time_t Local(int y, int mo, int d, int h, int mi, int s)
+{
+    std::tm fields = CalendarFields(y, mo, d, h, mi, s);
     return std::mktime(&fields);
 }
 
 // The moment of a UTC calendar date and time.
 inline std::time_t Utc(int y, int mo, int d, int h, int mi)
 {
-    std::tm fields {};
-    fields.tm_year = y - 1900;
-    fields.tm_mon = mo - 1;
-    fields.tm_mday = d;
-    fields.tm_hour = h;
-    fields.tm_min = mi;
+    std::tm fields = CalendarFields(y, mo, d, h, mi, 0);
+    fields.tm_isdst = 0;
 #ifdef _WIN32
     return _mkgmtime(&fields);
 #else
@@ -39,14 +42,7 @@ inline std::time_t Utc(int y, int mo, int d, int h, int mi)
 // The moment of a local calendar date and time in a zone, daylight saving decided by the zone.
 inline std::time_t Local(const ILocalTime& zone, int y, int mo, int d, int h, int mi, int s)
 {
-    std::tm fields {};
-    fields.tm_year = y - 1900;
-    fields.tm_mon = mo - 1;
-    fields.tm_mday = d;
-    fields.tm_hour = h;
-    fields.tm_min = mi;
-    fields.tm_sec = s;
-    fields.tm_isdst = -1;
+    std::tm fields = CalendarFields(y, mo, d, h, mi, s);
     return zone.FromLocal(fields);
 }
 
